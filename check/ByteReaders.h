@@ -1,0 +1,90 @@
+#pragma once
+
+#include "AnalysisState.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+// The only way the check reads the untrusted image. Every read is checked
+// against the image's size; a read that would leave the image sets
+// ReadFailed and returns 0 without moving the cursor. They live in a header
+// so that the track walk's hot loop can inline them.
+namespace quorvel {
+
+inline constexpr std::int32_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
+
+// True when count bytes starting at offset lie inside the image. Written as a
+// subtraction so that the test itself cannot overflow.
+inline bool HasBytesAt(const AnalysisState& state, std::int32_t offset, std::size_t count) {
+    const std::size_t size = state.FileData.size();
+    return offset >= 0 && count <= size && static_cast<std::size_t>(offset) <= size - count;
+}
+
+// A skip length from the file can carry the cursor past the largest signed
+// 32-bit position. Clamping keeps the arithmetic defined, and the clamped
+// position still lies beyond every chunk end, because the image holds at most
+// kMaxOffset bytes.
+inline std::int32_t AddOffset(AnalysisState& state, std::int32_t num) {
+    const std::int64_t moved = std::int64_t{state.CurOffset} + num;
+    state.CurOffset = static_cast<std::int32_t>(std::clamp<std::int64_t>(moved, 0, kMaxOffset));
+    return state.CurOffset;
+}
+
+inline std::uint8_t GetByteData(AnalysisState& state) {
+    if (!HasBytesAt(state, state.CurOffset, 1)) {
+        state.ReadFailed = true;
+        return 0;
+    }
+    const std::uint8_t value = state.FileData[static_cast<std::size_t>(state.CurOffset)];
+    AddOffset(state, 1);
+    return value;
+}
+
+// Big-endian 32 bits at offset; the cursor stays where it is. Unsigned, so a
+// first byte of 0x80 or more can never pass for a chunk identifier or a
+// length that fits.
+inline std::uint32_t ReturnLong(AnalysisState& state, std::int32_t offset) {
+    if (!HasBytesAt(state, offset, 4)) {
+        state.ReadFailed = true;
+        return 0;
+    }
+    const auto* bytes = state.FileData.data() + offset;
+    return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
+           (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
+}
+
+// Big-endian 16 bits at offset, without sign: 0 to 65535.
+inline std::int32_t ReturnInteger(AnalysisState& state, std::int32_t offset) {
+    if (!HasBytesAt(state, offset, 2)) {
+        state.ReadFailed = true;
+        return 0;
+    }
+    const auto* bytes = state.FileData.data() + offset;
+    return (std::int32_t{bytes[0]} << 8) | std::int32_t{bytes[1]};
+}
+
+// A MIDI variable-length quantity at the cursor. The format allows four bytes
+// at most (28 bits), so a fifth byte is refused rather than read: that keeps
+// every value non-negative and well inside 32 bits.
+inline std::int32_t CalcDelta(AnalysisState& state) {
+    constexpr int kMaxQuantityBytes = 4;
+    std::int32_t value = 0;
+    for (int count = 1;; ++count) {
+        const std::uint8_t byte = GetByteData(state);
+        if (state.ReadFailed) {
+            return 0;
+        }
+        value = value * 128 + (byte & 0x7F);
+        if (byte < 0x80) {
+            return value;
+        }
+        if (count == kMaxQuantityBytes) {
+            state.ReadFailed = true;
+            return 0;
+        }
+    }
+}
+
+} // namespace quorvel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The texts a check writes on the display lines, byte for byte as users see
+// them (UTF-8).
+namespace quorvel {
+
+inline constexpr std::string_view kNoFileText = "ファイルがありません";
+inline constexpr std::string_view kAbnormalFileText = "ファイルが異常です";
+
+std::string FileNameText(std::string_view fileName);
+std::string TrackRefusedText(std::int32_t track, std::int32_t offset);
+std::string ProgressText(std::int32_t track, std::int32_t trackCount);
+std::string ResolutionText(std::int32_t resolution);
+std::string OptimalResolutionText(std::int32_t resolution, std::int32_t commonDiv);
+
+} // namespace quorvel

@@ -1,0 +1,67 @@
+#include "FileLoading.h"
+
+#include <fstream>
+#include <system_error>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace quorvel {
+
+namespace {
+
+constexpr char kSeparator = std::filesystem::path::preferred_separator == '\\' ? '\\' : '/';
+
+bool IsHidden(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES ||
+           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+#else
+    const std::string name = path.filename().string();
+    return !name.empty() && name.front() == '.';
+#endif
+}
+
+} // namespace
+
+std::string ComposePath(std::string_view directory, std::string_view fileName) {
+    std::string path(directory);
+    if (path.empty() || path.back() != kSeparator) {
+        path += kSeparator;
+    }
+    path += fileName;
+    return path;
+}
+
+std::filesystem::path PathFromUtf8(std::string_view utf8) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+bool IsVisibleRegularFile(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && !IsHidden(path);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+                                                       std::uint64_t maxBytes) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        return std::nullopt;
+    }
+    const std::streamoff length = file.tellg();
+    if (length < 0 || static_cast<std::uint64_t>(length) > maxBytes) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(bytes.data()), length);
+    if (!file || file.gcount() != length) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace quorvel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The check's only contact with the file system.
+namespace quorvel {
+
+// The directory and the file name joined by the platform's separator, which
+// is added only when the directory does not already end in one (a root such
+// as "/" or "C:\"). Both are UTF-8.
+std::string ComposePath(std::string_view directory, std::string_view fileName);
+
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+
+// True only for an ordinary file that is not hidden. Directories, pipes,
+// devices and dangling links count as "no such file", so the check never
+// opens something that could block or is not a file at all.
+bool IsVisibleRegularFile(const std::filesystem::path& path);
+
+// The whole file in one buffer of exactly its size, or nothing when it
+// cannot be opened or read in full, or holds more than maxBytes (refused
+// before any memory is allocated). The file is closed on every path.
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
+                                                       std::uint64_t maxBytes);
+
+} // namespace quorvel

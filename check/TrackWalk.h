@@ -1,0 +1,27 @@
+#pragma once
+
+#include "AnalysisState.h"
+
+#include <cstdint>
+
+namespace quorvel {
+
+inline constexpr std::uint32_t kHeaderChunkId = 0x4D546864; // "MThd"
+inline constexpr std::uint32_t kTrackChunkId = 0x4D54726B;  // "MTrk"
+
+// Greatest common divisor, with GetGCD(0, b) == b and GetGCD(a, 0) == a. The
+// walk only ever passes non-negative values; negative ones are taken by their
+// magnitude so that the loop ends whatever it is given.
+std::int32_t GetGCD(std::int32_t a, std::int32_t b);
+
+// Steps over the event at the cursor (after its delta time), updating
+// RunStatus and, for an End of Track meta event, TrackEnded.
+void PassEvent(AnalysisState& state);
+
+// Walks the track chunk at the cursor and folds each delta time into
+// CommonDiv. Returns 1 with the cursor after the chunk, or 0 when the chunk
+// is refused: a wrong identifier, data that does not fit in the image, or a
+// read that ran past the image.
+std::int32_t AnalizeTrack(AnalysisState& state);
+
+} // namespace quorvel

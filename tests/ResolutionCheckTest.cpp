@@ -1,0 +1,214 @@
+#include "FakeWindow.h"
+#include "FileLoading.h"
+#include "MidiBytes.h"
+#include "ResolutionCheck.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <array>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+using testing::Bytes;
+using testing::FakeWindow;
+using testing::Join;
+using testing::MidiFile;
+using testing::Track;
+
+const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
+
+Bytes WithEnd(Bytes events) {
+    events.insert(events.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+    return events;
+}
+
+class ResolutionCheckTest : public ::testing::Test {
+protected:
+    ResolutionCheckTest() { window.directory = dir.path().string(); }
+
+    // Writes the file and checks it as the window would after a selection.
+    void Check(const std::string& name, const Bytes& bytes) {
+        dir.Write(name, bytes);
+        CheckExisting(name);
+    }
+    void CheckExisting(const std::string& name) {
+        window.selectedName = name;
+        check.StartCalc();
+    }
+    std::array<std::string, 4> Lines(std::string line0, std::string line1, std::string line2,
+                                      std::string line3) {
+        return {std::move(line0), std::move(line1), std::move(line2), std::move(line3)};
+    }
+
+    testing::TempDirectory dir;
+    FakeWindow window;
+    ResolutionCheck check{window};
+};
+
+const std::array<std::string, 4> kFirstLines{"ファイル名－", "分解能－", "最適分解能－", ""};
+
+struct OutcomeCase {
+    const char* name;
+    Bytes file;
+    std::string resolutionLine;
+    std::string optimalLine;
+    std::string statusLine;
+    int beeps;
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const OutcomeCase& c, std::ostream* out) { *out << c.name; }
+
+class CheckOutcomeTest : public ResolutionCheckTest,
+                         public ::testing::WithParamInterface<OutcomeCase> {};
+
+TEST_P(CheckOutcomeTest, WritesTheFourLines) {
+    const OutcomeCase& c = GetParam();
+    Check("song.mid", c.file);
+    EXPECT_EQ(window.lines,
+              Lines("ファイル名－ song.mid", c.resolutionLine, c.optimalLine, c.statusLine));
+    EXPECT_EQ(window.beeps, c.beeps);
+}
+
+Bytes LongerHeader() {
+    Bytes file = MidiFile(480, {kEndOfTrack});
+    file[7] = 10;
+    file.insert(file.begin() + 14, {0, 0, 0, 0});
+    return file;
+}
+
+// Two tracks declared; the second chunk starts at 0x1A4 and is misnamed.
+Bytes SecondTrackMisnamedAt0x1A4() {
+    Bytes firstData = kEndOfTrack;
+    firstData.resize(0x1A4 - 14 - 8, 0x00);
+    Bytes file = Join({testing::Header(2, 480), Track(firstData), Track(kEndOfTrack)});
+    file[0x1A4 + 3] = 'X';
+    return file;
+}
+
+Bytes TopBitDivision() {
+    Bytes file = MidiFile(0, {kEndOfTrack});
+    file[12] = 0xE7;
+    file[13] = 0x28;
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CheckOutcomeTest,
+    ::testing::Values(
+        OutcomeCase{"deltas_0_24_48_96",
+                    MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x18, 0x3C, 0x00, 0x30, 0x3C,
+                                           0x40, 0x60, 0x80, 0x3C, 0x00})}),
+                    "分解能－96", "最適分解能－96÷24＝4", "計算中－1/1", 0},
+        OutcomeCase{"deltas_120_360_in_two_tracks",
+                    MidiFile(480, {WithEnd({0x78, 0x90, 0x3C, 0x64}),
+                                   WithEnd({0x82, 0x68, 0x80, 0x3C, 0x00})}),
+                    "分解能－480", "最適分解能－480÷120＝4", "計算中－2/2", 0},
+        OutcomeCase{"delta_7", MidiFile(480, {WithEnd({0x07, 0x90, 0x3C, 0x64})}), "分解能－480",
+                    "最適分解能－480÷1＝480", "計算中－1/1", 0},
+        OutcomeCase{"division_with_top_bit", TopBitDivision(), "分解能－59176",
+                    "最適分解能－59176÷59176＝1", "計算中－1/1", 0},
+        OutcomeCase{"zero_over_zero", MidiFile(0, {kEndOfTrack}), "分解能－0",
+                    "最適分解能－0÷0＝不定", "計算中－1/1", 0},
+        OutcomeCase{"three_bytes", {'M', 'T', 'h'}, "分解能－", "最適分解能－", "ファイルが異常です",
+                    1},
+        OutcomeCase{"riff", Join({{'R', 'I', 'F', 'F'}, Bytes(40, 0)}), "分解能－", "最適分解能－",
+                    "ファイルが異常です", 1},
+        OutcomeCase{"first_byte_ff", Bytes(40, 0xFF), "分解能－", "最適分解能－",
+                    "ファイルが異常です", 1},
+        OutcomeCase{"track_count_0", testing::Header(0, 480), "分解能－", "最適分解能－",
+                    "ファイルが異常です", 1},
+        OutcomeCase{"header_cut_short", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1},
+                    "分解能－", "最適分解能－", "ファイルが異常です", 1},
+        OutcomeCase{"longer_header", LongerHeader(), "分解能－", "最適分解能－",
+                    "トラック番号 1が異常です (オフセット－0xE)", 1},
+        OutcomeCase{"second_track_misnamed", SecondTrackMisnamedAt0x1A4(), "分解能－",
+                    "最適分解能－", "トラック番号 2が異常です (オフセット－0x1A4)", 1},
+        OutcomeCase{"more_tracks_declared_than_present",
+                    Join({testing::Header(2, 480), Track(kEndOfTrack)}), "分解能－", "最適分解能－",
+                    "トラック番号 2が異常です (オフセット－0x1A)", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResolutionCheckTest, NoSelectionChangesNothing) {
+    CheckExisting("");
+    EXPECT_EQ(window.lines, kFirstLines);
+    EXPECT_EQ(window.beeps, 0);
+}
+
+TEST_F(ResolutionCheckTest, WhatIsNotAVisibleOrdinaryFileIsNoFile) {
+    std::filesystem::create_directory(dir.path() / "folder.mid");
+    dir.Write(".hidden.mid", MidiFile(480, {kEndOfTrack}));
+    std::filesystem::create_symlink(dir.path() / "gone.mid", dir.path() / "dangling.mid");
+    for (const char* name : {"missing.mid", "folder.mid", ".hidden.mid", "dangling.mid"}) {
+        FakeWindow fresh;
+        fresh.directory = window.directory;
+        fresh.selectedName = name;
+        ResolutionCheck freshCheck(fresh);
+        freshCheck.StartCalc();
+        EXPECT_EQ(fresh.lines, Lines("ファイル名－", "分解能－", "最適分解能－", "ファイルがありません"))
+            << name;
+        EXPECT_EQ(fresh.beeps, 1) << name;
+    }
+}
+
+TEST_F(ResolutionCheckTest, FailedCheckLeavesEarlierResults) {
+    Check("good.mid", MidiFile(480, {WithEnd({0x78, 0x90, 0x3C, 0x64})}));
+    Check("bad.mid", Join({testing::Header(1, 96), Bytes{'M', 'T', 'r', 'X'}}));
+    EXPECT_EQ(window.lines, Lines("ファイル名－ bad.mid", "分解能－480", "最適分解能－480÷120＝4",
+                                  "トラック番号 1が異常です (オフセット－0xE)"));
+}
+
+TEST_F(ResolutionCheckTest, RunningStatusCarriesOverFromThePreviousFile) {
+    // The first file ends its only track on a note, without End of Track.
+    Check("first.mid", MidiFile(480, {{0x00, 0x90, 0x3C, 0x64}}));
+    // This track opens with a data byte: it is a note under the status 0x90.
+    Check("second.mid", MidiFile(480, {{0x60, 0x3C, 0x00}}));
+    EXPECT_EQ(window.lines[2], "最適分解能－480÷96＝5");
+}
+
+TEST_F(ResolutionCheckTest, FileTooLargeForSignedPositionsIsAbnormalAndKeepsImage) {
+    const Bytes good = MidiFile(480, {kEndOfTrack});
+    Check("good.mid", good);
+    // Sparse: takes no disk space, and must be refused from its size alone.
+    const auto huge = dir.Write("huge.mid", {'M', 'T', 'h', 'd'});
+    std::filesystem::resize_file(huge, std::uint64_t{1} << 31);
+    CheckExisting("huge.mid");
+    EXPECT_EQ(window.lines[0], "ファイル名－ huge.mid");
+    EXPECT_EQ(window.lines[3], "ファイルが異常です");
+    EXPECT_EQ(window.beeps, 1);
+    EXPECT_EQ(check.State().FileData, good);
+}
+
+TEST_F(ResolutionCheckTest, SecondStartDuringPauseIsIgnored) {
+    dir.Write("other.mid", MidiFile(96, {WithEnd({0x07, 0x90, 0x3C, 0x64})}));
+    window.duringPause = [this] { CheckExisting("other.mid"); };
+    Check("song.mid", MidiFile(480, {WithEnd({0x78, 0x90, 0x3C, 0x64}), kEndOfTrack}));
+    EXPECT_EQ(window.lines, Lines("ファイル名－ song.mid", "分解能－480", "最適分解能－480÷120＝4",
+                                  "計算中－2/2"));
+    EXPECT_EQ(window.pauses, 2);
+}
+
+TEST_F(ResolutionCheckTest, StopRequestedDuringPauseEndsAtThatPause) {
+    window.duringPause = [this] { check.RequestStop(); };
+    Check("song.mid", MidiFile(480, {kEndOfTrack, kEndOfTrack, kEndOfTrack}));
+    EXPECT_EQ(window.pauses, 1);
+    EXPECT_EQ(window.lines, Lines("ファイル名－ song.mid", "分解能－", "最適分解能－", "計算中－1/3"));
+    EXPECT_FALSE(check.IsRunning());
+}
+
+TEST(ComposePathTest, AddsOneSeparatorOnlyWhenMissing) {
+    const char sep = static_cast<char>(std::filesystem::path::preferred_separator);
+    const std::string root(1, sep);
+    const std::string dir = root + "music";
+    EXPECT_EQ(ComposePath(dir, "a.mid"), dir + sep + "a.mid");
+    EXPECT_EQ(ComposePath(dir + sep, "a.mid"), dir + sep + "a.mid");
+    EXPECT_EQ(ComposePath(root, "a.mid"), root + "a.mid");
+}
+
+} // namespace
+} // namespace quorvel

@@ -30,7 +30,11 @@ public:
     const std::filesystem::path& path() const { return path_; }
 
     std::filesystem::path Write(std::string_view name, const std::vector<std::uint8_t>& bytes) const {
-        const std::filesystem::path file = path_ / name;
+        return WriteFile(path_ / name, bytes);
+    }
+
+    static std::filesystem::path WriteFile(const std::filesystem::path& file,
+                                           const std::vector<std::uint8_t>& bytes) {
         std::ofstream out(file, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()),
                   static_cast<std::streamsize>(bytes.size()));

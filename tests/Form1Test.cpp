@@ -1,0 +1,235 @@
+#include "Form1.h"
+#include "MidiBytes.h"
+#include "TempDirectory.h"
+#include "VersionBox.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+
+#include <memory>
+
+using quorvel::testing::Bytes;
+using quorvel::testing::MidiFile;
+
+namespace {
+
+const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
+// Division 480, deltas 120 and 0: the optimal resolution is 4.
+const Bytes kSong = MidiFile(480, {{0x78, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}});
+
+QStringList Lines(const Form1& form) {
+    QStringList lines;
+    for (int i = 0; i < 4; ++i) {
+        lines << form.findChild<QLabel*>(QStringLiteral("Label1_%1").arg(i))->text();
+    }
+    return lines;
+}
+
+} // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<quorvel::testing::TempDirectory>();
+        dir_->Write("song.mid", kSong);
+        dir_->Write("LOUD.MID", MidiFile(96, {kEndOfTrack}));
+        dir_->Write(".hidden.mid", kSong);
+        dir_->Write("notes.txt", kSong);
+        std::filesystem::create_directory(dir_->path() / "folder.mid");
+        QDir::setCurrent(QString::fromStdString(dir_->path().string()));
+        form_ = std::make_unique<Form1>();
+    }
+    void cleanup() {
+        form_.reset();
+        QDir::setCurrent(QDir::rootPath());
+        dir_.reset();
+    }
+
+    void controlsStandWhereTheLayoutPutsThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Drive1") << "Drive1" << QRect(8, 128, 201, 20) << "";
+        QTest::newRow("Dir1") << "Dir1" << QRect(8, 8, 201, 118) << "";
+        QTest::newRow("File1") << "File1" << QRect(216, 8, 209, 138) << "";
+        QTest::newRow("Command1") << "Command1" << QRect(216, 152, 89, 33) << "チェック開始";
+        QTest::newRow("Command2") << "Command2" << QRect(312, 152, 113, 33) << "バージョン情報";
+        QTest::newRow("Label1_0") << "Label1_0" << QRect(16, 216, 393, 17) << "ファイル名－";
+        QTest::newRow("Label1_1") << "Label1_1" << QRect(16, 240, 393, 17) << "分解能－";
+        QTest::newRow("Label1_2") << "Label1_2" << QRect(16, 264, 393, 17) << "最適分解能－";
+        QTest::newRow("Label1_3") << "Label1_3" << QRect(8, 192, 401, 17) << "";
+    }
+    void controlsStandWhereTheLayoutPutsThem() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        QFETCH(QString, text);
+        auto* widget = form_->findChild<QWidget*>(name);
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), geometry);
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            QCOMPARE(button->text(), text);
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            QCOMPARE(label->text(), text);
+            QCOMPARE(label->alignment(), Qt::AlignCenter);
+        }
+    }
+
+    void windowIsFixedWithCaptionTabOrderAndFocus() {
+        QCOMPARE(form_->windowTitle(), QStringLiteral("最適分解能計算ソフト－Quorvel"));
+        QCOMPARE(form_->minimumSize(), QSize(432, 295));
+        QCOMPARE(form_->maximumSize(), QSize(432, 295));
+        QVERIFY(!(form_->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(form_->findChild<QPushButton*>("Command1")->isDefault());
+
+        QStringList order;
+        QWidget* widget = form_->findChild<QWidget*>("Drive1");
+        for (int i = 0; i < 5; ++i) {
+            order << widget->objectName();
+            widget = widget->nextInFocusChain();
+            while (widget->focusPolicy() == Qt::NoFocus || widget->objectName().isEmpty()) {
+                widget = widget->nextInFocusChain();
+            }
+        }
+        QCOMPARE(order, QStringList({"Drive1", "Dir1", "File1", "Command1", "Command2"}));
+        QCOMPARE(form_->focusWidget(), form_->findChild<QWidget*>("Drive1"));
+    }
+
+    void listsStartAtCurrentDirectoryShowingMidiFilesOnly() {
+        auto* files = form_->findChild<QListWidget*>("File1");
+        QStringList names;
+        for (int i = 0; i < files->count(); ++i) {
+            names << files->item(i)->text();
+        }
+        QCOMPARE(names, QStringList({"LOUD.MID", "song.mid"}));
+        QVERIFY(files->selectedItems().isEmpty());
+    }
+
+    void choosingADriveMovesDirectoryListThenFileList() {
+        // A machine may have a single drive, so the test offers one of its own.
+        const auto sub = dir_->path() / "sub";
+        std::filesystem::create_directory(sub);
+        quorvel::testing::TempDirectory::WriteFile(sub / "inner.mid", kSong);
+        auto* drives = form_->findChild<QComboBox*>("Drive1");
+        drives->addItem(QString::fromStdString(sub.string()));
+        drives->setCurrentIndex(drives->count() - 1);
+        auto* dirs = form_->findChild<QListWidget*>("Dir1");
+        auto* files = form_->findChild<QListWidget*>("File1");
+        QCOMPARE(dirs->currentItem()->text().trimmed(), QStringLiteral("sub"));
+        QCOMPARE(files->count(), 1);
+        QCOMPARE(files->item(0)->text(), QStringLiteral("inner.mid"));
+        QCOMPARE(Lines(*form_), QStringList({"ファイル名－", "分解能－", "最適分解能－", ""}));
+    }
+
+    void directoryThatVanishedIsRefused() {
+        std::filesystem::create_directory(dir_->path() / "gone");
+        form_ = std::make_unique<Form1>();
+        auto* dirs = form_->findChild<QListWidget*>("Dir1");
+        QListWidgetItem* gone = dirs->findItems("gone", Qt::MatchEndsWith).front();
+        std::filesystem::remove(dir_->path() / "gone");
+        emit dirs->itemActivated(gone);
+        QCOMPARE(form_->findChild<QListWidget*>("File1")->count(), 2);
+    }
+
+    void doubleClickChecksTheFile() {
+        auto* files = form_->findChild<QListWidget*>("File1");
+        const QRect place = files->visualItemRect(files->findItems("song.mid", Qt::MatchExactly).front());
+        // A click first: a double-click alone does not reach the item view.
+        QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, place.center());
+        QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, place.center());
+        QCOMPARE(Lines(*form_), QStringList({"ファイル名－ song.mid", "分解能－480",
+                                             "最適分解能－480÷120＝4", "計算中－1/1"}));
+    }
+
+    void enterOnFileListChecksThroughDefaultButton() {
+        auto* files = form_->findChild<QListWidget*>("File1");
+        form_->show();
+        files->setCurrentItem(files->findItems("LOUD.MID", Qt::MatchExactly).front());
+        files->setFocus();
+        QTest::keyClick(files, Qt::Key_Return);
+        QCOMPARE(Lines(*form_), QStringList({"ファイル名－ LOUD.MID", "分解能－96",
+                                             "最適分解能－96÷96＝1", "計算中－1/1"}));
+    }
+
+    void checkButtonWithoutSelectionDoesNothing() {
+        QTest::mouseClick(form_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QCOMPARE(Lines(*form_), QStringList({"ファイル名－", "分解能－", "最適分解能－", ""}));
+    }
+
+    void escapeDoesNotCloseTheWindow() {
+        form_->show();
+        QTest::keyClick(form_.get(), Qt::Key_Escape);
+        QVERIFY(form_->isVisible());
+    }
+
+    void closingDuringCheckStopsItThenCloses() {
+        dir_->Write("long.mid", MidiFile(480, {kEndOfTrack, kEndOfTrack, kEndOfTrack}));
+        form_ = std::make_unique<Form1>();
+        form_->show();
+        auto* files = form_->findChild<QListWidget*>("File1");
+        files->setCurrentItem(files->findItems("long.mid", Qt::MatchExactly).front());
+        // Arrives during the check's first pause for window events.
+        QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+        QTest::mouseClick(form_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QVERIFY(!form_->isVisible());
+        QCOMPARE(Lines(*form_)[3], QStringLiteral("計算中－1/3"));
+        QCOMPARE(Lines(*form_)[1], QStringLiteral("分解能－"));
+    }
+
+    void droppedFileIsSelectedAndChecked() {
+        quorvel::testing::TempDirectory other;
+        other.Write("dropped.mid", kSong);
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((other.path() / "dropped.mid").string()))});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        // Straight to the window: the application passes a drop on only to the
+        // target of a drag that the platform started.
+        static_cast<QObject*>(form_.get())->event(&drop);
+        const auto selected = form_->findChild<QListWidget*>("File1")->selectedItems();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.front()->text(), QStringLiteral("dropped.mid"));
+        QCOMPARE(Lines(*form_)[0], QStringLiteral("ファイル名－ dropped.mid"));
+        QCOMPARE(Lines(*form_)[2], QStringLiteral("最適分解能－480÷120＝4"));
+    }
+
+    void versionBoxShowsTitleIconTextAndClosesWithOk() {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        int buttons = 0;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = static_cast<int>(box->buttons().size());
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        QTest::mouseClick(form_->findChild<QPushButton*>("Command2"), Qt::LeftButton);
+        QCOMPARE(title, QStringLiteral("Quorvel バージョン情報"));
+        QCOMPARE(icon, QMessageBox::Information);
+        QCOMPARE(buttons, 1);
+        QCOMPARE(text, QStringLiteral("最適分解能計算ソフト ― Quorvel\n") + QString(40, ' ') +
+                           "Version " + QUORVEL_VERSION);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+private:
+    std::unique_ptr<quorvel::testing::TempDirectory> dir_;
+    std::unique_ptr<Form1> form_;
+};
+
+QTEST_MAIN(Form1Test)
+#include "Form1Test.moc"

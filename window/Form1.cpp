@@ -1,0 +1,211 @@
+#include "Form1.h"
+
+#include "DirectoryList.h"
+#include "DriveList.h"
+#include "FileList.h"
+#include "VersionBox.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace {
+
+// The window is laid out in twips, at 15 twips to a pixel.
+constexpr int Px(int twips) { return twips / 15; }
+
+struct Place {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+QRect Pixels(Place twips) {
+    return {Px(twips.left), Px(twips.top), Px(twips.width), Px(twips.height)};
+}
+
+const QString kFontFamily = QStringLiteral("ＭＳ Ｐゴシック");
+constexpr double kWindowPointSize = 11.25;
+constexpr double kListPointSize = 9;
+
+// The window names its classic Japanese UI face; where that face is missing
+// a metric-compatible gothic stands in, so that Japanese never shows as boxes.
+void SubstituteFonts() {
+    QFont::insertSubstitutions(kFontFamily, {QStringLiteral("MS PGothic"),
+                                             QStringLiteral("IPAPGothic"),
+                                             QStringLiteral("IPAGothic"),
+                                             QStringLiteral("Noto Sans CJK JP")});
+}
+
+QFont Font(double pointSize) {
+    QFont font(kFontFamily);
+    font.setPointSizeF(pointSize);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+Form1::Form1(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint) {
+    SubstituteFonts();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("最適分解能計算ソフト－Quorvel"));
+    setFont(Font(kWindowPointSize));
+    setFixedSize(Px(6480), Px(4425));
+    move(Px(1755), Px(1650));
+    setAcceptDrops(true);
+    CreateControls();
+
+    connect(Drive1, &QComboBox::currentIndexChanged, this, &Form1::Drive1_Change);
+    connect(Dir1, &DirectoryList::pathChanged, this, &Form1::Dir1_Change);
+    connect(File1, &QListWidget::itemDoubleClicked, this, &Form1::File1_DblClick);
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+
+    Dir1_Change();
+    Drive1->setFocus();
+}
+
+void Form1::CreateControls() {
+    const QFont listFont = Font(kListPointSize);
+
+    Drive1 = new DriveList(this);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    Drive1->setGeometry(Pixels({120, 1920, 3015, 300}));
+    Drive1->setFont(listFont);
+
+    Dir1 = new DirectoryList(this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    Dir1->setGeometry(Pixels({120, 120, 3015, 1770}));
+    Dir1->setFont(listFont);
+
+    File1 = new FileList(this);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->setGeometry(Pixels({3240, 120, 3135, 2070}));
+    File1->setFont(listFont);
+
+    Command1 = new QPushButton(QStringLiteral("チェック開始"), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(Pixels({3240, 2280, 1335, 495}));
+    Command1->setDefault(true);
+
+    Command2 = new QPushButton(QStringLiteral("バージョン情報"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(Pixels({4680, 2280, 1695, 495}));
+
+    struct LabelSetup {
+        Place place;
+        const char* text;
+    };
+    const std::array<LabelSetup, 4> labels{{
+        {{240, 3240, 5895, 255}, "ファイル名－"},
+        {{240, 3600, 5895, 255}, "分解能－"},
+        {{240, 3960, 5895, 255}, "最適分解能－"},
+        {{120, 2880, 6015, 255}, ""},
+    }};
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        Label1[i] = new QLabel(QString::fromUtf8(labels[i].text), this);
+        Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
+        Label1[i]->setGeometry(Pixels(labels[i].place));
+        Label1[i]->setAlignment(Qt::AlignCenter);
+    }
+
+    setTabOrder(Drive1, Dir1);
+    setTabOrder(Dir1, File1);
+    setTabOrder(File1, Command1);
+    setTabOrder(Command1, Command2);
+}
+
+void Form1::Drive1_Change() {
+    if (!Dir1->setPath(Drive1->drive())) {
+        // A drive that cannot be read: stay on the directory shown.
+        Beep();
+        Drive1->showDriveOf(Dir1->path());
+    }
+}
+
+void Form1::Dir1_Change() {
+    File1->setPath(Dir1->path());
+    Drive1->showDriveOf(Dir1->path());
+}
+
+void Form1::File1_DblClick() { RunCheck(); }
+
+void Form1::Command1_Click() { RunCheck(); }
+
+void Form1::Command2_Click() { ShowVersionBox(this); }
+
+void Form1::RunCheck() {
+    check_.StartCalc();
+    if (closeAfterCheck_ && !check_.IsRunning()) {
+        closeAfterCheck_ = false;
+        close();
+    }
+}
+
+void Form1::keyPressEvent(QKeyEvent* event) {
+    // A dialog closes on Escape; this window closes only when the user
+    // closes it.
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (check_.IsRunning()) {
+        check_.RequestStop();
+        closeAfterCheck_ = true;
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void Form1::dragEnterEvent(QDragEnterEvent* event) {
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (!urls.isEmpty() && urls.front().isLocalFile()) {
+        event->acceptProposedAction();
+    }
+}
+
+void Form1::dropEvent(QDropEvent* event) {
+    const QFileInfo dropped(event->mimeData()->urls().front().toLocalFile());
+    event->acceptProposedAction();
+    if (!Dir1->setPath(dropped.absolutePath()) || !File1->selectName(dropped.fileName())) {
+        // Not a "*.mid" file the list can show: nothing to check.
+        Beep();
+        return;
+    }
+    RunCheck();
+}
+
+std::string Form1::FileListDirectory() const {
+    return QDir::toNativeSeparators(File1->path()).toStdString();
+}
+
+std::string Form1::SelectedFileName() const { return File1->selectedName().toStdString(); }
+
+void Form1::SetDisplayLine(int line, std::string_view text) {
+    Label1.at(static_cast<std::size_t>(line))->setText(FromUtf8(text));
+}
+
+void Form1::Beep() { QApplication::beep(); }
+
+void Form1::ProcessPendingEvents() { QCoreApplication::processEvents(); }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "CheckWindow.h"
+#include "ResolutionCheck.h"
+
+#include <QDialog>
+
+#include <array>
+
+class DirectoryList;
+class DriveList;
+class FileList;
+class QLabel;
+class QPushButton;
+
+// The program's one window: a drive, directory and file browser, the two
+// buttons and the four display lines. A dialog, because only a dialog gives
+// its default button the Enter key wherever the focus is.
+class Form1 : public QDialog, private quorvel::CheckWindow {
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private slots:
+    void Drive1_Change();
+    void Dir1_Change();
+    void File1_DblClick();
+    void Command1_Click();
+    void Command2_Click();
+
+private:
+    std::string FileListDirectory() const override;
+    std::string SelectedFileName() const override;
+    void SetDisplayLine(int line, std::string_view text) override;
+    void Beep() override;
+    void ProcessPendingEvents() override;
+
+    void CreateControls();
+    void RunCheck();
+
+    DriveList* Drive1 = nullptr;
+    DirectoryList* Dir1 = nullptr;
+    FileList* File1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    std::array<QLabel*, 4> Label1{};
+
+    quorvel::ResolutionCheck check_{*this};
+    // Set when the user closed the window during a check: it closes once the
+    // check has stopped, so the check never runs on a window being torn down.
+    bool closeAfterCheck_ = false;
+};

@@ -152,11 +152,14 @@ private slots:
                                              "最適分解能－480÷120＝4", "計算中－1/1"}));
     }
 
-    void enterOnFileListChecksThroughDefaultButton() {
-        auto* files = form_->findChild<QListWidget*>("File1");
+    void keyboardAloneChecksTheFirstFile() {
         form_->show();
-        files->setCurrentItem(files->findItems("LOUD.MID", Qt::MatchExactly).front());
+        auto* files = form_->findChild<QListWidget*>("File1");
+        // As after taking the focus: a current item, nothing selected. The
+        // first arrow selects it, and Enter reaches the default button.
         files->setFocus();
+        files->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(files, Qt::Key_Down);
         QTest::keyClick(files, Qt::Key_Return);
         QCOMPARE(Lines(*form_), QStringList({"ファイル名－ LOUD.MID", "分解能－96",
                                              "最適分解能－96÷96＝1", "計算中－1/1"}));

@@ -1,6 +1,7 @@
 #include "FileList.h"
 
 #include <QDir>
+#include <QKeyEvent>
 
 FileList::FileList(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -27,4 +28,15 @@ bool FileList::selectName(const QString& name) {
     }
     setCurrentItem(found.front());
     return true;
+}
+
+void FileList::keyPressEvent(QKeyEvent* event) {
+    // Taking the focus gives the list a current item without selecting it; the
+    // first arrow key then selects that item instead of moving past it.
+    const bool arrow = event->key() == Qt::Key_Down || event->key() == Qt::Key_Up;
+    if (arrow && selectedItems().isEmpty() && currentItem() != nullptr) {
+        currentItem()->setSelected(true);
+        return;
+    }
+    QListWidget::keyPressEvent(event);
 }

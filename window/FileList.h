@@ -18,6 +18,9 @@ public:
     // Selects name when the list shows it; false otherwise.
     bool selectName(const QString& name);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QString path_;
 };

@@ -19,11 +19,17 @@ public:
     int pauses = 0;
     // Runs inside each pause, as a user's click would during a check.
     std::function<void()> duringPause;
+    // Runs after a line is set: line 0 is set between finding the file and
+    // opening it, which is where a file can vanish.
+    std::function<void(int)> afterSetLine;
 
     std::string FileListDirectory() const override { return directory; }
     std::string SelectedFileName() const override { return selectedName; }
     void SetDisplayLine(int line, std::string_view text) override {
         lines.at(static_cast<std::size_t>(line)) = std::string(text);
+        if (afterSetLine) {
+            afterSetLine(line);
+        }
     }
     void Beep() override { ++beeps; }
     void ProcessPendingEvents() override {

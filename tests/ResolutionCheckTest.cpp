@@ -9,6 +9,8 @@
 #include <ostream>
 
 #include <array>
+#include <functional>
+#include <sys/stat.h>
 #include <string>
 
 namespace quorvel {
@@ -115,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "最適分解能－59176÷59176＝1", "計算中－1/1", 0},
         OutcomeCase{"zero_over_zero", MidiFile(0, {kEndOfTrack}), "分解能－0",
                     "最適分解能－0÷0＝不定", "計算中－1/1", 0},
+        OutcomeCase{"empty", {}, "分解能－", "最適分解能－", "ファイルが異常です", 1},
         OutcomeCase{"three_bytes", {'M', 'T', 'h'}, "分解能－", "最適分解能－", "ファイルが異常です",
                     1},
         OutcomeCase{"riff", Join({{'R', 'I', 'F', 'F'}, Bytes(40, 0)}), "分解能－", "最適分解能－",
@@ -144,7 +147,9 @@ TEST_F(ResolutionCheckTest, WhatIsNotAVisibleOrdinaryFileIsNoFile) {
     std::filesystem::create_directory(dir.path() / "folder.mid");
     dir.Write(".hidden.mid", MidiFile(480, {kEndOfTrack}));
     std::filesystem::create_symlink(dir.path() / "gone.mid", dir.path() / "dangling.mid");
-    for (const char* name : {"missing.mid", "folder.mid", ".hidden.mid", "dangling.mid"}) {
+    // Opening a pipe would block until a writer came: it must never be opened.
+    ASSERT_EQ(mkfifo((dir.path() / "pipe.mid").c_str(), 0600), 0);
+    for (const char* name : {"missing.mid", "folder.mid", ".hidden.mid", "dangling.mid", "pipe.mid"}) {
         FakeWindow fresh;
         fresh.directory = window.directory;
         fresh.selectedName = name;
@@ -182,6 +187,41 @@ TEST_F(ResolutionCheckTest, FileTooLargeForSignedPositionsIsAbnormalAndKeepsImag
     EXPECT_EQ(window.lines[3], "ファイルが異常です");
     EXPECT_EQ(window.beeps, 1);
     EXPECT_EQ(check.State().FileData, good);
+}
+
+TEST_F(ResolutionCheckTest, FileThatCannotBeReadAfterItWasFoundIsAbnormal) {
+    const Bytes good = MidiFile(480, {kEndOfTrack});
+    Check("good.mid", good);
+    const auto path = dir.Write("song.mid", good);
+    struct Fault {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Fault faults[] = {
+        {"vanished", [&] { std::filesystem::remove(path); }},
+        // Opens, but every read fails.
+        {"replaced by a directory",
+         [&] {
+             std::filesystem::remove(path);
+             std::filesystem::create_directory(path);
+         }},
+    };
+    for (const Fault& fault : faults) {
+        std::filesystem::remove_all(path);
+        dir.Write("song.mid", good);
+        window.beeps = 0;
+        window.afterSetLine = [&](int line) {
+            if (line == kFileNameLine) {
+                fault.make();
+            }
+        };
+        CheckExisting("song.mid");
+        window.afterSetLine = nullptr;
+        EXPECT_EQ(window.lines[0], "ファイル名－ song.mid") << fault.name;
+        EXPECT_EQ(window.lines[3], "ファイルが異常です") << fault.name;
+        EXPECT_EQ(window.beeps, 1) << fault.name;
+        EXPECT_EQ(check.State().FileData, good) << fault.name;
+    }
 }
 
 TEST_F(ResolutionCheckTest, SecondStartDuringPauseIsIgnored) {

@@ -1,0 +1,78 @@
+// Replays a peer's suite of edge-case MIDI files when it sits beside the
+// project (../shared/test-midi-files); the suite is not part of the
+// repository, so without it the test is skipped.
+#include "FakeWindow.h"
+#include "ResolutionCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+const std::filesystem::path kSuite = QUORVEL_SHARED_MIDI_DIR;
+
+struct Outcome {
+    std::string optimalLine;
+    std::string statusLine;
+};
+
+testing::FakeWindow CheckFresh(const std::filesystem::path& file) {
+    testing::FakeWindow window;
+    window.directory = file.parent_path().string();
+    window.selectedName = file.filename().string();
+    ResolutionCheck check(window);
+    check.StartCalc();
+    return window;
+}
+
+TEST(SharedMidiFilesTest, EveryFileEndsInAResultOrOneBeep) {
+    if (!std::filesystem::is_directory(kSuite)) {
+        GTEST_SKIP() << "no edge-case MIDI files at " << kSuite;
+    }
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kSuite)) {
+        if (entry.path().extension() != ".mid") {
+            continue;
+        }
+        ++files;
+        const testing::FakeWindow window = CheckFresh(entry.path());
+        const bool succeeded = window.lines[1] != "分解能－";
+        EXPECT_EQ(window.beeps, succeeded ? 0 : 1) << entry.path();
+    }
+    EXPECT_GT(files, 0);
+}
+
+TEST(SharedMidiFilesTest, KnownFilesGiveKnownOutcomes) {
+    if (!std::filesystem::is_directory(kSuite)) {
+        GTEST_SKIP() << "no edge-case MIDI files at " << kSuite;
+    }
+    const std::map<std::string, Outcome> expected{
+        {"test-empty-file.mid", {"最適分解能－", "ファイルが異常です"}},
+        {"test-not-a-midi-file.mid", {"最適分解能－", "ファイルが異常です"}},
+        {"test-non-midi-track.mid",
+         {"最適分解能－", "トラック番号 1が異常です (オフセット－0xE)"}},
+        // Its only chunk claims one byte more than the file holds.
+        {"test-corrupt-file-missing-byte.mid",
+         {"最適分解能－", "トラック番号 1が異常です (オフセット－0x16)"}},
+        {"test-corrupt-file-extra-byte.mid", {"最適分解能－96÷96＝1", "計算中－1/1"}},
+        {"test-karaoke-kar.mid", {"最適分解能－100÷5＝20", "計算中－3/3"}},
+        {"test-all-gm-sounds.mid", {"最適分解能－96÷48＝2", "計算中－1/1"}},
+        {"test-rpn-00-00-pitch-bend-range.mid", {"最適分解能－96÷1＝96", "計算中－1/1"}},
+        {"test-illegal-message-all.mid", {"最適分解能－96÷96＝1", "計算中－1/1"}},
+        {"test-running-status-sysex.mid", {"最適分解能－96÷96＝1", "計算中－1/1"}},
+        {"test-vlq-4-byte.mid", {"最適分解能－96÷96＝1", "計算中－1/1"}},
+        {"test-2-tracks-type-1.mid", {"最適分解能－96÷96＝1", "計算中－2/2"}},
+    };
+    for (const auto& [name, outcome] : expected) {
+        const testing::FakeWindow window = CheckFresh(kSuite / name);
+        EXPECT_EQ(window.lines[2], outcome.optimalLine) << name;
+        EXPECT_EQ(window.lines[3], outcome.statusLine) << name;
+    }
+}
+
+} // namespace
+} // namespace quorvel

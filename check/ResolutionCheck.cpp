@@ -40,6 +40,7 @@ void ResolutionCheck::StartCalc() {
     if (fileName.empty()) {
         return;
     }
+    ForgetOutcome();
     const auto path = PathFromUtf8(ComposePath(window_.FileListDirectory(), fileName));
     if (!IsVisibleRegularFile(path)) {
         Fail(kNoFileText);
@@ -82,6 +83,7 @@ void ResolutionCheck::RequestStop() {
 
 void ResolutionCheck::Calculate() {
     stopRequested_ = false;
+    ForgetOutcome();
     state_.ReadFailed = false;
     // The header's length field is not read: tracks are expected right after
     // the 14 bytes of a standard header.
@@ -94,11 +96,17 @@ void ResolutionCheck::Calculate() {
         Fail(kAbnormalFileText);
         return;
     }
+    trackCount_ = trackCount;
     state_.Resolution = ReturnInteger(state_, 12);
     state_.CurOffset = kHeaderSize;
     state_.CommonDiv = state_.Resolution;
     for (std::int32_t track = 1; track <= trackCount; ++track) {
-        if (AnalizeTrack(state_) == 0) {
+        DivisorStepRecorder* recorder = nullptr;
+        if (recordSteps_) {
+            recorder = &recorder_;
+            recorder->StartTrack(track);
+        }
+        if (AnalizeTrack(state_, recorder) == 0) {
             Fail(TrackRefusedText(track, state_.CurOffset));
             return;
         }
@@ -111,6 +119,13 @@ void ResolutionCheck::Calculate() {
     window_.SetDisplayLine(kResolutionLine, ResolutionText(state_.Resolution));
     window_.SetDisplayLine(kOptimalResolutionLine,
                            OptimalResolutionText(state_.Resolution, state_.CommonDiv));
+    completed_ = true;
+}
+
+void ResolutionCheck::ForgetOutcome() {
+    completed_ = false;
+    trackCount_ = 0;
+    recorder_.Clear();
 }
 
 void ResolutionCheck::Fail(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include "AnalysisState.h"
 #include "CheckWindow.h"
+#include "DivisorSteps.h"
 
 #include <cstdint>
 #include <vector>
@@ -32,17 +33,32 @@ public:
     // lines as they are; for a window that is closing mid-check.
     void RequestStop();
 
+    // Whether the calculation records the delta times that shrink the
+    // divisor; off unless asked for.
+    void SetStepRecording(bool on) { recordSteps_ = on; }
+
     bool IsRunning() const { return running_; }
     const AnalysisState& State() const { return state_; }
+    // True when the last check walked every track and wrote its result.
+    bool Completed() const { return completed_; }
+    // The last header's track count; 0 when the last check did not read one.
+    std::int32_t TrackCount() const { return trackCount_; }
+    // The steps of the last calculation, when recording was on.
+    const std::vector<DivisorStep>& Steps() const { return recorder_.Steps(); }
 
 private:
     void Calculate();
+    void ForgetOutcome();
     void Fail(std::string_view text);
 
     CheckWindow& window_;
     AnalysisState state_;
     bool running_ = false;
     bool stopRequested_ = false;
+    bool recordSteps_ = false;
+    bool completed_ = false;
+    std::int32_t trackCount_ = 0;
+    DivisorStepRecorder recorder_;
 };
 
 } // namespace quorvel

@@ -94,7 +94,7 @@ void PassEvent(AnalysisState& state) {
     }
 }
 
-std::int32_t AnalizeTrack(AnalysisState& state) {
+std::int32_t AnalizeTrack(AnalysisState& state, DivisorStepRecorder* recorder) {
     if (ReturnLong(state, state.CurOffset) != kTrackChunkId) {
         return 0;
     }
@@ -112,11 +112,16 @@ std::int32_t AnalizeTrack(AnalysisState& state) {
     const std::int32_t end = start + static_cast<std::int32_t>(length);
     state.TrackEnded = false;
     while (state.CurOffset < end && !state.TrackEnded) {
+        const std::int32_t deltaOffset = state.CurOffset;
         const std::int32_t delta = CalcDelta(state);
         if (state.ReadFailed) {
             return 0;
         }
-        state.CommonDiv = GetGCD(delta, state.CommonDiv);
+        const std::int32_t before = state.CommonDiv;
+        state.CommonDiv = GetGCD(delta, before);
+        if (recorder != nullptr) {
+            recorder->OnDelta(deltaOffset, delta, before, state.CommonDiv);
+        }
         PassEvent(state);
         if (state.ReadFailed) {
             return 0;

@@ -241,6 +241,24 @@ TEST_F(ResolutionCheckTest, StopRequestedDuringPauseEndsAtThatPause) {
     EXPECT_FALSE(check.IsRunning());
 }
 
+TEST_F(ResolutionCheckTest, RecordsEachDeltaThatShrinksTheDivisor) {
+    const Bytes file = MidiFile(480, {WithEnd({0x81, 0x70, 0x90, 0x3C, 0x64}),
+                                      WithEnd({0x78, 0x90, 0x3C, 0x64, 0x07, 0x3C, 0x00})});
+    Check("song.mid", file);
+    EXPECT_TRUE(check.Steps().empty()) << "recording is off unless asked for";
+
+    check.SetStepRecording(true);
+    CheckExisting("song.mid");
+    const std::vector<DivisorStep> expected{
+        {1, 0x16, 240, 240, 480, 240},
+        {2, 0x27, 120, 120, 240, 120},
+        {2, 0x2B, 127, 7, 120, 1},
+    };
+    EXPECT_EQ(check.Steps(), expected);
+    EXPECT_TRUE(check.Completed());
+    EXPECT_EQ(check.TrackCount(), 2);
+}
+
 TEST(ComposePathTest, AddsOneSeparatorOnlyWhenMissing) {
     const char sep = static_cast<char>(std::filesystem::path::preferred_separator);
     const std::string root(1, sep);

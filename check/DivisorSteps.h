@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace quorvel {
+
+// One delta time that made the common divisor smaller: why the file's
+// resolution cannot be coarser than it is.
+struct DivisorStep {
+    std::int32_t track = 0;    // 1-based, as the status line counts tracks
+    std::int32_t offset = 0;   // of the delta time's first byte in the file
+    std::int64_t tick = 0;     // where the event stands in its track
+    std::int32_t delta = 0;
+    std::int32_t before = 0;
+    std::int32_t after = 0;
+
+    bool operator==(const DivisorStep&) const = default;
+};
+
+// Collects the steps of one calculation. Each step at least halves a
+// positive divisor, so there are never more than about 17 of them.
+class DivisorStepRecorder {
+public:
+    void Clear() { steps_.clear(); }
+    void StartTrack(std::int32_t track) {
+        track_ = track;
+        tick_ = 0;
+    }
+    void OnDelta(std::int32_t offset, std::int32_t delta, std::int32_t before, std::int32_t after) {
+        tick_ += delta;
+        if (after != before) {
+            steps_.push_back({track_, offset, tick_, delta, before, after});
+        }
+    }
+    const std::vector<DivisorStep>& Steps() const { return steps_; }
+
+private:
+    std::int32_t track_ = 0;
+    std::int64_t tick_ = 0;
+    std::vector<DivisorStep> steps_;
+};
+
+} // namespace quorvel

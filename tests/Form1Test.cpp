@@ -150,6 +150,8 @@ private slots:
         QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, place.center());
         QCOMPARE(Lines(*form_), QStringList({"ファイル名－ song.mid", "分解能－480",
                                              "最適分解能－480÷120＝4", "計算中－1/1"}));
+        QCOMPARE(form_->findChild<QLabel*>("Label1_2")->toolTip(),
+                 QStringLiteral("トラック 1  オフセット 0x16  ティック 120  デルタ 120：480 → 120"));
     }
 
     void keyboardAloneChecksTheFirstFile() {

@@ -53,6 +53,22 @@ QFont Font(double pointSize) {
     return font;
 }
 
+// One line per delta time that brought the divisor down: where in the file the
+// events stand that keep the resolution from being coarser.
+QString StepsToolTip(const std::vector<quorvel::DivisorStep>& steps) {
+    QStringList lines;
+    for (const quorvel::DivisorStep& step : steps) {
+        lines << QStringLiteral("トラック %1  オフセット 0x%2  ティック %3  デルタ %4：%5 → %6")
+                     .arg(step.track)
+                     .arg(QString::number(step.offset, 16).toUpper())
+                     .arg(step.tick)
+                     .arg(step.delta)
+                     .arg(step.before)
+                     .arg(step.after);
+    }
+    return lines.join('\n');
+}
+
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -77,6 +93,7 @@ Form1::Form1(QWidget* parent)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
 
+    check_.SetStepRecording(true);
     Dir1_Change();
     Drive1->setFocus();
 }
@@ -151,7 +168,13 @@ void Form1::Command1_Click() { RunCheck(); }
 void Form1::Command2_Click() { ShowVersionBox(this); }
 
 void Form1::RunCheck() {
+    if (check_.IsRunning()) {
+        return;
+    }
     check_.StartCalc();
+    if (check_.Completed()) {
+        Label1[quorvel::kOptimalResolutionLine]->setToolTip(StepsToolTip(check_.Steps()));
+    }
     if (closeAfterCheck_ && !check_.IsRunning()) {
         closeAfterCheck_ = false;
         close();

@@ -1,0 +1,144 @@
+#include "MidiBytes.h"
+#include "ReportFormats.h"
+#include "RunCheck.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace quorvel::cli {
+namespace {
+
+using testing::Bytes;
+using testing::Join;
+using testing::MidiFile;
+using testing::Track;
+
+const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+Outcome Check(std::vector<std::string> arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = RunCheck(arguments, out, err, false);
+    return {status, out.str(), err.str()};
+}
+
+class QuorvelCheckTest : public ::testing::Test {
+protected:
+    QuorvelCheckTest() {
+        // Division 480, deltas 120 and 0.
+        dir.Write("good.mid", MidiFile(480, {{0x78, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}}));
+        // The second chunk is misnamed; it starts at 0x1A.
+        Bytes bad = Join({testing::Header(2, 96), Track(kEndOfTrack), Track(kEndOfTrack)});
+        bad[0x1A] = 'X';
+        dir.Write("bad.mid", bad);
+    }
+    std::string Path(const std::string& name) const { return (dir.path() / name).string(); }
+
+    testing::TempDirectory dir;
+};
+
+TEST_F(QuorvelCheckTest, TextFormatShowsWindowTextsOrTheFailure) {
+    const Outcome run = Check({Path("good.mid"), Path("bad.mid"), Path("missing.mid")});
+    EXPECT_EQ(run.out, Path("good.mid") + "  分解能－480  最適分解能－480÷120＝4\n" +
+                           Path("bad.mid") + "  トラック番号 2が異常です (オフセット－0x1A)\n" +
+                           Path("missing.mid") + "  ファイルがありません\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(QuorvelCheckTest, TsvFormatHasHeaderAndEmptyFieldsWhereThereIsNoValue) {
+    const Outcome run = Check({"--tsv", Path("good.mid"), Path("bad.mid"), Path("missing.mid")});
+    EXPECT_EQ(run.out, "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n" +
+                           Path("good.mid") + "\t480\t120\t4\t1\tok\t計算中－1/1\n" +
+                           Path("bad.mid") +
+                           "\t96\t\t\t2\terror\tトラック番号 2が異常です (オフセット－0x1A)\n" +
+                           Path("missing.mid") + "\t\t\t\t\terror\tファイルがありません\n");
+}
+
+TEST_F(QuorvelCheckTest, JsonFormatHasNumbersAndNulls) {
+    const Outcome run = Check({"--json", Path("good.mid"), Path("missing.mid")});
+    EXPECT_EQ(run.out, "{\"path\":\"" + Path("good.mid") +
+                           "\",\"division\":480,\"divisor\":120,\"optimal\":4,\"tracks\":1,"
+                           "\"status\":\"ok\",\"message\":\"計算中－1/1\"}\n"
+                           "{\"path\":\"" +
+                           Path("missing.mid") +
+                           "\",\"division\":null,\"divisor\":null,\"optimal\":null,\"tracks\":null,"
+                           "\"status\":\"error\",\"message\":\"ファイルがありません\"}\n");
+}
+
+TEST_F(QuorvelCheckTest, ExplainNamesTheDeltasThatSetTheDivisor) {
+    // Division 480; deltas 240 (track 1), then 120 and 7 (track 2).
+    dir.Write("steps.mid", MidiFile(480, {{0x81, 0x70, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00},
+                                          {0x78, 0x90, 0x3C, 0x64, 0x07, 0x3C, 0x00}}));
+    const Outcome text = Check({"--explain", Path("steps.mid")});
+    EXPECT_EQ(text.out, Path("steps.mid") + "  分解能－480  最適分解能－480÷1＝480\n"
+                                            "    track 1  offset 0x16  tick 240  delta 240  divisor 480 -> 240\n"
+                                            "    track 2  offset 0x27  tick 120  delta 120  divisor 240 -> 120\n"
+                                            "    track 2  offset 0x2B  tick 127  delta 7  divisor 120 -> 1\n");
+    const Outcome json = Check({"--json", "--explain", Path("steps.mid")});
+    EXPECT_NE(json.out.find(
+                  ",\"steps\":[{\"track\":1,\"offset\":22,\"tick\":240,\"delta\":240,\"before\":480,"
+                  "\"after\":240},{\"track\":2,\"offset\":39,\"tick\":120,\"delta\":120,\"before\":"
+                  "240,\"after\":120},{\"track\":2,\"offset\":43,\"tick\":127,\"delta\":7,\"before\":"
+                  "120,\"after\":1}]}\n"),
+              std::string::npos)
+        << json.out;
+}
+
+TEST_F(QuorvelCheckTest, DirectoryGivesItsMidiFilesInNameOrder) {
+    const Bytes song = MidiFile(96, {kEndOfTrack});
+    const testing::TempDirectory songs;
+    for (const char* name : {"b.MID", "A.mid", "c.Mid", ".hidden.mid", "notes.txt"}) {
+        songs.Write(name, song);
+    }
+    std::filesystem::create_directory(songs.path() / "sub");
+    songs.Write("sub/inner.mid", song);
+    const std::string root = songs.path().string() + "/";
+
+    const Outcome flat = Check({"--tsv", songs.path().string()});
+    EXPECT_EQ(flat.status, 0);
+    EXPECT_EQ(flat.out, "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n" + root +
+                            "A.mid\t96\t96\t1\t1\tok\t計算中－1/1\n" + root +
+                            "b.MID\t96\t96\t1\t1\tok\t計算中－1/1\n" + root +
+                            "c.Mid\t96\t96\t1\t1\tok\t計算中－1/1\n");
+
+    const Outcome deep = Check({"-r", songs.path().string()});
+    EXPECT_NE(deep.out.find(root + "sub/inner.mid  "), std::string::npos);
+}
+
+TEST_F(QuorvelCheckTest, EachFileIsCheckedAsIfFirst) {
+    // The first file leaves running status 0x90; the second opens its track
+    // with a data byte, which a fresh check cannot take as a note.
+    dir.Write("first.mid", MidiFile(480, {{0x00, 0x90, 0x3C, 0x64}}));
+    dir.Write("second.mid", MidiFile(480, {{0x60, 0x3C, 0x00}}));
+    const Outcome alone = Check({Path("second.mid")});
+    const Outcome after = Check({Path("first.mid"), Path("second.mid")});
+    EXPECT_EQ(after.out.substr(after.out.find('\n') + 1), alone.out);
+}
+
+TEST(QuorvelCheckUsageTest, ExitStatusSaysWhatHappened) {
+    EXPECT_EQ(Check({"--bogus", "x.mid"}).status, 2);
+    EXPECT_EQ(Check({"--tsv"}).status, 2);
+    EXPECT_NE(Check({}).err.find("usage: quorvel-check"), std::string::npos);
+    EXPECT_EQ(Check({"--help"}).status, 0);
+    EXPECT_EQ(Check({"--version"}).out, std::string("quorvel-check ") + QUORVEL_VERSION + "\n");
+}
+
+TEST(JsonStringTest, EscapesWhatJsonCannotHoldAsIs) {
+    EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
+    EXPECT_EQ(JsonString("tab\there\nx\x01"), "\"tab\\there\\nx\\u0001\"");
+    EXPECT_EQ(JsonString("曲.mid"), "\"曲.mid\"");
+    // A lone continuation byte, a cut sequence and an overlong form.
+    EXPECT_EQ(JsonString("\x80-\xE6\x9B-\xC0\xAF"), "\"\\uFFFD-\\uFFFD\\uFFFD-\\uFFFD\\uFFFD\"");
+}
+
+} // namespace
+} // namespace quorvel::cli

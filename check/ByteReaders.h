@@ -16,10 +16,11 @@ namespace quorvel {
 inline constexpr std::int32_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
 
 // True when count bytes starting at offset lie inside the image. Written as a
-// subtraction so that the test itself cannot overflow.
+// subtraction so that the test itself cannot overflow; a negative offset
+// becomes a huge unsigned one and fails the same test.
 inline bool HasBytesAt(const AnalysisState& state, std::int32_t offset, std::size_t count) {
     const std::size_t size = state.FileData.size();
-    return offset >= 0 && count <= size && static_cast<std::size_t>(offset) <= size - count;
+    return count <= size && static_cast<std::size_t>(offset) <= size - count;
 }
 
 // A skip length from the file can carry the cursor past the largest signed
@@ -33,12 +34,15 @@ inline std::int32_t AddOffset(AnalysisState& state, std::int32_t num) {
 }
 
 inline std::uint8_t GetByteData(AnalysisState& state) {
-    if (!HasBytesAt(state, state.CurOffset, 1)) {
+    // HasBytesAt for one byte, in the single comparison it comes down to.
+    if (static_cast<std::size_t>(state.CurOffset) >= state.FileData.size()) {
         state.ReadFailed = true;
         return 0;
     }
     const std::uint8_t value = state.FileData[static_cast<std::size_t>(state.CurOffset)];
-    AddOffset(state, 1);
+    // The same as AddOffset(state, 1) without its clamp: the offset was just
+    // found inside an image of at most kMaxOffset bytes, so one more fits.
+    ++state.CurOffset;
     return value;
 }
 
@@ -67,15 +71,14 @@ inline std::int32_t ReturnInteger(AnalysisState& state, std::int32_t offset) {
 
 // A MIDI variable-length quantity at the cursor. The format allows four bytes
 // at most (28 bits), so a fifth byte is refused rather than read: that keeps
-// every value non-negative and well inside 32 bits.
+// every value non-negative and well inside 32 bits. After a failed read the
+// value means nothing; callers test ReadFailed.
 inline std::int32_t CalcDelta(AnalysisState& state) {
     constexpr int kMaxQuantityBytes = 4;
     std::int32_t value = 0;
     for (int count = 1;; ++count) {
+        // A failed read gives 0, which ends the quantity like a last byte.
         const std::uint8_t byte = GetByteData(state);
-        if (state.ReadFailed) {
-            return 0;
-        }
         value = value * 128 + (byte & 0x7F);
         if (byte < 0x80) {
             return value;

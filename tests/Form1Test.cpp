@@ -1,5 +1,6 @@
 #include "Form1.h"
 #include "MidiBytes.h"
+#include "PauseThrottle.h"
 #include "TempDirectory.h"
 #include "VersionBox.h"
 
@@ -229,6 +230,15 @@ private slots:
         QCOMPARE(text, QStringLiteral("最適分解能計算ソフト ― Quorvel\n") + QString(40, ' ') +
                            "Version " + QUORVEL_VERSION);
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    void pausesRunEventsAtMostOncePerFrame() {
+        PauseThrottle throttle;
+        const auto start = PauseThrottle::Clock::now();
+        QVERIFY(throttle.Due(start));
+        QVERIFY(!throttle.Due(start + PauseThrottle::kFrame / 2));
+        QVERIFY(throttle.Due(start + PauseThrottle::kFrame));
+        QVERIFY(!throttle.Due(start + PauseThrottle::kFrame + std::chrono::milliseconds(1)));
     }
 
 private:

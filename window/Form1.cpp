@@ -231,4 +231,8 @@ void Form1::SetDisplayLine(int line, std::string_view text) {
 
 void Form1::Beep() { QApplication::beep(); }
 
-void Form1::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+void Form1::ProcessPendingEvents() {
+    if (pauseThrottle_.Due()) {
+        QCoreApplication::processEvents();
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CheckWindow.h"
+#include "PauseThrottle.h"
 #include "ResolutionCheck.h"
 
 #include <QDialog>
@@ -53,6 +54,7 @@ private:
     std::array<QLabel*, 4> Label1{};
 
     quorvel::ResolutionCheck check_{*this};
+    PauseThrottle pauseThrottle_;
     // Set when the user closed the window during a check: it closes once the
     // check has stopped, so the check never runs on a window being torn down.
     bool closeAfterCheck_ = false;

@@ -1,0 +1,129 @@
+// Speed of the calculation on images already in memory, against the floor of
+// reading every byte of the same image once.
+#include "BenchInputs.h"
+#include "CheckWindow.h"
+#include "PauseThrottle.h"
+#include "ResolutionCheck.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <numeric>
+
+namespace quorvel::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A window that shows nothing. Its pause does nothing, or spins for as long as
+// running the toolkit's events might take; throttled, it spins only when the
+// real window's throttle would let the events run.
+class BenchWindow : public CheckWindow {
+public:
+    explicit BenchWindow(std::chrono::nanoseconds pause, bool throttled = false)
+        : pause_(pause), throttled_(throttled) {}
+    std::string FileListDirectory() const override { return {}; }
+    std::string SelectedFileName() const override { return {}; }
+    void SetDisplayLine(int, std::string_view text) override { benchmark::DoNotOptimize(text); }
+    void Beep() override {}
+    void ProcessPendingEvents() override {
+        if (throttled_ && !throttle_.Due()) {
+            return;
+        }
+        if (pause_.count() > 0) {
+            const auto until = Clock::now() + pause_;
+            while (Clock::now() < until) {
+            }
+        }
+    }
+
+private:
+    std::chrono::nanoseconds pause_;
+    bool throttled_;
+    PauseThrottle throttle_;
+};
+
+// The floor: one plain pass over every byte.
+double BaselineSeconds(const std::vector<std::uint8_t>& image) {
+    double best = 1e9;
+    for (int rep = 0; rep < 5; ++rep) {
+        const auto start = Clock::now();
+        const std::uint64_t sum = std::accumulate(image.begin(), image.end(), std::uint64_t{0});
+        benchmark::DoNotOptimize(sum);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+void RunCheck(benchmark::State& state, const BenchInput& input, bool recordSteps,
+              std::chrono::nanoseconds pause = {}, bool throttled = false) {
+    BenchWindow window(pause, throttled);
+    ResolutionCheck check(window);
+    check.LoadImage(input.image);
+    check.SetStepRecording(recordSteps);
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        check.CalcOptDiv();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+    }
+    if (!check.Completed()) {
+        state.SkipWithError("the benchmark input did not check");
+        return;
+    }
+    const auto iterations = static_cast<std::int64_t>(state.iterations());
+    state.SetBytesProcessed(iterations * static_cast<std::int64_t>(input.image.size()));
+    state.SetItemsProcessed(iterations * input.events);
+    state.counters["x_baseline"] =
+        total / static_cast<double>(iterations) / BaselineSeconds(input.image);
+}
+
+const BenchInput& Notes() {
+    static const BenchInput input = RunningStatusNotes(8'000'000);
+    return input;
+}
+const BenchInput& Tracks() {
+    static const BenchInput input = ManyTracks(4096, 2000);
+    return input;
+}
+const BenchInput& Fibonacci() {
+    static const BenchInput input = FibonacciDeltas(4'000'000);
+    return input;
+}
+const BenchInput& Mix() {
+    static const BenchInput input = RealisticMix(4'000'000);
+    return input;
+}
+
+void BM_RunningStatusNotes(benchmark::State& state) { RunCheck(state, Notes(), false); }
+void BM_RunningStatusNotesRecording(benchmark::State& state) { RunCheck(state, Notes(), true); }
+void BM_ManyTracksNoPause(benchmark::State& state) { RunCheck(state, Tracks(), false); }
+void BM_ManyTracksPause2us(benchmark::State& state) {
+    RunCheck(state, Tracks(), false, std::chrono::microseconds(2));
+}
+// As the window pauses: a repaint's worth of work, at most once a frame.
+void BM_ManyTracksWindowPause(benchmark::State& state) {
+    RunCheck(state, Tracks(), false, std::chrono::microseconds(200), true);
+}
+void BM_FibonacciDeltas(benchmark::State& state) { RunCheck(state, Fibonacci(), false); }
+void BM_RealisticMix(benchmark::State& state) { RunCheck(state, Mix(), false); }
+void BM_RealisticMixRecording(benchmark::State& state) { RunCheck(state, Mix(), true); }
+
+} // namespace
+
+BENCHMARK(BM_RunningStatusNotes)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunningStatusNotesRecording)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyTracksNoPause)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyTracksPause2us)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManyTracksWindowPause)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FibonacciDeltas)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealisticMix)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealisticMixRecording)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace quorvel::bench
+
+BENCHMARK_MAIN();

@@ -6,6 +6,9 @@
 #ifdef _WIN32
 #include <windows.h>
 #endif
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace quorvel {
 
@@ -22,6 +25,26 @@ bool IsHidden(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     return !name.empty() && name.front() == '.';
 #endif
+}
+
+// A buffer of exactly size bytes. On Linux a large one asks for huge pages
+// before it is first touched: filling a 256 MiB image in 4 KiB pages costs
+// 65,536 page faults, which take longer than walking the whole file.
+std::vector<std::uint8_t> WholeFileBuffer(std::size_t size) {
+    std::vector<std::uint8_t> buffer;
+    buffer.reserve(size);
+#ifdef __linux__
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+    if (last > first) {
+        // Only a hint: where huge pages are not to be had, nothing changes.
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#endif
+    buffer.resize(size);
+    return buffer;
 }
 
 } // namespace
@@ -55,7 +78,7 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pa
     if (length < 0 || static_cast<std::uint64_t>(length) > maxBytes) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    std::vector<std::uint8_t> bytes = WholeFileBuffer(static_cast<std::size_t>(length));
     file.seekg(0);
     file.read(reinterpret_cast<char*>(bytes.data()), length);
     if (!file || file.gcount() != length) {

@@ -58,7 +58,8 @@ void Notes(ImageWriter& out, std::int64_t events) {
     out.Bytes({0x00, 0x90, 0x3C, 0x64});
     for (std::int64_t i = 1; i < events; ++i) {
         out.Bytes({kDeltas[static_cast<std::size_t>(i) % kDeltas.size()],
-                   static_cast<std::uint8_t>(0x30 + i % 40), static_cast<std::uint8_t>(i % 2 ? 0 : 100)});
+                   static_cast<std::uint8_t>(0x30 + i % 40),
+                   static_cast<std::uint8_t>(i % 2 ? 0 : 100)});
     }
 }
 
@@ -120,9 +121,11 @@ BenchInput RealisticMix(std::int64_t events) {
         out.Bytes({0x00, 0xFF, 0x01, 0x04, 'n', 'o', 't', 'e'});
         for (int n = 0; n < 12; ++n) {
             out.Quantity(n % 3 == 0 ? 480 : 120);
-            out.Bytes({static_cast<std::uint8_t>(0x90 | channel), static_cast<std::uint8_t>(0x3C + n), 0x64});
+            out.Bytes({static_cast<std::uint8_t>(0x90 | channel),
+                       static_cast<std::uint8_t>(0x3C + n), 0x64});
             out.Quantity(60);
-            out.Bytes({static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(0x3C + n), 0x00});
+            out.Bytes({static_cast<std::uint8_t>(0x80 | channel),
+                       static_cast<std::uint8_t>(0x3C + n), 0x00});
         }
         written += 27;
     }

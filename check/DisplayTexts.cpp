@@ -40,8 +40,8 @@ std::string FileNameText(std::string_view fileName) {
 }
 
 std::string TrackRefusedText(std::int32_t track, std::int32_t offset) {
-    return "トラック番号 " + std::to_string(track) + "が異常です (オフセット－0x" + Hexadecimal(offset) +
-           ")";
+    return "トラック番号 " + std::to_string(track) + "が異常です (オフセット－0x" +
+           Hexadecimal(offset) + ")";
 }
 
 std::string ProgressText(std::int32_t track, std::int32_t trackCount) {

@@ -8,9 +8,9 @@ namespace quorvel {
 // One delta time that made the common divisor smaller: why the file's
 // resolution cannot be coarser than it is.
 struct DivisorStep {
-    std::int32_t track = 0;    // 1-based, as the status line counts tracks
-    std::int32_t offset = 0;   // of the delta time's first byte in the file
-    std::int64_t tick = 0;     // where the event stands in its track
+    std::int32_t track = 0;  // 1-based, as the status line counts tracks
+    std::int32_t offset = 0; // of the delta time's first byte in the file
+    std::int64_t tick = 0;   // where the event stands in its track
     std::int32_t delta = 0;
     std::int32_t before = 0;
     std::int32_t after = 0;

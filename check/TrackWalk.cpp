@@ -48,7 +48,8 @@ public:
     void Reset(std::int32_t divisor) {
         // Only positive divisors; 0 and (never seen) negative ones go to Euclid.
         usable_ = divisor > 0;
-        factor_ = usable_ ? UINT64_C(0xFFFFFFFFFFFFFFFF) / static_cast<std::uint64_t>(divisor) + 1 : 0;
+        factor_ =
+            usable_ ? UINT64_C(0xFFFFFFFFFFFFFFFF) / static_cast<std::uint64_t>(divisor) + 1 : 0;
     }
     bool IsMultiple(std::int32_t value) const {
         return usable_ && static_cast<std::uint64_t>(static_cast<std::uint32_t>(value)) * factor_ <=
@@ -179,7 +180,8 @@ std::int32_t WalkTrack(AnalysisState& state, DivisorStepRecorder* recorder) {
 } // namespace
 
 std::int32_t AnalizeTrack(AnalysisState& state, DivisorStepRecorder* recorder) {
-    return recorder != nullptr ? WalkTrack<true>(state, recorder) : WalkTrack<false>(state, nullptr);
+    return recorder != nullptr ? WalkTrack<true>(state, recorder)
+                               : WalkTrack<false>(state, nullptr);
 }
 
 } // namespace quorvel

@@ -55,11 +55,20 @@ std::string TsvField(std::string_view text) {
     std::string out;
     for (const char c : text) {
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -79,8 +88,8 @@ std::string TextRecord(const FileReport& report, bool explain) {
         for (const DivisorStep& step : report.steps) {
             out += "    track " + std::to_string(step.track) + "  offset " + Hex(step.offset) +
                    "  tick " + std::to_string(step.tick) + "  delta " + std::to_string(step.delta) +
-                   "  divisor " + std::to_string(step.before) + " -> " + std::to_string(step.after) +
-                   '\n';
+                   "  divisor " + std::to_string(step.before) + " -> " +
+                   std::to_string(step.after) + '\n';
         }
     }
     return out;
@@ -131,8 +140,8 @@ std::string JsonRecord(const FileReport& report, bool explain) {
                       ",\"division\":" + Number(report.division, "null") +
                       ",\"divisor\":" + Number(report.divisor, "null") +
                       ",\"optimal\":" + Number(report.optimal, "null") +
-                      ",\"tracks\":" + Number(report.tracks, "null") + ",\"status\":" +
-                      (report.ok ? "\"ok\"" : "\"error\"") +
+                      ",\"tracks\":" + Number(report.tracks, "null") +
+                      ",\"status\":" + (report.ok ? "\"ok\"" : "\"error\"") +
                       ",\"message\":" + JsonString(report.lines[kStatusLine]);
     if (explain) {
         out += ",\"steps\":[";

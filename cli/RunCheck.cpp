@@ -34,9 +34,12 @@ private:
 
 std::string Record(const FileReport& report, const Options& options) {
     switch (options.format) {
-    case Format::Tsv: return TsvRecord(report);
-    case Format::Json: return JsonRecord(report, options.explain);
-    case Format::Text: break;
+    case Format::Tsv:
+        return TsvRecord(report);
+    case Format::Json:
+        return JsonRecord(report, options.explain);
+    case Format::Text:
+        break;
     }
     return TextRecord(report, options.explain);
 }
@@ -56,7 +59,8 @@ int RunCheck(const std::vector<std::string>& arguments, std::ostream& out, std::
     case Request::UsageError:
         err << "quorvel-check: " << parsed.error << "\n" << kUsage;
         return 2;
-    case Request::Check: break;
+    case Request::Check:
+        break;
     }
 
     const Options& options = parsed.options;

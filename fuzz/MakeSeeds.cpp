@@ -26,7 +26,7 @@ Bytes WithEnd(Bytes events) {
 
 // Every event kind once, with running status and quantities of 1 to 4 bytes.
 Bytes EveryEvent() {
-    return WithEnd({0x00, 0x90, 0x3C, 0x64, 0x60, 0x3C, 0x00,                  // note, running
+    return WithEnd({0x00, 0x90, 0x3C, 0x64, 0x60, 0x3C, 0x00,                   // note, running
                     0x81, 0x40, 0xB0, 0x07, 0x64, 0x82, 0x80, 0x00, 0xC0, 0x05, // control, program
                     0xFF, 0xFF, 0x7F, 0xD0, 0x10, 0x00, 0xE0, 0x00, 0x40,       // pressure, bend
                     0x00, 0xA0, 0x3C, 0x10,                                     // key pressure
@@ -54,7 +54,8 @@ Bytes FibonacciDeltas() {
 
 void Write(const std::filesystem::path& dir, const std::string& name, const Bytes& bytes) {
     std::ofstream out(dir / name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace
@@ -70,25 +71,28 @@ int main(int argc, char* argv[]) {
     const Bytes good = MidiFile(480, {EveryEvent(), WithEnd({0x3C, 0x00, 0x78, 0x3C, 0x40})});
     Write(dir, "every-event.mid", good);
     for (std::size_t length = 0; length < good.size(); ++length) {
-        Write(dir, "cut-" + std::to_string(length) + ".mid", Bytes(good.begin(), good.begin() + length));
+        Write(dir, "cut-" + std::to_string(length) + ".mid",
+              Bytes(good.begin(), good.begin() + length));
     }
     Write(dir, "fibonacci-deltas.mid", MidiFile(65535, {FibonacciDeltas()}));
-    Write(dir, "running-status-across-meta.mid", MidiFile(96, {{0x00, 0xFF, 0x01, 0x00, 0x00, 0x2F, 0x00}}));
+    Write(dir, "running-status-across-meta.mid",
+          MidiFile(96, {{0x00, 0xFF, 0x01, 0x00, 0x00, 0x2F, 0x00}}));
     Write(dir, "data-byte-first.mid", MidiFile(96, {{0x3C, 0x00, 0x40}}));
-    Write(dir, "five-byte-quantity.mid", MidiFile(96, {{0x80, 0x80, 0x80, 0x80, 0x01, 0x90, 0x3C, 0x64}}));
+    Write(dir, "five-byte-quantity.mid",
+          MidiFile(96, {{0x80, 0x80, 0x80, 0x80, 0x01, 0x90, 0x3C, 0x64}}));
     Write(dir, "huge-sysex-length.mid", MidiFile(96, {{0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F}}));
     Write(dir, "length-all-ones.mid",
           Join({Header(1, 96), {'M', 'T', 'r', 'k', 0xFF, 0xFF, 0xFF, 0xFF, 0x00}}));
     Write(dir, "only-0x80-bytes.mid", Join({Header(1, 96), Track(Bytes(512, 0x80))}));
-    Write(dir, "many-tiny-tracks.mid",
-          Join({Header(2000, 96), [] {
-                    Bytes tracks;
-                    for (int i = 0; i < 1000; ++i) {
-                        const Bytes chunk = Track(kEnd);
-                        tracks.insert(tracks.end(), chunk.begin(), chunk.end());
-                    }
-                    return tracks;
-                }()}));
+    Write(dir, "many-tiny-tracks.mid", Join({Header(2000, 96), [] {
+                                                 Bytes tracks;
+                                                 for (int i = 0; i < 1000; ++i) {
+                                                     const Bytes chunk = Track(kEnd);
+                                                     tracks.insert(tracks.end(), chunk.begin(),
+                                                                   chunk.end());
+                                                 }
+                                                 return tracks;
+                                             }()}));
     Write(dir, "zero-division.mid", MidiFile(0, {kEnd}));
     Write(dir, "top-bit-division.mid", MidiFile(0xE728, {WithEnd({0x07, 0x90, 0x3C, 0x64})}));
     Write(dir, "longer-header.mid", [] {

@@ -145,14 +145,16 @@ private slots:
 
     void doubleClickChecksTheFile() {
         auto* files = form_->findChild<QListWidget*>("File1");
-        const QRect place = files->visualItemRect(files->findItems("song.mid", Qt::MatchExactly).front());
+        const QRect place =
+            files->visualItemRect(files->findItems("song.mid", Qt::MatchExactly).front());
         // A click first: a double-click alone does not reach the item view.
         QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, place.center());
         QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, place.center());
         QCOMPARE(Lines(*form_), QStringList({"ファイル名－ song.mid", "分解能－480",
                                              "最適分解能－480÷120＝4", "計算中－1/1"}));
-        QCOMPARE(form_->findChild<QLabel*>("Label1_2")->toolTip(),
-                 QStringLiteral("トラック 1  オフセット 0x16  ティック 120  デルタ 120：480 → 120"));
+        QCOMPARE(
+            form_->findChild<QLabel*>("Label1_2")->toolTip(),
+            QStringLiteral("トラック 1  オフセット 0x16  ティック 120  デルタ 120：480 → 120"));
     }
 
     void keyboardAloneChecksTheFirstFile() {
@@ -197,7 +199,8 @@ private slots:
         quorvel::testing::TempDirectory other;
         other.Write("dropped.mid", kSong);
         QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(QString::fromStdString((other.path() / "dropped.mid").string()))});
+        mime.setUrls(
+            {QUrl::fromLocalFile(QString::fromStdString((other.path() / "dropped.mid").string()))});
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, {});
         // Straight to the window: the application passes a drop on only to the
         // target of a drag that the platform started.

@@ -28,10 +28,10 @@ inline Bytes Header(std::uint16_t trackCount, std::uint16_t division) {
     Bytes out;
     AppendText(out, "MThd");
     AppendBigEndian32(out, 6);
-    out.insert(out.end(), {0x00, 0x01, static_cast<std::uint8_t>(trackCount >> 8),
-                           static_cast<std::uint8_t>(trackCount),
-                           static_cast<std::uint8_t>(division >> 8),
-                           static_cast<std::uint8_t>(division)});
+    out.insert(out.end(),
+               {0x00, 0x01, static_cast<std::uint8_t>(trackCount >> 8),
+                static_cast<std::uint8_t>(trackCount), static_cast<std::uint8_t>(division >> 8),
+                static_cast<std::uint8_t>(division)});
     return out;
 }
 

@@ -79,17 +79,19 @@ TEST_F(QuorvelCheckTest, ExplainNamesTheDeltasThatSetTheDivisor) {
     dir.Write("steps.mid", MidiFile(480, {{0x81, 0x70, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00},
                                           {0x78, 0x90, 0x3C, 0x64, 0x07, 0x3C, 0x00}}));
     const Outcome text = Check({"--explain", Path("steps.mid")});
-    EXPECT_EQ(text.out, Path("steps.mid") + "  分解能－480  最適分解能－480÷1＝480\n"
-                                            "    track 1  offset 0x16  tick 240  delta 240  divisor 480 -> 240\n"
-                                            "    track 2  offset 0x27  tick 120  delta 120  divisor 240 -> 120\n"
-                                            "    track 2  offset 0x2B  tick 127  delta 7  divisor 120 -> 1\n");
+    EXPECT_EQ(text.out, Path("steps.mid") +
+                            "  分解能－480  最適分解能－480÷1＝480\n"
+                            "    track 1  offset 0x16  tick 240  delta 240  divisor 480 -> 240\n"
+                            "    track 2  offset 0x27  tick 120  delta 120  divisor 240 -> 120\n"
+                            "    track 2  offset 0x2B  tick 127  delta 7  divisor 120 -> 1\n");
     const Outcome json = Check({"--json", "--explain", Path("steps.mid")});
-    EXPECT_NE(json.out.find(
-                  ",\"steps\":[{\"track\":1,\"offset\":22,\"tick\":240,\"delta\":240,\"before\":480,"
-                  "\"after\":240},{\"track\":2,\"offset\":39,\"tick\":120,\"delta\":120,\"before\":"
-                  "240,\"after\":120},{\"track\":2,\"offset\":43,\"tick\":127,\"delta\":7,\"before\":"
-                  "120,\"after\":1}]}\n"),
-              std::string::npos)
+    EXPECT_NE(
+        json.out.find(
+            ",\"steps\":[{\"track\":1,\"offset\":22,\"tick\":240,\"delta\":240,\"before\":480,"
+            "\"after\":240},{\"track\":2,\"offset\":39,\"tick\":120,\"delta\":120,\"before\":"
+            "240,\"after\":120},{\"track\":2,\"offset\":43,\"tick\":127,\"delta\":7,\"before\":"
+            "120,\"after\":1}]}\n"),
+        std::string::npos)
         << json.out;
 }
 

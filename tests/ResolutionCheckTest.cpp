@@ -1,7 +1,7 @@
+#include "ResolutionCheck.h"
 #include "FakeWindow.h"
 #include "FileLoading.h"
 #include "MidiBytes.h"
-#include "ResolutionCheck.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 
 #include <array>
 #include <functional>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 
 namespace quorvel {
 namespace {
@@ -43,7 +43,7 @@ protected:
         check.StartCalc();
     }
     std::array<std::string, 4> Lines(std::string line0, std::string line1, std::string line2,
-                                      std::string line3) {
+                                     std::string line3) {
         return {std::move(line0), std::move(line1), std::move(line2), std::move(line3)};
     }
 
@@ -118,16 +118,20 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"zero_over_zero", MidiFile(0, {kEndOfTrack}), "分解能－0",
                     "最適分解能－0÷0＝不定", "計算中－1/1", 0},
         OutcomeCase{"empty", {}, "分解能－", "最適分解能－", "ファイルが異常です", 1},
-        OutcomeCase{"three_bytes", {'M', 'T', 'h'}, "分解能－", "最適分解能－", "ファイルが異常です",
-                    1},
+        OutcomeCase{
+            "three_bytes", {'M', 'T', 'h'}, "分解能－", "最適分解能－", "ファイルが異常です", 1},
         OutcomeCase{"riff", Join({{'R', 'I', 'F', 'F'}, Bytes(40, 0)}), "分解能－", "最適分解能－",
                     "ファイルが異常です", 1},
         OutcomeCase{"first_byte_ff", Bytes(40, 0xFF), "分解能－", "最適分解能－",
                     "ファイルが異常です", 1},
         OutcomeCase{"track_count_0", testing::Header(0, 480), "分解能－", "最適分解能－",
                     "ファイルが異常です", 1},
-        OutcomeCase{"header_cut_short", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1},
-                    "分解能－", "最適分解能－", "ファイルが異常です", 1},
+        OutcomeCase{"header_cut_short",
+                    {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 1},
+                    "分解能－",
+                    "最適分解能－",
+                    "ファイルが異常です",
+                    1},
         OutcomeCase{"longer_header", LongerHeader(), "分解能－", "最適分解能－",
                     "トラック番号 1が異常です (オフセット－0xE)", 1},
         OutcomeCase{"second_track_misnamed", SecondTrackMisnamedAt0x1A4(), "分解能－",
@@ -149,13 +153,15 @@ TEST_F(ResolutionCheckTest, WhatIsNotAVisibleOrdinaryFileIsNoFile) {
     std::filesystem::create_symlink(dir.path() / "gone.mid", dir.path() / "dangling.mid");
     // Opening a pipe would block until a writer came: it must never be opened.
     ASSERT_EQ(mkfifo((dir.path() / "pipe.mid").c_str(), 0600), 0);
-    for (const char* name : {"missing.mid", "folder.mid", ".hidden.mid", "dangling.mid", "pipe.mid"}) {
+    for (const char* name :
+         {"missing.mid", "folder.mid", ".hidden.mid", "dangling.mid", "pipe.mid"}) {
         FakeWindow fresh;
         fresh.directory = window.directory;
         fresh.selectedName = name;
         ResolutionCheck freshCheck(fresh);
         freshCheck.StartCalc();
-        EXPECT_EQ(fresh.lines, Lines("ファイル名－", "分解能－", "最適分解能－", "ファイルがありません"))
+        EXPECT_EQ(fresh.lines,
+                  Lines("ファイル名－", "分解能－", "最適分解能－", "ファイルがありません"))
             << name;
         EXPECT_EQ(fresh.beeps, 1) << name;
     }
@@ -237,7 +243,8 @@ TEST_F(ResolutionCheckTest, StopRequestedDuringPauseEndsAtThatPause) {
     window.duringPause = [this] { check.RequestStop(); };
     Check("song.mid", MidiFile(480, {kEndOfTrack, kEndOfTrack, kEndOfTrack}));
     EXPECT_EQ(window.pauses, 1);
-    EXPECT_EQ(window.lines, Lines("ファイル名－ song.mid", "分解能－", "最適分解能－", "計算中－1/3"));
+    EXPECT_EQ(window.lines,
+              Lines("ファイル名－ song.mid", "分解能－", "最適分解能－", "計算中－1/3"));
     EXPECT_FALSE(check.IsRunning());
 }
 

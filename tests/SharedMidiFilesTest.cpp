@@ -53,8 +53,7 @@ TEST(SharedMidiFilesTest, KnownFilesGiveKnownOutcomes) {
     const std::map<std::string, Outcome> expected{
         {"test-empty-file.mid", {"最適分解能－", "ファイルが異常です"}},
         {"test-not-a-midi-file.mid", {"最適分解能－", "ファイルが異常です"}},
-        {"test-non-midi-track.mid",
-         {"最適分解能－", "トラック番号 1が異常です (オフセット－0xE)"}},
+        {"test-non-midi-track.mid", {"最適分解能－", "トラック番号 1が異常です (オフセット－0xE)"}},
         // Its only chunk claims one byte more than the file holds.
         {"test-corrupt-file-missing-byte.mid",
          {"最適分解能－", "トラック番号 1が異常です (オフセット－0x16)"}},

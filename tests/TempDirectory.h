@@ -29,7 +29,8 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    std::filesystem::path Write(std::string_view name, const std::vector<std::uint8_t>& bytes) const {
+    std::filesystem::path Write(std::string_view name,
+                                const std::vector<std::uint8_t>& bytes) const {
         return WriteFile(path_ / name, bytes);
     }
 

@@ -1,5 +1,5 @@
-#include "MidiBytes.h"
 #include "TrackWalk.h"
+#include "MidiBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +23,7 @@ struct GcdCase {
 
 class GetGCDTest : public ::testing::TestWithParam<GcdCase> {};
 
-TEST_P(GetGCDTest, Divides) {
-    EXPECT_EQ(GetGCD(GetParam().a, GetParam().b), GetParam().gcd);
-}
+TEST_P(GetGCDTest, Divides) { EXPECT_EQ(GetGCD(GetParam().a, GetParam().b), GetParam().gcd); }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, GetGCDTest,
                          ::testing::Values(GcdCase{0, 480, 480}, GcdCase{120, 0, 120},
@@ -71,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"channel pressure", 0, {0xD0, 0x05}, 2, 0xD0, false},
         EventCase{"tempo meta", 0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, 6, 0xFF, false},
         EventCase{"end of track", 0x90, {0xFF, 0x2F, 0x00}, 3, 0xFF, true},
-        EventCase{"system exclusive", 0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, 7, 0xF0, false},
+        EventCase{
+            "system exclusive", 0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}, 7, 0xF0, false},
         EventCase{"escape", 0, {0xF7, 0x01, 0xF7}, 3, 0xF7, false},
         EventCase{"song position", 0, {0xF2, 0x01, 0x02}, 3, 0xF2, false},
         EventCase{"quarter frame", 0, {0xF1, 0x01}, 2, 0xF1, false},

@@ -53,7 +53,8 @@ void DirectoryList::Fill() {
     const QStringList chain = Chain(path_);
     QListWidgetItem* current = nullptr;
     for (qsizetype depth = 0; depth < chain.size(); ++depth) {
-        current = new QListWidgetItem(open, kIndent.repeated(depth) + EntryName(chain[depth]), this);
+        current =
+            new QListWidgetItem(open, kIndent.repeated(depth) + EntryName(chain[depth]), this);
         current->setData(kPathRole, chain[depth]);
     }
     const QDir dir(path_);

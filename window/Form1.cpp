@@ -40,10 +40,9 @@ constexpr double kListPointSize = 9;
 // The window names its classic Japanese UI face; where that face is missing
 // a metric-compatible gothic stands in, so that Japanese never shows as boxes.
 void SubstituteFonts() {
-    QFont::insertSubstitutions(kFontFamily, {QStringLiteral("MS PGothic"),
-                                             QStringLiteral("IPAPGothic"),
-                                             QStringLiteral("IPAGothic"),
-                                             QStringLiteral("Noto Sans CJK JP")});
+    QFont::insertSubstitutions(kFontFamily,
+                               {QStringLiteral("MS PGothic"), QStringLiteral("IPAPGothic"),
+                                QStringLiteral("IPAGothic"), QStringLiteral("Noto Sans CJK JP")});
 }
 
 QFont Font(double pointSize) {

@@ -68,10 +68,8 @@ void SkipCountedData(AnalysisState& state) {
     }
 }
 
-} // namespace
-
 // Inline, so that the track walk's loop does not pay a call for every event.
-static inline void StepOverEvent(AnalysisState& state) {
+inline void StepOverEvent(AnalysisState& state) {
     std::uint8_t status = GetByteData(state);
     // Running status: the byte just read is the event's first data byte, to
     // be stepped back over. A channel message folds that step into its skip.
@@ -127,10 +125,6 @@ static inline void StepOverEvent(AnalysisState& state) {
     }
 }
 
-void PassEvent(AnalysisState& state) { StepOverEvent(state); }
-
-namespace {
-
 // The walk is instantiated twice so that, without a recorder, it is exactly
 // the walk that never heard of one: recording costs nothing when it is off.
 template <bool kRecording>
@@ -178,6 +172,8 @@ std::int32_t WalkTrack(AnalysisState& state, DivisorStepRecorder* recorder) {
 }
 
 } // namespace
+
+void PassEvent(AnalysisState& state) { StepOverEvent(state); }
 
 std::int32_t AnalizeTrack(AnalysisState& state, DivisorStepRecorder* recorder) {
     return recorder != nullptr ? WalkTrack<true>(state, recorder)

@@ -29,9 +29,16 @@ QString EntryName(const QString& directory) {
 } // namespace
 
 DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent) {
-    connect(this, &QListWidget::itemActivated, this,
-            [this](QListWidgetItem* item) { setPath(item->data(kPathRole).toString()); });
-    setPath(QDir::currentPath());
+    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+        if (!setPath(item->data(kPathRole).toString())) {
+            // Gone or unreadable since it was listed: stay, and say so.
+            QApplication::beep();
+        }
+    });
+    // The process may start in a directory it cannot read: fall back to the root.
+    if (!setPath(QDir::currentPath())) {
+        setPath(QDir::rootPath());
+    }
 }
 
 bool DirectoryList::setPath(const QString& directory) {

@@ -6,6 +6,8 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <string_view>
 
 using quorvel::testing::Bytes;
 using quorvel::testing::MidiFile;
@@ -105,6 +108,14 @@ private slots:
         }
         QCOMPARE(order, QStringList({"Drive1", "Dir1", "File1", "Command1", "Command2"}));
         QCOMPARE(form_->focusWidget(), form_->findChild<QWidget*>("Drive1"));
+    }
+
+    void japaneseTextHasGlyphsInTheWindowFont() {
+        const QFont font = form_->findChild<QLabel*>("Label1_2")->font();
+        const QFontMetrics metrics(font);
+        for (const char32_t c : std::u32string_view(U"最適分解能－＝÷チェック開始")) {
+            QVERIFY2(metrics.inFontUcs4(c), qPrintable(QFontInfo(font).family()));
+        }
     }
 
     void listsStartAtCurrentDirectoryShowingMidiFilesOnly() {

@@ -16,17 +16,6 @@ namespace {
 
 constexpr char kSeparator = std::filesystem::path::preferred_separator == '\\' ? '\\' : '/';
 
-bool IsHidden(const std::filesystem::path& path) {
-#ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES ||
-           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-#else
-    const std::string name = path.filename().string();
-    return !name.empty() && name.front() == '.';
-#endif
-}
-
 // A buffer of exactly size bytes. On Linux a large one asks for huge pages
 // before it is first touched: filling a 256 MiB image in 4 KiB pages costs
 // 65,536 page faults, which take longer than walking the whole file.
@@ -61,6 +50,17 @@ std::string ComposePath(std::string_view directory, std::string_view fileName) {
 std::filesystem::path PathFromUtf8(std::string_view utf8) {
     return std::filesystem::path(
         std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+bool IsHidden(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES ||
+           (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
+#else
+    const std::string name = path.filename().string();
+    return !name.empty() && name.front() == '.';
+#endif
 }
 
 bool IsVisibleRegularFile(const std::filesystem::path& path) {

@@ -17,6 +17,10 @@ std::string ComposePath(std::string_view directory, std::string_view fileName);
 
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 
+// A name starting with "." elsewhere; the hidden or system attribute on
+// Windows.
+bool IsHidden(const std::filesystem::path& path);
+
 // True only for an ordinary file that is not hidden. Directories, pipes,
 // devices and dangling links count as "no such file", so the check never
 // opens something that could block or is not a file at all.

@@ -1,5 +1,7 @@
 #include "InputFiles.h"
 
+#include "FileLoading.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -8,11 +10,6 @@
 namespace quorvel::cli {
 
 namespace {
-
-bool IsHiddenName(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    return !name.empty() && name.front() == '.';
-}
 
 std::string Lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -30,7 +27,7 @@ void CollectDirectory(const std::filesystem::path& dir, bool recursive,
     for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
          it.increment(error)) {
         const std::filesystem::path& path = it->path();
-        if (IsHiddenName(path)) {
+        if (IsHidden(path)) {
             continue;
         }
         std::error_code statusError;

@@ -63,7 +63,7 @@ void DriveList::showDriveOf(const QString& path) {
     int best = -1;
     qsizetype bestLength = -1;
     for (int i = 0; i < count(); ++i) {
-        QString root = itemText(i);
+        const QString root = itemText(i);
         const bool matches =
             absolute.compare(root, kPathCase) == 0 ||
             absolute.startsWith(root.endsWith(QDir::separator()) ? root : root + QDir::separator(),

@@ -167,6 +167,8 @@ void Form1::Command1_Click() { RunCheck(); }
 void Form1::Command2_Click() { ShowVersionBox(this); }
 
 void Form1::RunCheck() {
+    // A start from a pause of the running check: that check is the one to
+    // finish, show and, when asked, close after.
     if (check_.IsRunning()) {
         return;
     }
@@ -174,7 +176,7 @@ void Form1::RunCheck() {
     if (check_.Completed()) {
         Label1[quorvel::kOptimalResolutionLine]->setToolTip(StepsToolTip(check_.Steps()));
     }
-    if (closeAfterCheck_ && !check_.IsRunning()) {
+    if (closeAfterCheck_) {
         closeAfterCheck_ = false;
         close();
     }

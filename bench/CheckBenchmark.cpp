@@ -2,6 +2,7 @@
 // reading every byte of the same image once.
 #include "BenchInputs.h"
 #include "CheckWindow.h"
+#include "DivisorSteps.h"
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
 
@@ -57,21 +58,25 @@ double BaselineSeconds(const std::vector<std::uint8_t>& image) {
     return best;
 }
 
-void RunCheck(benchmark::State& state, const BenchInput& input, bool recordSteps,
-              std::chrono::nanoseconds pause = {}, bool throttled = false) {
+void MeasureCheck(benchmark::State& state, const BenchInput& input, bool recordSteps,
+                  std::chrono::nanoseconds pause = {}, bool throttled = false) {
     BenchWindow window(pause, throttled);
     ResolutionCheck check(window);
-    check.LoadImage(input.image);
-    check.SetStepRecording(recordSteps);
+    DivisorStepRecorder recorder;
+    if (recordSteps) {
+        check.AddObserver(recorder);
+    }
     double total = 0;
     for (auto _ : state) {
+        // The copy stands in for reading the file, which is not measured here.
+        FileImage image(input.image.begin(), input.image.end());
         const auto start = Clock::now();
-        check.CalcOptDiv();
+        check.CheckImage(std::move(image));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
     }
-    if (!check.Completed()) {
+    if (!check.Outcome().completed) {
         state.SkipWithError("the benchmark input did not check");
         return;
     }
@@ -99,19 +104,19 @@ const BenchInput& Mix() {
     return input;
 }
 
-void BM_RunningStatusNotes(benchmark::State& state) { RunCheck(state, Notes(), false); }
-void BM_RunningStatusNotesRecording(benchmark::State& state) { RunCheck(state, Notes(), true); }
-void BM_ManyTracksNoPause(benchmark::State& state) { RunCheck(state, Tracks(), false); }
+void BM_RunningStatusNotes(benchmark::State& state) { MeasureCheck(state, Notes(), false); }
+void BM_RunningStatusNotesRecording(benchmark::State& state) { MeasureCheck(state, Notes(), true); }
+void BM_ManyTracksNoPause(benchmark::State& state) { MeasureCheck(state, Tracks(), false); }
 void BM_ManyTracksPause2us(benchmark::State& state) {
-    RunCheck(state, Tracks(), false, std::chrono::microseconds(2));
+    MeasureCheck(state, Tracks(), false, std::chrono::microseconds(2));
 }
 // As the window pauses: a repaint's worth of work, at most once a frame.
 void BM_ManyTracksWindowPause(benchmark::State& state) {
-    RunCheck(state, Tracks(), false, std::chrono::microseconds(200), true);
+    MeasureCheck(state, Tracks(), false, std::chrono::microseconds(200), true);
 }
-void BM_FibonacciDeltas(benchmark::State& state) { RunCheck(state, Fibonacci(), false); }
-void BM_RealisticMix(benchmark::State& state) { RunCheck(state, Mix(), false); }
-void BM_RealisticMixRecording(benchmark::State& state) { RunCheck(state, Mix(), true); }
+void BM_FibonacciDeltas(benchmark::State& state) { MeasureCheck(state, Fibonacci(), false); }
+void BM_RealisticMix(benchmark::State& state) { MeasureCheck(state, Mix(), false); }
+void BM_RealisticMixRecording(benchmark::State& state) { MeasureCheck(state, Mix(), true); }
 
 } // namespace
 

@@ -1,14 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
 
+// Leaves new elements uninitialised: a file is read straight over its
+// buffer, so clearing the buffer first would only cost time.
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind { using other = UninitializedAllocator<U>; };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U>& /*other*/) noexcept {}
+
+    template <class U> void construct(U* place) noexcept { ::new (static_cast<void*>(place)) U; }
+    template <class U, class... Args> void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The bytes of a loaded file.
+using FileImage = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
 // The one record a check works on: the loaded file's image and the walk's
 // variables. The window owns exactly one and keeps it for its lifetime.
 struct AnalysisState {
-    std::vector<std::uint8_t> FileData;
+    FileImage FileData;
     std::int32_t Resolution = 0;
     std::int32_t CommonDiv = 0;
     std::int32_t CurOffset = 0;

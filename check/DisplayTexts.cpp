@@ -36,7 +36,7 @@ std::string Quotient(std::int32_t resolution, std::int32_t commonDiv) {
 } // namespace
 
 std::string FileNameText(std::string_view fileName) {
-    return "ファイル名－ " + std::string(fileName);
+    return std::string(kFileNameLabel) + " " + std::string(fileName);
 }
 
 std::string TrackRefusedText(std::int32_t track, std::int32_t offset) {
@@ -49,12 +49,12 @@ std::string ProgressText(std::int32_t track, std::int32_t trackCount) {
 }
 
 std::string ResolutionText(std::int32_t resolution) {
-    return "分解能－" + std::to_string(resolution);
+    return std::string(kResolutionLabel) + std::to_string(resolution);
 }
 
 std::string OptimalResolutionText(std::int32_t resolution, std::int32_t commonDiv) {
-    return "最適分解能－" + std::to_string(resolution) + "÷" + std::to_string(commonDiv) + "＝" +
-           Quotient(resolution, commonDiv);
+    return std::string(kOptimalResolutionLabel) + std::to_string(resolution) + "÷" +
+           std::to_string(commonDiv) + "＝" + Quotient(resolution, commonDiv);
 }
 
 } // namespace quorvel

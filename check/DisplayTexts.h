@@ -8,6 +8,11 @@
 // them (UTF-8).
 namespace quorvel {
 
+// The label words the lines start with, before a check and after one.
+inline constexpr std::string_view kFileNameLabel = "ファイル名－";
+inline constexpr std::string_view kResolutionLabel = "分解能－";
+inline constexpr std::string_view kOptimalResolutionLabel = "最適分解能－";
+
 inline constexpr std::string_view kNoFileText = "ファイルがありません";
 inline constexpr std::string_view kAbnormalFileText = "ファイルが異常です";
 

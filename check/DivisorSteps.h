@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WalkObserver.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -20,19 +22,24 @@ struct DivisorStep {
 
 // Collects the steps of one calculation. Each step at least halves a
 // positive divisor, so there are never more than about 17 of them.
-class DivisorStepRecorder {
+class DivisorStepRecorder : public WalkObserver {
 public:
-    void Clear() { steps_.clear(); }
-    void StartTrack(std::int32_t track) {
-        track_ = track;
+    void OnCalculationStart(std::int32_t /*division*/) override {
+        steps_.clear();
+        track_ = 0;
+    }
+    void OnTrackStart(std::int32_t /*dataStart*/, std::int32_t /*dataEnd*/) override {
+        ++track_;
         tick_ = 0;
     }
-    void OnDelta(std::int32_t offset, std::int32_t delta, std::int32_t before, std::int32_t after) {
-        tick_ += delta;
-        if (after != before) {
-            steps_.push_back({track_, offset, tick_, delta, before, after});
+    void OnEvent(const WalkedEvent& event) override {
+        tick_ += event.delta;
+        if (event.divisorAfter != event.divisorBefore) {
+            steps_.push_back({track_, event.deltaOffset, tick_, event.delta, event.divisorBefore,
+                              event.divisorAfter});
         }
     }
+    void Clear() { steps_.clear(); }
     const std::vector<DivisorStep>& Steps() const { return steps_; }
 
 private:

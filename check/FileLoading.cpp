@@ -19,8 +19,8 @@ constexpr char kSeparator = std::filesystem::path::preferred_separator == '\\' ?
 // A buffer of exactly size bytes. On Linux a large one asks for huge pages
 // before it is first touched: filling a 256 MiB image in 4 KiB pages costs
 // 65,536 page faults, which take longer than walking the whole file.
-std::vector<std::uint8_t> WholeFileBuffer(std::size_t size) {
-    std::vector<std::uint8_t> buffer;
+FileImage WholeFileBuffer(std::size_t size) {
+    FileImage buffer;
     buffer.reserve(size);
 #ifdef __linux__
     constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
@@ -68,8 +68,7 @@ bool IsVisibleRegularFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, error) && !IsHidden(path);
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
-                                                       std::uint64_t maxBytes) {
+std::optional<FileImage> ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         return std::nullopt;
@@ -78,7 +77,7 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::pa
     if (length < 0 || static_cast<std::uint64_t>(length) > maxBytes) {
         return std::nullopt;
     }
-    std::vector<std::uint8_t> bytes = WholeFileBuffer(static_cast<std::size_t>(length));
+    FileImage bytes = WholeFileBuffer(static_cast<std::size_t>(length));
     file.seekg(0);
     file.read(reinterpret_cast<char*>(bytes.data()), length);
     if (!file || file.gcount() != length) {

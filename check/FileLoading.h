@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AnalysisState.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,10 +28,9 @@ bool IsHidden(const std::filesystem::path& path);
 // opens something that could block or is not a file at all.
 bool IsVisibleRegularFile(const std::filesystem::path& path);
 
-// The whole file in one buffer of exactly its size, or nothing when it
-// cannot be opened or read in full, or holds more than maxBytes (refused
-// before any memory is allocated). The file is closed on every path.
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path,
-                                                       std::uint64_t maxBytes);
+// The whole file in one buffer of exactly its size, read without clearing it first, or nothing when
+// it cannot be opened or read in full, or holds more than maxBytes (refused before any memory is
+// allocated). The file is closed on every path.
+std::optional<FileImage> ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes);
 
 } // namespace quorvel

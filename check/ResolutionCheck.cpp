@@ -35,17 +35,18 @@ void ResolutionCheck::StartCalc() {
     if (running_) {
         return;
     }
-    const RunningScope scope(running_);
     const std::string fileName = window_.SelectedFileName();
     if (fileName.empty()) {
         return;
     }
-    ForgetOutcome();
+    const RunningScope scope(running_);
+    outcome_ = {};
     const auto path = PathFromUtf8(ComposePath(window_.FileListDirectory(), fileName));
     if (!IsVisibleRegularFile(path)) {
         Fail(kNoFileText);
         return;
     }
+    outcome_.found = true;
     window_.SetDisplayLine(kFileNameLine, FileNameText(fileName));
     // Positions are signed 32-bit, so a larger file could not be walked.
     auto image = ReadWholeFile(path, static_cast<std::uint64_t>(kMaxOffset));
@@ -54,25 +55,22 @@ void ResolutionCheck::StartCalc() {
         return;
     }
     state_.FileData = std::move(*image);
-    if (ReturnLong(state_, 0) != kHeaderChunkId) {
-        Fail(kAbnormalFileText);
-        return;
-    }
-    Calculate();
+    CheckLoadedImage();
 }
 
-void ResolutionCheck::CalcOptDiv() {
+void ResolutionCheck::CheckImage(FileImage image) {
     if (running_) {
         return;
     }
     const RunningScope scope(running_);
-    Calculate();
-}
-
-void ResolutionCheck::LoadImage(std::vector<std::uint8_t> image) {
-    if (!running_) {
-        state_.FileData = std::move(image);
+    outcome_ = {};
+    outcome_.found = true;
+    if (image.size() < kMinFileSize || image.size() > static_cast<std::size_t>(kMaxOffset)) {
+        Fail(kAbnormalFileText);
+        return;
     }
+    state_.FileData = std::move(image);
+    CheckLoadedImage();
 }
 
 void ResolutionCheck::RequestStop() {
@@ -81,9 +79,16 @@ void ResolutionCheck::RequestStop() {
     }
 }
 
-void ResolutionCheck::Calculate() {
+void ResolutionCheck::CheckLoadedImage() {
+    if (ReturnLong(state_, 0) != kHeaderChunkId) {
+        Fail(kAbnormalFileText);
+        return;
+    }
+    CalcOptDiv();
+}
+
+void ResolutionCheck::CalcOptDiv() {
     stopRequested_ = false;
-    ForgetOutcome();
     state_.ReadFailed = false;
     // The header's length field is not read: tracks are expected right after
     // the 14 bytes of a standard header.
@@ -96,17 +101,16 @@ void ResolutionCheck::Calculate() {
         Fail(kAbnormalFileText);
         return;
     }
-    trackCount_ = trackCount;
     state_.Resolution = ReturnInteger(state_, 12);
     state_.CurOffset = kHeaderSize;
     state_.CommonDiv = state_.Resolution;
+    outcome_.division = state_.Resolution;
+    outcome_.tracks = trackCount;
+    for (WalkObserver* observer : observers_) {
+        observer->OnCalculationStart(state_.Resolution);
+    }
     for (std::int32_t track = 1; track <= trackCount; ++track) {
-        DivisorStepRecorder* recorder = nullptr;
-        if (recordSteps_) {
-            recorder = &recorder_;
-            recorder->StartTrack(track);
-        }
-        if (AnalizeTrack(state_, recorder) == 0) {
+        if (AnalizeTrack(state_, observers_) == 0) {
             Fail(TrackRefusedText(track, state_.CurOffset));
             return;
         }
@@ -119,16 +123,12 @@ void ResolutionCheck::Calculate() {
     window_.SetDisplayLine(kResolutionLine, ResolutionText(state_.Resolution));
     window_.SetDisplayLine(kOptimalResolutionLine,
                            OptimalResolutionText(state_.Resolution, state_.CommonDiv));
-    completed_ = true;
-}
-
-void ResolutionCheck::ForgetOutcome() {
-    completed_ = false;
-    trackCount_ = 0;
-    recorder_.Clear();
+    outcome_.completed = true;
+    outcome_.divisor = state_.CommonDiv;
 }
 
 void ResolutionCheck::Fail(std::string_view text) {
+    outcome_.failure = std::string(text);
     window_.SetDisplayLine(kStatusLine, text);
     window_.Beep();
 }

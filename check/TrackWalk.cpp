@@ -36,31 +36,6 @@ std::int32_t ChannelDataLength(std::uint8_t status) {
     return (kind == 0xC || kind == 0xD) ? 1 : 2;
 }
 
-// The divisor changes at most about 17 times in a file but meets every delta
-// time, and a delta that is already a multiple of it leaves it unchanged.
-// Testing that with one multiplication (Lemire, Kaser and Kurz, "Faster
-// remainder by direct computation", 2019) instead of Euclid's division keeps
-// the walk near the speed of reading the bytes.
-class MultipleTest {
-public:
-    explicit MultipleTest(std::int32_t divisor) { Reset(divisor); }
-
-    void Reset(std::int32_t divisor) {
-        // Only positive divisors; 0 and (never seen) negative ones go to Euclid.
-        usable_ = divisor > 0;
-        factor_ =
-            usable_ ? UINT64_C(0xFFFFFFFFFFFFFFFF) / static_cast<std::uint64_t>(divisor) + 1 : 0;
-    }
-    bool IsMultiple(std::int32_t value) const {
-        return usable_ && static_cast<std::uint64_t>(static_cast<std::uint32_t>(value)) * factor_ <=
-                              factor_ - 1;
-    }
-
-private:
-    bool usable_ = false;
-    std::uint64_t factor_ = 0;
-};
-
 void SkipCountedData(AnalysisState& state) {
     const std::int32_t length = CalcDelta(state);
     if (!state.ReadFailed) {
@@ -68,42 +43,34 @@ void SkipCountedData(AnalysisState& state) {
     }
 }
 
-// Inline, so that the track walk's loop does not pay a call for every event.
-inline void StepOverEvent(AnalysisState& state) {
+} // namespace
+
+void PassEvent(AnalysisState& state) {
     std::uint8_t status = GetByteData(state);
-    // Running status: the byte just read is the event's first data byte, to
-    // be stepped back over. A channel message folds that step into its skip.
-    std::int32_t stepBack = 0;
+    if (state.ReadFailed) {
+        // The 0 a failed read gives must not pass for a data byte to step back over.
+        return;
+    }
     if (status < 0x80) {
-        // A failed read gives 0 too, and must not step back.
-        if (state.ReadFailed) {
-            return;
-        }
+        // Running status: the byte just read is the event's first data byte.
         status = state.RunStatus;
-        stepBack = 1;
+        AddOffset(state, -1);
     }
-    // Written only when it changes: a byte store may alias anything, and
-    // would make the walk reload the whole state after every event.
-    if (state.RunStatus != status) {
-        state.RunStatus = status;
-    }
+    state.RunStatus = status;
     if (status < 0x80) {
         // No status byte seen since the program started: nothing to step
         // over, and the next delta time consumes this byte.
-        AddOffset(state, -stepBack);
         return;
     }
     if (status < 0xF0) {
-        AddOffset(state, ChannelDataLength(status) - stepBack);
+        AddOffset(state, ChannelDataLength(status));
         return;
     }
-    AddOffset(state, -stepBack);
     switch (status) {
     case 0xFF: {
         constexpr std::uint8_t kEndOfTrack = 0x2F;
         // A failed read gives 0, and the length read after it fails as well.
-        const std::uint8_t type = GetByteData(state);
-        if (type == kEndOfTrack) {
+        if (GetByteData(state) == kEndOfTrack) {
             state.TrackEnded = true;
         }
         SkipCountedData(state);
@@ -125,10 +92,7 @@ inline void StepOverEvent(AnalysisState& state) {
     }
 }
 
-// The walk is instantiated twice so that, without a recorder, it is exactly
-// the walk that never heard of one: recording costs nothing when it is off.
-template <bool kRecording>
-std::int32_t WalkTrack(AnalysisState& state, DivisorStepRecorder* recorder) {
+std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> observers) {
     if (ReturnLong(state, state.CurOffset) != kTrackChunkId) {
         return 0;
     }
@@ -145,39 +109,33 @@ std::int32_t WalkTrack(AnalysisState& state, DivisorStepRecorder* recorder) {
     }
     const std::int32_t end = start + static_cast<std::int32_t>(length);
     state.TrackEnded = false;
-    MultipleTest multiple(state.CommonDiv);
+    for (WalkObserver* observer : observers) {
+        observer->OnTrackStart(start, end);
+    }
     while (state.CurOffset < end && !state.TrackEnded) {
-        const std::int32_t deltaOffset = state.CurOffset;
-        const std::int32_t delta = CalcDelta(state);
+        WalkedEvent event;
+        event.deltaOffset = state.CurOffset;
+        event.delta = CalcDelta(state);
         if (state.ReadFailed) {
             return 0;
         }
-        const std::int32_t before = state.CommonDiv;
-        if (!multiple.IsMultiple(delta)) {
-            state.CommonDiv = GetGCD(delta, before);
-            multiple.Reset(state.CommonDiv);
-        }
-        if constexpr (kRecording) {
-            recorder->OnDelta(deltaOffset, delta, before, state.CommonDiv);
-        }
-        StepOverEvent(state);
+        event.eventOffset = state.CurOffset;
+        event.divisorBefore = state.CommonDiv;
+        state.CommonDiv = GetGCD(event.delta, state.CommonDiv);
+        PassEvent(state);
         if (state.ReadFailed) {
             return 0;
+        }
+        event.divisorAfter = state.CommonDiv;
+        event.status = state.RunStatus;
+        for (WalkObserver* observer : observers) {
+            observer->OnEvent(event);
         }
     }
     // An event that ran over the chunk's end is absorbed, and bytes after End
     // of Track are never read.
     state.CurOffset = end;
     return 1;
-}
-
-} // namespace
-
-void PassEvent(AnalysisState& state) { StepOverEvent(state); }
-
-std::int32_t AnalizeTrack(AnalysisState& state, DivisorStepRecorder* recorder) {
-    return recorder != nullptr ? WalkTrack<true>(state, recorder)
-                               : WalkTrack<false>(state, nullptr);
 }
 
 } // namespace quorvel

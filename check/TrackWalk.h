@@ -1,9 +1,10 @@
 #pragma once
 
 #include "AnalysisState.h"
-#include "DivisorSteps.h"
+#include "WalkObserver.h"
 
 #include <cstdint>
+#include <span>
 
 namespace quorvel {
 
@@ -22,8 +23,7 @@ void PassEvent(AnalysisState& state);
 // Walks the track chunk at the cursor and folds each delta time into
 // CommonDiv. Returns 1 with the cursor after the chunk, or 0 when the chunk
 // is refused: a wrong identifier, data that does not fit in the image, or a
-// read that ran past the image. A recorder, when given, sees every delta
-// time; without one the walk does no extra work.
-std::int32_t AnalizeTrack(AnalysisState& state, DivisorStepRecorder* recorder = nullptr);
+// read that ran past the image. The observers see the track and each event.
+std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> observers = {});
 
 } // namespace quorvel

@@ -1,29 +1,63 @@
 #include "Arguments.h"
 
+#include <algorithm>
+
 namespace quorvel::cli {
 
-const char* const kUsage =
-    "usage: quorvel-check [--tsv | --json] [--explain] [-r] PATH...\n"
-    "Checks Standard MIDI Files: the division, the greatest common divisor of the\n"
-    "division and every delta time, and their quotient, the optimal resolution.\n"
-    "A directory contributes its *.mid files (any letter case, hidden ones left out).\n"
-    "\n"
-    "  --tsv            tab-separated rows under a header row\n"
-    "  --json           one JSON object per line\n"
-    "  --explain        list the delta times that brought the divisor down\n"
-    "  -r, --recursive  descend into subdirectories\n"
-    "  --help           this text\n"
-    "  --version        the version\n"
-    "\n"
-    "Exit status: 0 when every file was checked, 1 when any file failed, 2 for\n"
-    "a usage error.\n";
+namespace {
+
+const ReportFormat* FormatWithFlag(std::string_view flag) {
+    const auto formats = Formats();
+    const auto found = std::find_if(formats.begin(), formats.end(), [&](const ReportFormat& f) {
+        return !f.flag.empty() && f.flag == flag;
+    });
+    return found == formats.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+std::string UsageText() {
+    std::string flags;
+    std::string lines;
+    for (const ReportFormat& format : Formats()) {
+        if (format.flag.empty()) {
+            continue;
+        }
+        flags += std::string(flags.empty() ? "" : " | ") + std::string(format.flag);
+        std::string line = "  " + std::string(format.flag);
+        line.resize(19, ' ');
+        lines += line + std::string(format.usage) + '\n';
+    }
+    return "usage: quorvel-check [" + flags +
+           "] [--explain] [-r] PATH...\n"
+           "Checks Standard MIDI Files: the division, the greatest common divisor of the\n"
+           "division and every delta time, and their quotient, the optimal resolution.\n"
+           "A directory contributes its *.mid files (any letter case, hidden ones left out).\n"
+           "\n" +
+           lines +
+           "  --explain        list the delta times that brought the divisor down\n"
+           "  -r, --recursive  descend into subdirectories\n"
+           "  --help           this text\n"
+           "  --version        the version\n"
+           "\n"
+           "Bytes of a path that are not UTF-8 are written as \\xHH in TSV and as\n"
+           "\\uDCHH in JSON.\n"
+           "Exit status: 0 when every file was checked, 1 when any file failed, 2 for\n"
+           "a usage error.\n";
+}
 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     ParsedArguments parsed;
+    Options& options = parsed.options;
+    const auto refuse = [&](std::string error) {
+        parsed.request = Request::UsageError;
+        parsed.error = std::move(error);
+        return parsed;
+    };
     bool optionsEnded = false;
     for (const std::string& argument : arguments) {
         if (optionsEnded || argument.empty() || argument.front() != '-') {
-            parsed.options.paths.push_back(argument);
+            options.paths.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;
         } else if (argument == "--help" || argument == "-h") {
@@ -32,23 +66,21 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
         } else if (argument == "--version") {
             parsed.request = Request::Version;
             return parsed;
-        } else if (argument == "--tsv") {
-            parsed.options.format = Format::Tsv;
-        } else if (argument == "--json") {
-            parsed.options.format = Format::Json;
+        } else if (const ReportFormat* format = FormatWithFlag(argument)) {
+            options.format = format;
         } else if (argument == "--explain") {
-            parsed.options.explain = true;
+            options.explain = true;
         } else if (argument == "-r" || argument == "--recursive") {
-            parsed.options.recursive = true;
+            options.recursive = true;
         } else {
-            parsed.request = Request::UsageError;
-            parsed.error = "unknown option: " + argument;
-            return parsed;
+            return refuse("unknown option: " + argument);
         }
     }
-    if (parsed.options.paths.empty()) {
-        parsed.request = Request::UsageError;
-        parsed.error = "no file or directory given";
+    if (options.explain && !options.format->explains) {
+        return refuse("--explain does not go with " + std::string(options.format->flag));
+    }
+    if (options.paths.empty()) {
+        return refuse("no file or directory given");
     }
     return parsed;
 }

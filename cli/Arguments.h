@@ -1,14 +1,14 @@
 #pragma once
 
+#include "ReportFormats.h"
+
 #include <string>
 #include <vector>
 
 namespace quorvel::cli {
 
-enum class Format { Text, Tsv, Json };
-
 struct Options {
-    Format format = Format::Text;
+    const ReportFormat* format = &Formats().front();
     bool recursive = false;
     bool explain = false;
     std::vector<std::string> paths;
@@ -24,6 +24,6 @@ struct ParsedArguments {
 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments);
 
-extern const char* const kUsage;
+std::string UsageText();
 
 } // namespace quorvel::cli

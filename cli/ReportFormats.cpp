@@ -1,9 +1,11 @@
 #include "ReportFormats.h"
 
-#include "CheckWindow.h"
+#include "DisplayTexts.h"
+#include "Utf8Text.h"
 
 #include <array>
 #include <cstdio>
+#include <optional>
 
 namespace quorvel::cli {
 
@@ -19,69 +21,38 @@ std::string Number(const std::optional<std::int32_t>& value, const char* none) {
     return value ? std::to_string(*value) : none;
 }
 
-// Length of the UTF-8 sequence at text[i], or 0 when it is not well formed.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high) {
-        return 0;
-    }
-    for (std::size_t k = 2; k < length; ++k) {
-        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-// Tabs, line ends and backslashes in a field would break the row.
-std::string TsvField(std::string_view text) {
+// Calls escape for every ASCII byte and every byte that is not part of a
+// well-formed UTF-8 sequence, and appends the sequences as they are.
+template <class Escape> std::string EscapeText(std::string_view text, Escape escape) {
     std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length <= 1) {
+            // ASCII, which the format may need to escape too, or a stray byte.
+            escape(out, static_cast<unsigned char>(text[i]));
+            ++i;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
         }
     }
     return out;
 }
 
-} // namespace
+void AppendFormatted(std::string& out, const char* format, unsigned value) {
+    std::array<char, 8> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), format, value);
+    out += buffer.data();
+}
 
 std::string TextRecord(const FileReport& report, bool explain) {
+    const CheckOutcome& outcome = report.outcome;
     std::string out = report.path + "  ";
-    if (report.ok) {
-        out += report.lines[kResolutionLine] + "  " + report.lines[kOptimalResolutionLine];
+    if (outcome.completed) {
+        out += ResolutionText(*outcome.division) + "  " +
+               OptimalResolutionText(*outcome.division, *outcome.divisor);
     } else {
-        out += report.lines[kStatusLine];
+        out += outcome.failure;
     }
     out += '\n';
     if (explain) {
@@ -95,54 +66,27 @@ std::string TextRecord(const FileReport& report, bool explain) {
     return out;
 }
 
+std::string NoHeader() { return {}; }
+
 std::string TsvHeader() { return "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n"; }
 
-std::string TsvRecord(const FileReport& report) {
-    return TsvField(report.path) + '\t' + Number(report.division, "") + '\t' +
-           Number(report.divisor, "") + '\t' + Number(report.optimal, "") + '\t' +
-           Number(report.tracks, "") + '\t' + (report.ok ? "ok" : "error") + '\t' +
-           TsvField(report.lines[kStatusLine]) + '\n';
-}
-
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c < 0x20 || c == 0x7F) {
-            std::array<char, 8> escape{};
-            std::snprintf(escape.data(), escape.size(), "\\u%04X", c);
-            out += escape.data();
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (const std::size_t length = Utf8SequenceLength(text, i); length > 0) {
-            out.append(text.substr(i, length));
-            i += length;
-            continue;
-        } else {
-            out += "\\uFFFD";
-        }
-        ++i;
-    }
-    return out + '"';
+std::string TsvRecord(const FileReport& report, bool /*explain*/) {
+    const CheckOutcome& outcome = report.outcome;
+    return TsvField(report.path) + '\t' + Number(outcome.division, "") + '\t' +
+           Number(outcome.divisor, "") + '\t' + Number(outcome.Optimal(), "") + '\t' +
+           Number(outcome.tracks, "") + '\t' + (outcome.completed ? "ok" : "error") + '\t' +
+           TsvField(outcome.failure) + '\n';
 }
 
 std::string JsonRecord(const FileReport& report, bool explain) {
+    const CheckOutcome& outcome = report.outcome;
     std::string out = "{\"path\":" + JsonString(report.path) +
-                      ",\"division\":" + Number(report.division, "null") +
-                      ",\"divisor\":" + Number(report.divisor, "null") +
-                      ",\"optimal\":" + Number(report.optimal, "null") +
-                      ",\"tracks\":" + Number(report.tracks, "null") +
-                      ",\"status\":" + (report.ok ? "\"ok\"" : "\"error\"") +
-                      ",\"message\":" + JsonString(report.lines[kStatusLine]);
+                      ",\"division\":" + Number(outcome.division, "null") +
+                      ",\"divisor\":" + Number(outcome.divisor, "null") +
+                      ",\"optimal\":" + Number(outcome.Optimal(), "null") +
+                      ",\"tracks\":" + Number(outcome.tracks, "null") +
+                      ",\"status\":" + (outcome.completed ? "\"ok\"" : "\"error\"") +
+                      ",\"message\":" + JsonString(outcome.failure);
     if (explain) {
         out += ",\"steps\":[";
         for (std::size_t i = 0; i < report.steps.size(); ++i) {
@@ -157,6 +101,65 @@ std::string JsonRecord(const FileReport& report, bool explain) {
         out += "]";
     }
     return out + "}\n";
+}
+
+constexpr std::array kFormats{
+    ReportFormat{"", "", true, NoHeader, TextRecord},
+    ReportFormat{"--tsv", "tab-separated rows under a header row", false, TsvHeader, TsvRecord},
+    ReportFormat{"--json", "one JSON object per line", true, NoHeader, JsonRecord},
+};
+
+} // namespace
+
+std::span<const ReportFormat> Formats() { return kFormats; }
+
+std::string JsonString(std::string_view text) {
+    return '"' +
+           EscapeText(text,
+                      [](std::string& out, unsigned char c) {
+                          if (c >= 0x80) {
+                              AppendFormatted(out, "\\uDC%02X", c);
+                          } else if (c == '"' || c == '\\') {
+                              out += '\\';
+                              out += static_cast<char>(c);
+                          } else if (c == '\n') {
+                              out += "\\n";
+                          } else if (c == '\t') {
+                              out += "\\t";
+                          } else if (c == '\r') {
+                              out += "\\r";
+                          } else if (c < 0x20 || c == 0x7F) {
+                              AppendFormatted(out, "\\u%04X", c);
+                          } else {
+                              out += static_cast<char>(c);
+                          }
+                      }) +
+           '"';
+}
+
+std::string TsvField(std::string_view text) {
+    return EscapeText(text, [](std::string& out, unsigned char c) {
+        switch (c) {
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            if (c >= 0x80) {
+                AppendFormatted(out, "\\x%02X", c);
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    });
 }
 
 } // namespace quorvel::cli

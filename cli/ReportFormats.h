@@ -2,22 +2,33 @@
 
 #include "FileReport.h"
 
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace quorvel::cli {
 
-// The path, then the result lines or the failure message, two spaces apart;
-// with explain, one indented line per divisor step.
-std::string TextRecord(const FileReport& report, bool explain);
+// One way of writing the reports: adding a format is one row of Formats()
+// and its writer; the argument parser and the usage text read the table.
+struct ReportFormat {
+    std::string_view flag;  // empty for the default, text
+    std::string_view usage; // what the flag gives, for the usage text
+    bool explains;          // whether --explain has a place in it
+    std::string (*header)();
+    std::string (*record)(const FileReport& report, bool explain);
+};
 
-std::string TsvHeader();
-std::string TsvRecord(const FileReport& report);
-
-// One JSON object on one line; steps only with explain.
-std::string JsonRecord(const FileReport& report, bool explain);
+// The text format first: it is the default.
+std::span<const ReportFormat> Formats();
 
 // A JSON string literal. Bytes that are not UTF-8 (a path may hold any)
-// become U+FFFD so that the output is always valid JSON.
+// become lone surrogates U+DC80 to U+DCFF, one per byte, so that the output
+// is valid JSON, no two names come out alike, and the bytes can be restored.
 std::string JsonString(std::string_view text);
+
+// A TSV field: tab, line ends and backslash escaped as \t \n \r \\, and bytes
+// that are not UTF-8 as \xHH, so that every row is valid UTF-8 and can be
+// undone.
+std::string TsvField(std::string_view text);
 
 } // namespace quorvel::cli

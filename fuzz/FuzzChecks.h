@@ -1,24 +1,54 @@
 #pragma once
 
+#include "DisplayTexts.h"
 #include "FakeWindow.h"
 #include "ResolutionCheck.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <numeric>
 
 namespace quorvel::fuzzing {
 
-// What must hold after any check of any bytes; a violation aborts so that the
-// fuzzer keeps the input.
-inline void ExpectSoundOutcome(const testing::FakeWindow& window, const ResolutionCheck& check) {
-    const bool succeeded = check.Completed();
-    const bool resultShown = window.lines[1] != "分解能－";
-    const AnalysisState& state = check.State();
-    if (succeeded != resultShown || window.beeps > 1 || (succeeded && window.beeps != 0) ||
-        check.IsRunning() ||
-        (succeeded && state.CommonDiv > 0 && state.Resolution % state.CommonDiv != 0) ||
-        state.CommonDiv < 0 || state.CurOffset < 0) {
-        std::abort();
+// The plain greatest common divisor of the division and every delta time the
+// walk met, to hold the check's own divisor against.
+class PlainDivisorFold : public WalkObserver {
+public:
+    void OnCalculationStart(std::int32_t division) override { divisor_ = division; }
+    void OnEvent(const WalkedEvent& event) override { divisor_ = std::gcd(divisor_, event.delta); }
+    std::int32_t Divisor() const { return divisor_; }
+
+private:
+    std::int32_t divisor_ = 0;
+};
+
+// A fresh check of image with its fold attached, and what must hold after
+// it; a violation aborts so that the fuzzer keeps the input.
+class CheckedImage {
+public:
+    CheckedImage() { check.AddObserver(fold); }
+
+    void ExpectSoundOutcome() const {
+        const CheckOutcome& outcome = check.Outcome();
+        const AnalysisState& state = check.State();
+        bool sound = !check.IsRunning() && window.beeps == (outcome.failure.empty() ? 0 : 1) &&
+                     outcome.completed == outcome.failure.empty() && state.CommonDiv >= 0 &&
+                     state.CurOffset >= 0;
+        if (outcome.completed) {
+            sound = sound && *outcome.divisor == fold.Divisor() &&
+                    window.lines[kOptimalResolutionLine] ==
+                        OptimalResolutionText(*outcome.division, *outcome.divisor);
+        }
+        if (!sound) {
+            std::abort();
+        }
     }
-}
+
+    testing::FakeWindow window;
+    // A fresh check for every input: running status carries over between
+    // files, and an input must reproduce on its own.
+    ResolutionCheck check{window};
+    PlainDivisorFold fold;
+};
 
 } // namespace quorvel::fuzzing

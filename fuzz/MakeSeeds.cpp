@@ -17,12 +17,8 @@ using quorvel::testing::Track;
 
 namespace {
 
-const Bytes kEnd{0x00, 0xFF, 0x2F, 0x00};
-
-Bytes WithEnd(Bytes events) {
-    events.insert(events.end(), kEnd.begin(), kEnd.end());
-    return events;
-}
+using quorvel::testing::kEndOfTrack;
+using quorvel::testing::WithEnd;
 
 // Every event kind once, with running status and quantities of 1 to 4 bytes.
 Bytes EveryEvent() {
@@ -87,16 +83,16 @@ int main(int argc, char* argv[]) {
     Write(dir, "many-tiny-tracks.mid", Join({Header(2000, 96), [] {
                                                  Bytes tracks;
                                                  for (int i = 0; i < 1000; ++i) {
-                                                     const Bytes chunk = Track(kEnd);
+                                                     const Bytes chunk = Track(kEndOfTrack);
                                                      tracks.insert(tracks.end(), chunk.begin(),
                                                                    chunk.end());
                                                  }
                                                  return tracks;
                                              }()}));
-    Write(dir, "zero-division.mid", MidiFile(0, {kEnd}));
+    Write(dir, "zero-division.mid", MidiFile(0, {kEndOfTrack}));
     Write(dir, "top-bit-division.mid", MidiFile(0xE728, {WithEnd({0x07, 0x90, 0x3C, 0x64})}));
     Write(dir, "longer-header.mid", [] {
-        Bytes file = MidiFile(96, {kEnd});
+        Bytes file = MidiFile(96, {kEndOfTrack});
         file[7] = 10;
         file.insert(file.begin() + 14, {0, 0, 0, 0});
         return file;

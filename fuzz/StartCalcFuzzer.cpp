@@ -26,11 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::ofstream file(dir / "input.mid", std::ios::binary | std::ios::trunc);
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
-    quorvel::testing::FakeWindow window;
-    window.directory = dir.string();
-    window.selectedName = "input.mid";
-    quorvel::ResolutionCheck check(window);
-    check.StartCalc();
-    quorvel::fuzzing::ExpectSoundOutcome(window, check);
+    quorvel::fuzzing::CheckedImage checked;
+    checked.window.directory = dir.string();
+    checked.window.selectedName = "input.mid";
+    checked.check.StartCalc();
+    checked.ExpectSoundOutcome();
     return 0;
 }

@@ -12,7 +12,7 @@ using testing::Bytes;
 
 AnalysisState StateOver(Bytes bytes) {
     AnalysisState state;
-    state.FileData = std::move(bytes);
+    state.FileData = testing::ImageOf(bytes);
     return state;
 }
 

@@ -25,7 +25,7 @@ using quorvel::testing::MidiFile;
 
 namespace {
 
-const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
+using quorvel::testing::kEndOfTrack;
 // Division 480, deltas 120 and 0: the optimal resolution is 4.
 const Bytes kSong = MidiFile(480, {{0x78, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}});
 

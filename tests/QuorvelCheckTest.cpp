@@ -1,6 +1,6 @@
+#include "CheckCommand.h"
 #include "MidiBytes.h"
 #include "ReportFormats.h"
-#include "RunCheck.h"
 #include "TempDirectory.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ using testing::Join;
 using testing::MidiFile;
 using testing::Track;
 
-const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
+using testing::kEndOfTrack;
 
 struct Outcome {
     int status;
@@ -26,7 +26,7 @@ struct Outcome {
 Outcome Check(std::vector<std::string> arguments) {
     std::ostringstream out;
     std::ostringstream err;
-    const int status = RunCheck(arguments, out, err, false);
+    const int status = CheckCommand(arguments, out, err, false);
     return {status, out.str(), err.str()};
 }
 
@@ -57,8 +57,7 @@ TEST_F(QuorvelCheckTest, TextFormatShowsWindowTextsOrTheFailure) {
 TEST_F(QuorvelCheckTest, TsvFormatHasHeaderAndEmptyFieldsWhereThereIsNoValue) {
     const Outcome run = Check({"--tsv", Path("good.mid"), Path("bad.mid"), Path("missing.mid")});
     EXPECT_EQ(run.out, "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n" +
-                           Path("good.mid") + "\t480\t120\t4\t1\tok\t計算中－1/1\n" +
-                           Path("bad.mid") +
+                           Path("good.mid") + "\t480\t120\t4\t1\tok\t\n" + Path("bad.mid") +
                            "\t96\t\t\t2\terror\tトラック番号 2が異常です (オフセット－0x1A)\n" +
                            Path("missing.mid") + "\t\t\t\t\terror\tファイルがありません\n");
 }
@@ -67,7 +66,7 @@ TEST_F(QuorvelCheckTest, JsonFormatHasNumbersAndNulls) {
     const Outcome run = Check({"--json", Path("good.mid"), Path("missing.mid")});
     EXPECT_EQ(run.out, "{\"path\":\"" + Path("good.mid") +
                            "\",\"division\":480,\"divisor\":120,\"optimal\":4,\"tracks\":1,"
-                           "\"status\":\"ok\",\"message\":\"計算中－1/1\"}\n"
+                           "\"status\":\"ok\",\"message\":\"\"}\n"
                            "{\"path\":\"" +
                            Path("missing.mid") +
                            "\",\"division\":null,\"divisor\":null,\"optimal\":null,\"tracks\":null,"
@@ -108,9 +107,8 @@ TEST_F(QuorvelCheckTest, DirectoryGivesItsMidiFilesInNameOrder) {
     const Outcome flat = Check({"--tsv", songs.path().string()});
     EXPECT_EQ(flat.status, 0);
     EXPECT_EQ(flat.out, "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n" + root +
-                            "A.mid\t96\t96\t1\t1\tok\t計算中－1/1\n" + root +
-                            "b.MID\t96\t96\t1\t1\tok\t計算中－1/1\n" + root +
-                            "c.Mid\t96\t96\t1\t1\tok\t計算中－1/1\n");
+                            "A.mid\t96\t96\t1\t1\tok\t\n" + root + "b.MID\t96\t96\t1\t1\tok\t\n" +
+                            root + "c.Mid\t96\t96\t1\t1\tok\t\n");
 
     const Outcome deep = Check({"-r", songs.path().string()});
     EXPECT_NE(deep.out.find(root + "sub/inner.mid  "), std::string::npos);
@@ -134,12 +132,53 @@ TEST(QuorvelCheckUsageTest, ExitStatusSaysWhatHappened) {
     EXPECT_EQ(Check({"--version"}).out, std::string("quorvel-check ") + QUORVEL_VERSION + "\n");
 }
 
-TEST(JsonStringTest, EscapesWhatJsonCannotHoldAsIs) {
-    EXPECT_EQ(JsonString("a\"b\\c"), "\"a\\\"b\\\\c\"");
-    EXPECT_EQ(JsonString("tab\there\nx\x01"), "\"tab\\there\\nx\\u0001\"");
-    EXPECT_EQ(JsonString("曲.mid"), "\"曲.mid\"");
-    // A lone continuation byte, a cut sequence and an overlong form.
-    EXPECT_EQ(JsonString("\x80-\xE6\x9B-\xC0\xAF"), "\"\\uFFFD-\\uFFFD\\uFFFD-\\uFFFD\\uFFFD\"");
+TEST(QuorvelCheckUsageTest, ExplainWhereTheFormatHasNoPlaceForItIsRefused) {
+    const Outcome run = Check({"--tsv", "--explain", "x.mid"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--explain does not go with --tsv"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+struct EscapeCase {
+    const char* name;
+    std::string_view text;
+    std::string_view json;
+    std::string_view tsv;
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.name; }
+
+class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeTest, KeepsEveryByteApartAndTheOutputUtf8) {
+    EXPECT_EQ(JsonString(GetParam().text), GetParam().json);
+    EXPECT_EQ(TsvField(GetParam().text), GetParam().tsv);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EscapeTest,
+    ::testing::Values(EscapeCase{"quote_and_backslash", "a\"b\\c", "\"a\\\"b\\\\c\"", "a\"b\\\\c"},
+                      EscapeCase{"controls", "tab\there\nx\x01\r", "\"tab\\there\\nx\\u0001\\r\"",
+                                 "tab\\there\\nx\x01\\r"},
+                      EscapeCase{"japanese", "曲.mid", "\"曲.mid\"", "曲.mid"},
+                      // Two names that differ only in a byte that is not UTF-8 stay apart.
+                      EscapeCase{"byte_ff", "\xFF.mid", "\"\\uDCFF.mid\"", "\\xFF.mid"},
+                      EscapeCase{"byte_fe", "\xFE.mid", "\"\\uDCFE.mid\"", "\\xFE.mid"},
+                      // A lone continuation byte, a cut sequence and an overlong form.
+                      EscapeCase{"broken_sequences", "\x80-\xE6\x9B-\xC0\xAF",
+                                 "\"\\uDC80-\\uDCE6\\uDC9B-\\uDCC0\\uDCAF\"",
+                                 "\\x80-\\xE6\\x9B-\\xC0\\xAF"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QuorvelCheckTest, NameThatIsNotUtf8GivesUtf8Records) {
+    const std::string name = "\xFF\xFEsong.mid";
+    dir.Write(name, MidiFile(96, {kEndOfTrack}));
+    const Outcome tsv = Check({"--tsv", Path(name)});
+    EXPECT_EQ(tsv.status, 0);
+    EXPECT_NE(tsv.out.find("/\\xFF\\xFEsong.mid\t96\t96\t1\t1\tok\t\n"), std::string::npos)
+        << tsv.out;
+    const Outcome json = Check({"--json", Path(name)});
+    EXPECT_NE(json.out.find("/\\uDCFF\\uDCFEsong.mid\""), std::string::npos) << json.out;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ResolutionCheck.h"
+#include "DivisorSteps.h"
 #include "FakeWindow.h"
 #include "FileLoading.h"
 #include "MidiBytes.h"
@@ -19,15 +20,10 @@ namespace {
 using testing::Bytes;
 using testing::FakeWindow;
 using testing::Join;
+using testing::kEndOfTrack;
 using testing::MidiFile;
 using testing::Track;
-
-const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
-
-Bytes WithEnd(Bytes events) {
-    events.insert(events.end(), kEndOfTrack.begin(), kEndOfTrack.end());
-    return events;
-}
+using testing::WithEnd;
 
 class ResolutionCheckTest : public ::testing::Test {
 protected:
@@ -192,7 +188,7 @@ TEST_F(ResolutionCheckTest, FileTooLargeForSignedPositionsIsAbnormalAndKeepsImag
     EXPECT_EQ(window.lines[0], "ファイル名－ huge.mid");
     EXPECT_EQ(window.lines[3], "ファイルが異常です");
     EXPECT_EQ(window.beeps, 1);
-    EXPECT_EQ(check.State().FileData, good);
+    EXPECT_EQ(check.State().FileData, testing::ImageOf(good));
 }
 
 TEST_F(ResolutionCheckTest, FileThatCannotBeReadAfterItWasFoundIsAbnormal) {
@@ -226,7 +222,7 @@ TEST_F(ResolutionCheckTest, FileThatCannotBeReadAfterItWasFoundIsAbnormal) {
         EXPECT_EQ(window.lines[0], "ファイル名－ song.mid") << fault.name;
         EXPECT_EQ(window.lines[3], "ファイルが異常です") << fault.name;
         EXPECT_EQ(window.beeps, 1) << fault.name;
-        EXPECT_EQ(check.State().FileData, good) << fault.name;
+        EXPECT_EQ(check.State().FileData, testing::ImageOf(good)) << fault.name;
     }
 }
 
@@ -251,19 +247,82 @@ TEST_F(ResolutionCheckTest, StopRequestedDuringPauseEndsAtThatPause) {
 TEST_F(ResolutionCheckTest, RecordsEachDeltaThatShrinksTheDivisor) {
     const Bytes file = MidiFile(480, {WithEnd({0x81, 0x70, 0x90, 0x3C, 0x64}),
                                       WithEnd({0x78, 0x90, 0x3C, 0x64, 0x07, 0x3C, 0x00})});
+    DivisorStepRecorder recorder;
+    check.AddObserver(recorder);
+    // Twice: the second calculation's steps replace the first's.
     Check("song.mid", file);
-    EXPECT_TRUE(check.Steps().empty()) << "recording is off unless asked for";
-
-    check.SetStepRecording(true);
     CheckExisting("song.mid");
     const std::vector<DivisorStep> expected{
         {1, 0x16, 240, 240, 480, 240},
         {2, 0x27, 120, 120, 240, 120},
         {2, 0x2B, 127, 7, 120, 1},
     };
-    EXPECT_EQ(check.Steps(), expected);
-    EXPECT_TRUE(check.Completed());
-    EXPECT_EQ(check.TrackCount(), 2);
+    EXPECT_EQ(recorder.Steps(), expected);
+}
+
+struct OutcomeRecordCase {
+    const char* name;
+    Bytes file; // empty: no file at all
+    CheckOutcome outcome;
+};
+
+void PrintTo(const OutcomeRecordCase& c, std::ostream* out) { *out << c.name; }
+
+class OutcomeRecordTest : public ResolutionCheckTest,
+                          public ::testing::WithParamInterface<OutcomeRecordCase> {};
+
+TEST_P(OutcomeRecordTest, SaysWhatTheLinesSay) {
+    const OutcomeRecordCase& c = GetParam();
+    // An earlier success must not show through a later failure.
+    Check("earlier.mid", MidiFile(96, {WithEnd({0x18, 0x90, 0x3C, 0x64})}));
+    if (c.file.empty()) {
+        CheckExisting("missing.mid");
+    } else {
+        Check("song.mid", c.file);
+    }
+    const CheckOutcome& got = check.Outcome();
+    EXPECT_EQ(got.found, c.outcome.found);
+    EXPECT_EQ(got.completed, c.outcome.completed);
+    EXPECT_EQ(got.division, c.outcome.division);
+    EXPECT_EQ(got.tracks, c.outcome.tracks);
+    EXPECT_EQ(got.divisor, c.outcome.divisor);
+    EXPECT_EQ(got.failure, c.outcome.failure);
+    EXPECT_EQ(got.Optimal(), c.outcome.Optimal());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, OutcomeRecordTest,
+    ::testing::Values(
+        OutcomeRecordCase{"checked",
+                          MidiFile(480, {WithEnd({0x78, 0x90, 0x3C, 0x64}), kEndOfTrack}),
+                          {true, true, 480, 2, 120, ""}},
+        OutcomeRecordCase{"zero_over_zero", MidiFile(0, {kEndOfTrack}), {true, true, 0, 1, 0, ""}},
+        OutcomeRecordCase{"missing", {}, {false, false, {}, {}, {}, "ファイルがありません"}},
+        OutcomeRecordCase{
+            "not_midi", Bytes(20, 'x'), {true, false, {}, {}, {}, "ファイルが異常です"}},
+        OutcomeRecordCase{"track_refused",
+                          Join({testing::Header(2, 96), Track(kEndOfTrack)}),
+                          {true, false, 96, 2, {}, "トラック番号 2が異常です (オフセット－0x1A)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResolutionCheckTest, ImageOfferedDuringPauseIsIgnored) {
+    window.duringPause = [this] {
+        check.CheckImage(testing::ImageOf(MidiFile(96, {kEndOfTrack})));
+    };
+    const Bytes file = MidiFile(480, {WithEnd({0x78, 0x90, 0x3C, 0x64}), kEndOfTrack});
+    Check("song.mid", file);
+    EXPECT_EQ(window.lines[kOptimalResolutionLine], "最適分解能－480÷120＝4");
+    EXPECT_EQ(check.State().FileData, testing::ImageOf(file));
+    EXPECT_EQ(check.Outcome().divisor, 120);
+}
+
+TEST_F(ResolutionCheckTest, ImageIsCheckedAsAFileWouldBe) {
+    check.CheckImage(testing::ImageOf(MidiFile(96, {WithEnd({0x18, 0x90, 0x3C, 0x64})})));
+    EXPECT_EQ(window.lines,
+              Lines("ファイル名－", "分解能－96", "最適分解能－96÷24＝4", "計算中－1/1"));
+    check.CheckImage(testing::ImageOf({'M', 'T', 'h'}));
+    EXPECT_EQ(window.lines[kStatusLine], "ファイルが異常です");
+    EXPECT_EQ(window.beeps, 1);
 }
 
 TEST(ComposePathTest, AddsOneSeparatorOnlyWhenMissing) {

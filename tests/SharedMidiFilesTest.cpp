@@ -20,14 +20,16 @@ struct Outcome {
     std::string statusLine;
 };
 
-testing::FakeWindow CheckFresh(const std::filesystem::path& file) {
+// A check of its own for one file, as if the program had just started.
+struct FreshCheck {
+    explicit FreshCheck(const std::filesystem::path& file) {
+        window.directory = file.parent_path().string();
+        window.selectedName = file.filename().string();
+        check.StartCalc();
+    }
     testing::FakeWindow window;
-    window.directory = file.parent_path().string();
-    window.selectedName = file.filename().string();
-    ResolutionCheck check(window);
-    check.StartCalc();
-    return window;
-}
+    ResolutionCheck check{window};
+};
 
 TEST(SharedMidiFilesTest, EveryFileEndsInAResultOrOneBeep) {
     if (!std::filesystem::is_directory(kSuite)) {
@@ -39,9 +41,8 @@ TEST(SharedMidiFilesTest, EveryFileEndsInAResultOrOneBeep) {
             continue;
         }
         ++files;
-        const testing::FakeWindow window = CheckFresh(entry.path());
-        const bool succeeded = window.lines[1] != "分解能－";
-        EXPECT_EQ(window.beeps, succeeded ? 0 : 1) << entry.path();
+        const FreshCheck fresh(entry.path());
+        EXPECT_EQ(fresh.window.beeps, fresh.check.Outcome().completed ? 0 : 1) << entry.path();
     }
     EXPECT_GT(files, 0);
 }
@@ -67,9 +68,9 @@ TEST(SharedMidiFilesTest, KnownFilesGiveKnownOutcomes) {
         {"test-2-tracks-type-1.mid", {"最適分解能－96÷96＝1", "計算中－2/2"}},
     };
     for (const auto& [name, outcome] : expected) {
-        const testing::FakeWindow window = CheckFresh(kSuite / name);
-        EXPECT_EQ(window.lines[2], outcome.optimalLine) << name;
-        EXPECT_EQ(window.lines[3], outcome.statusLine) << name;
+        const FreshCheck fresh(kSuite / name);
+        EXPECT_EQ(fresh.window.lines[2], outcome.optimalLine) << name;
+        EXPECT_EQ(fresh.window.lines[3], outcome.statusLine) << name;
     }
 }
 

@@ -51,7 +51,7 @@ class PassEventTest : public ::testing::TestWithParam<EventCase> {};
 TEST_P(PassEventTest, StepsOverOneEvent) {
     const EventCase& c = GetParam();
     AnalysisState state;
-    state.FileData = c.bytes;
+    state.FileData = testing::ImageOf(c.bytes);
     state.RunStatus = c.runStatusBefore;
     PassEvent(state);
     EXPECT_EQ(state.CurOffset, c.cursorAfter);
@@ -95,7 +95,7 @@ constexpr std::int32_t kChunkStart = 8;
 
 AnalysisState StateAtChunk(const Bytes& chunkAndRest, std::int32_t commonDiv = 480) {
     AnalysisState state;
-    state.FileData = Join({Bytes(kChunkStart, 0), chunkAndRest});
+    state.FileData = testing::ImageOf(Join({Bytes(kChunkStart, 0), chunkAndRest}));
     state.CurOffset = kChunkStart;
     state.CommonDiv = commonDiv;
     return state;

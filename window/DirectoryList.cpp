@@ -47,12 +47,12 @@ bool DirectoryList::setPath(const QString& directory) {
         return false;
     }
     path_ = QDir::cleanPath(info.absoluteFilePath());
-    Fill();
+    fill();
     emit pathChanged(path_);
     return true;
 }
 
-void DirectoryList::Fill() {
+void DirectoryList::fill() {
     clear();
     const QStyle* style = QApplication::style();
     const QIcon open = style->standardIcon(QStyle::SP_DirOpenIcon);

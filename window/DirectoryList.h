@@ -22,7 +22,7 @@ signals:
     void pathChanged(const QString& path);
 
 private:
-    void Fill();
+    void fill();
 
     QString path_;
 };

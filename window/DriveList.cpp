@@ -34,11 +34,11 @@ bool IsUserVolume(const QStorageInfo& volume) {
 } // namespace
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
-    addItems(AvailableDrives());
+    addItems(availableDrives());
     showDriveOf(QDir::currentPath());
 }
 
-QStringList DriveList::AvailableDrives() {
+QStringList DriveList::availableDrives() {
     QStringList drives;
 #ifdef Q_OS_WIN
     for (const QFileInfo& drive : QDir::drives()) {

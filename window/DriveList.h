@@ -12,7 +12,7 @@ class DriveList : public QComboBox {
 public:
     explicit DriveList(QWidget* parent = nullptr);
 
-    static QStringList AvailableDrives();
+    static QStringList availableDrives();
 
     QString drive() const { return currentText(); }
     // Shows the drive that holds path, without announcing a change.

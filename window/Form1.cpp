@@ -1,8 +1,10 @@
 #include "Form1.h"
 
 #include "DirectoryList.h"
+#include "DisplayTexts.h"
 #include "DriveList.h"
 #include "FileList.h"
+#include "QtText.h"
 #include "VersionBox.h"
 
 #include <QApplication>
@@ -68,10 +70,6 @@ QString StepsToolTip(const std::vector<quorvel::DivisorStep>& steps) {
     return lines.join('\n');
 }
 
-QString FromUtf8(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -84,7 +82,7 @@ Form1::Form1(QWidget* parent)
     setFixedSize(Px(6480), Px(4425));
     move(Px(1755), Px(1650));
     setAcceptDrops(true);
-    CreateControls();
+    createControls();
 
     connect(Drive1, &QComboBox::currentIndexChanged, this, &Form1::Drive1_Change);
     connect(Dir1, &DirectoryList::pathChanged, this, &Form1::Dir1_Change);
@@ -92,12 +90,12 @@ Form1::Form1(QWidget* parent)
     connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
 
-    check_.SetStepRecording(true);
+    check_.AddObserver(steps_);
     Dir1_Change();
     Drive1->setFocus();
 }
 
-void Form1::CreateControls() {
+void Form1::createControls() {
     const QFont listFont = Font(kListPointSize);
 
     Drive1 = new DriveList(this);
@@ -126,16 +124,16 @@ void Form1::CreateControls() {
 
     struct LabelSetup {
         Place place;
-        const char* text;
+        std::string_view text;
     };
     const std::array<LabelSetup, 4> labels{{
-        {{240, 3240, 5895, 255}, "ファイル名－"},
-        {{240, 3600, 5895, 255}, "分解能－"},
-        {{240, 3960, 5895, 255}, "最適分解能－"},
+        {{240, 3240, 5895, 255}, quorvel::kFileNameLabel},
+        {{240, 3600, 5895, 255}, quorvel::kResolutionLabel},
+        {{240, 3960, 5895, 255}, quorvel::kOptimalResolutionLabel},
         {{120, 2880, 6015, 255}, ""},
     }};
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        Label1[i] = new QLabel(QString::fromUtf8(labels[i].text), this);
+        Label1[i] = new QLabel(FromUtf8(labels[i].text), this);
         Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
         Label1[i]->setGeometry(Pixels(labels[i].place));
         Label1[i]->setAlignment(Qt::AlignCenter);
@@ -160,21 +158,21 @@ void Form1::Dir1_Change() {
     Drive1->showDriveOf(Dir1->path());
 }
 
-void Form1::File1_DblClick() { RunCheck(); }
+void Form1::File1_DblClick() { checkSelectedFile(); }
 
-void Form1::Command1_Click() { RunCheck(); }
+void Form1::Command1_Click() { checkSelectedFile(); }
 
 void Form1::Command2_Click() { ShowVersionBox(this); }
 
-void Form1::RunCheck() {
+void Form1::checkSelectedFile() {
     // A start from a pause of the running check: that check is the one to
     // finish, show and, when asked, close after.
     if (check_.IsRunning()) {
         return;
     }
     check_.StartCalc();
-    if (check_.Completed()) {
-        Label1[quorvel::kOptimalResolutionLine]->setToolTip(StepsToolTip(check_.Steps()));
+    if (check_.Outcome().completed) {
+        Label1[quorvel::kOptimalResolutionLine]->setToolTip(StepsToolTip(steps_.Steps()));
     }
     if (closeAfterCheck_) {
         closeAfterCheck_ = false;
@@ -217,14 +215,14 @@ void Form1::dropEvent(QDropEvent* event) {
         Beep();
         return;
     }
-    RunCheck();
+    checkSelectedFile();
 }
 
 std::string Form1::FileListDirectory() const {
-    return QDir::toNativeSeparators(File1->path()).toStdString();
+    return ToUtf8(QDir::toNativeSeparators(File1->path()));
 }
 
-std::string Form1::SelectedFileName() const { return File1->selectedName().toStdString(); }
+std::string Form1::SelectedFileName() const { return ToUtf8(File1->selectedName()); }
 
 void Form1::SetDisplayLine(int line, std::string_view text) {
     Label1.at(static_cast<std::size_t>(line))->setText(FromUtf8(text));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CheckWindow.h"
+#include "DivisorSteps.h"
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
 
@@ -43,8 +44,8 @@ private:
     void Beep() override;
     void ProcessPendingEvents() override;
 
-    void CreateControls();
-    void RunCheck();
+    void createControls();
+    void checkSelectedFile();
 
     DriveList* Drive1 = nullptr;
     DirectoryList* Dir1 = nullptr;
@@ -54,6 +55,7 @@ private:
     std::array<QLabel*, 4> Label1{};
 
     quorvel::ResolutionCheck check_{*this};
+    quorvel::DivisorStepRecorder steps_;
     PauseThrottle pauseThrottle_;
     // Set when the user closed the window during a check: it closes once the
     // check has stopped, so the check never runs on a window being torn down.

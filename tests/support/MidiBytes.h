@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AnalysisState.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -51,6 +53,18 @@ inline Bytes Join(std::initializer_list<Bytes> parts) {
     }
     return out;
 }
+
+// Track data of an End of Track meta event at delta time 0.
+inline const Bytes kEndOfTrack{0x00, 0xFF, 0x2F, 0x00};
+
+// Track data: the events, then End of Track.
+inline Bytes WithEnd(Bytes events) {
+    events.insert(events.end(), kEndOfTrack.begin(), kEndOfTrack.end());
+    return events;
+}
+
+// The bytes as the check holds a loaded file.
+inline FileImage ImageOf(const Bytes& bytes) { return FileImage(bytes.begin(), bytes.end()); }
 
 // A whole file: a header and one track per data block.
 inline Bytes MidiFile(std::uint16_t division, std::initializer_list<Bytes> tracks) {

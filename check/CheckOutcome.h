@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+// What the last check found, for everyone who needs more than the display
+// lines: the window's dialogs, the command-line tools, the tests.
+struct CheckOutcome {
+    // The file was there; line 0 names it.
+    bool found = false;
+    // Every track was walked; lines 1 and 2 show the result.
+    bool completed = false;
+    // From the header, once a track count other than 0 was read.
+    std::optional<std::int32_t> division;
+    std::optional<std::int32_t> tracks;
+    // The common divisor, when completed.
+    std::optional<std::int32_t> divisor;
+    // What the status line says of a failure; empty when there was none.
+    std::string failure;
+
+    // The optimal resolution, division ÷ divisor; none unless completed, and
+    // none for 0 ÷ 0.
+    std::optional<std::int32_t> Optimal() const {
+        if (!completed || !division || !divisor || *divisor == 0) {
+            return std::nullopt;
+        }
+        return *division / *divisor;
+    }
+};
+
+} // namespace quorvel

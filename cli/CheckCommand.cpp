@@ -1,0 +1,74 @@
+#include "CheckCommand.h"
+
+#include "Arguments.h"
+#include "FileReport.h"
+#include "InputFiles.h"
+
+namespace quorvel::cli {
+
+namespace {
+
+// One line on a terminal that says which file is being checked. It is erased
+// before each record is written, so that the records, which may go to the
+// same terminal, never land behind it.
+class ProgressLine {
+public:
+    ProgressLine(std::ostream& err, bool shown) : err_(err), shown_(shown) {}
+
+    bool Shown() const { return shown_; }
+    void Show(std::size_t done, std::size_t total, const std::string& name) {
+        if (shown_) {
+            err_ << "\r\033[K" << done << "/" << total << "  " << name << std::flush;
+        }
+    }
+    void Erase() {
+        if (shown_) {
+            err_ << "\r\033[K" << std::flush;
+        }
+    }
+
+private:
+    std::ostream& err_;
+    const bool shown_;
+};
+
+} // namespace
+
+int CheckCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                 bool errIsTerminal) {
+    const ParsedArguments parsed = ParseArguments(arguments);
+    switch (parsed.request) {
+    case Request::Help:
+        out << UsageText();
+        return 0;
+    case Request::Version:
+        out << "quorvel-check " << QUORVEL_VERSION << '\n';
+        return 0;
+    case Request::UsageError:
+        err << "quorvel-check: " << parsed.error << "\n" << UsageText();
+        return 2;
+    case Request::Check:
+        break;
+    }
+
+    const Options& options = parsed.options;
+    const std::vector<std::string> files = ExpandPaths(options.paths, options.recursive);
+    out << options.format->header();
+    bool allChecked = true;
+    ProgressLine progress(err, errIsTerminal && files.size() > 1);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        progress.Show(i, files.size(), files[i]);
+        const FileReport report = CheckFile(files[i], options.explain);
+        allChecked = allChecked && report.outcome.completed;
+        progress.Erase();
+        out << options.format->record(report, options.explain);
+        if (progress.Shown()) {
+            // Before the next progress text reaches the terminal.
+            out << std::flush;
+        }
+    }
+    out << std::flush;
+    return allChecked ? 0 : 1;
+}
+
+} // namespace quorvel::cli

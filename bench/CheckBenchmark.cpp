@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <numeric>
 
 namespace quorvel::bench {
@@ -61,22 +62,27 @@ double BaselineSeconds(const std::vector<std::uint8_t>& image) {
 void MeasureCheck(benchmark::State& state, const BenchInput& input, bool recordSteps,
                   std::chrono::nanoseconds pause = {}, bool throttled = false) {
     BenchWindow window(pause, throttled);
-    ResolutionCheck check(window);
     DivisorStepRecorder recorder;
-    if (recordSteps) {
-        check.AddObserver(recorder);
-    }
     double total = 0;
+    bool completed = true;
     for (auto _ : state) {
-        // The copy stands in for reading the file, which is not measured here.
-        FileImage image(input.image.begin(), input.image.end());
+        // Reading the file is not measured here: the copy stands in for it.
+        // A check of its own for every run, so that freeing the previous
+        // image is not measured either.
+        ResolutionCheck check(window);
+        if (recordSteps) {
+            check.AddObserver(recorder);
+        }
+        FileImage image(input.image.size());
+        std::memcpy(image.data(), input.image.data(), image.size());
         const auto start = Clock::now();
         check.CheckImage(std::move(image));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         total += seconds;
+        completed = completed && check.Outcome().completed;
     }
-    if (!check.Outcome().completed) {
+    if (!completed) {
         state.SkipWithError("the benchmark input did not check");
         return;
     }

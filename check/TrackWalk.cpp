@@ -1,6 +1,7 @@
 #include "TrackWalk.h"
 
 #include "ByteReaders.h"
+#include "MultipleTest.h"
 
 #include <cstddef>
 #include <utility>
@@ -30,67 +31,41 @@ std::int32_t GetGCD(std::int32_t a, std::int32_t b) {
 
 namespace {
 
-// Data bytes that follow a channel message's status byte, by its high nibble.
-std::int32_t ChannelDataLength(std::uint8_t status) {
-    const std::uint8_t kind = status >> 4;
-    return (kind == 0xC || kind == 0xD) ? 1 : 2;
-}
-
-void SkipCountedData(AnalysisState& state) {
-    const std::int32_t length = CalcDelta(state);
-    if (!state.ReadFailed) {
-        AddOffset(state, length);
+// The events of one track, from the cursor to end or End of Track. It is
+// compiled twice: a call to an observer inside the loop, even one never
+// made, keeps the compiler from holding the walk's state in registers, and
+// costs the walk without observers a fifth of its speed.
+template <bool kObserved>
+bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* const> observers) {
+    MultipleTest multiple(state.CommonDiv);
+    while (state.CurOffset < end && !state.TrackEnded) {
+        const std::int32_t deltaOffset = state.CurOffset;
+        const std::int32_t delta = CalcDelta(state);
+        if (state.ReadFailed) {
+            return false;
+        }
+        const std::int32_t eventOffset = state.CurOffset;
+        const std::int32_t before = state.CommonDiv;
+        if (!multiple.IsMultiple(delta)) {
+            state.CommonDiv = GetGCD(delta, state.CommonDiv);
+            multiple.Reset(state.CommonDiv);
+        }
+        PassEvent(state);
+        if (state.ReadFailed) {
+            return false;
+        }
+        if constexpr (kObserved) {
+            const WalkedEvent event{deltaOffset,     eventOffset, delta,
+                                    state.RunStatus, before,      state.CommonDiv};
+            for (WalkObserver* observer : observers) {
+                observer->OnEvent(event);
+            }
+        }
     }
+    return true;
 }
 
 } // namespace
-
-void PassEvent(AnalysisState& state) {
-    std::uint8_t status = GetByteData(state);
-    if (state.ReadFailed) {
-        // The 0 a failed read gives must not pass for a data byte to step back over.
-        return;
-    }
-    if (status < 0x80) {
-        // Running status: the byte just read is the event's first data byte.
-        status = state.RunStatus;
-        AddOffset(state, -1);
-    }
-    state.RunStatus = status;
-    if (status < 0x80) {
-        // No status byte seen since the program started: nothing to step
-        // over, and the next delta time consumes this byte.
-        return;
-    }
-    if (status < 0xF0) {
-        AddOffset(state, ChannelDataLength(status));
-        return;
-    }
-    switch (status) {
-    case 0xFF: {
-        constexpr std::uint8_t kEndOfTrack = 0x2F;
-        // A failed read gives 0, and the length read after it fails as well.
-        if (GetByteData(state) == kEndOfTrack) {
-            state.TrackEnded = true;
-        }
-        SkipCountedData(state);
-        return;
-    }
-    case 0xF0:
-    case 0xF7:
-        SkipCountedData(state);
-        return;
-    case 0xF2:
-        AddOffset(state, 2);
-        return;
-    case 0xF1:
-    case 0xF3:
-        AddOffset(state, 1);
-        return;
-    default:
-        return;
-    }
-}
 
 std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> observers) {
     if (ReturnLong(state, state.CurOffset) != kTrackChunkId) {
@@ -112,25 +87,10 @@ std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> o
     for (WalkObserver* observer : observers) {
         observer->OnTrackStart(start, end);
     }
-    while (state.CurOffset < end && !state.TrackEnded) {
-        WalkedEvent event;
-        event.deltaOffset = state.CurOffset;
-        event.delta = CalcDelta(state);
-        if (state.ReadFailed) {
-            return 0;
-        }
-        event.eventOffset = state.CurOffset;
-        event.divisorBefore = state.CommonDiv;
-        state.CommonDiv = GetGCD(event.delta, state.CommonDiv);
-        PassEvent(state);
-        if (state.ReadFailed) {
-            return 0;
-        }
-        event.divisorAfter = state.CommonDiv;
-        event.status = state.RunStatus;
-        for (WalkObserver* observer : observers) {
-            observer->OnEvent(event);
-        }
+    const bool walked = observers.empty() ? WalkEvents<false>(state, end, observers)
+                                          : WalkEvents<true>(state, end, observers);
+    if (!walked) {
+        return 0;
     }
     // An event that ran over the chunk's end is absorbed, and bytes after End
     // of Track are never read.

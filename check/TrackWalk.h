@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalysisState.h"
+#include "PassEvent.h"
 #include "WalkObserver.h"
 
 #include <cstdint>
@@ -15,10 +16,6 @@ inline constexpr std::uint32_t kTrackChunkId = 0x4D54726B;  // "MTrk"
 // walk only ever passes non-negative values; negative ones are taken by their
 // magnitude so that the loop ends whatever it is given.
 std::int32_t GetGCD(std::int32_t a, std::int32_t b);
-
-// Steps over the event at the cursor (after its delta time), updating
-// RunStatus and, for an End of Track meta event, TrackEnded.
-void PassEvent(AnalysisState& state);
 
 // Walks the track chunk at the cursor and folds each delta time into
 // CommonDiv. Returns 1 with the cursor after the chunk, or 0 when the chunk

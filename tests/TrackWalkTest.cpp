@@ -101,45 +101,53 @@ AnalysisState StateAtChunk(const Bytes& chunkAndRest, std::int32_t commonDiv = 4
     return state;
 }
 
-TEST(AnalizeTrackTest, EmptyTrackLeavesDivisorAndEndsAtChunkEnd) {
-    AnalysisState state = StateAtChunk(Track({0x00, 0xFF, 0x2F, 0x00}));
+struct AcceptedCase {
+    const char* name;
+    Bytes chunk;
+    std::int32_t commonDiv;
+    std::int32_t cursorAfter; // from the chunk's start
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const AcceptedCase& c, std::ostream* out) { *out << c.name; }
+
+class AnalizeTrackAcceptedTest : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AnalizeTrackAcceptedTest, FoldsTheDeltasAndEndsAtTheChunkEnd) {
+    const AcceptedCase& c = GetParam();
+    AnalysisState state = StateAtChunk(c.chunk);
     EXPECT_EQ(AnalizeTrack(state), 1);
-    EXPECT_EQ(state.CommonDiv, 480);
-    EXPECT_EQ(state.CurOffset, kChunkStart + 12);
+    EXPECT_EQ(state.CommonDiv, c.commonDiv);
+    EXPECT_EQ(state.CurOffset, kChunkStart + c.cursorAfter);
+    EXPECT_FALSE(state.ReadFailed);
 }
 
-TEST(AnalizeTrackTest, FoldsEveryDeltaUnderRunningStatus) {
-    AnalysisState state =
-        StateAtChunk(Track({0x60, 0x90, 0x3C, 0x64, 0x60, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}));
-    EXPECT_EQ(AnalizeTrack(state), 1);
-    EXPECT_EQ(state.CommonDiv, 96);
-    EXPECT_EQ(state.RunStatus, 0xFF);
-}
-
-TEST(AnalizeTrackTest, BytesAfterEndOfTrackAreNeverRead) {
-    // The delta 07 after End of Track would bring the divisor down to 1.
-    AnalysisState state = StateAtChunk(Track({0x00, 0xFF, 0x2F, 0x00, 0x07, 0x90, 0x3C, 0x64}));
-    EXPECT_EQ(AnalizeTrack(state), 1);
-    EXPECT_EQ(state.CommonDiv, 480);
-    EXPECT_EQ(state.CurOffset, kChunkStart + 16);
-}
-
-TEST(AnalizeTrackTest, EventOverrunningChunkEndIsAbsorbed) {
-    // The chunk claims 3 bytes and ends inside the note's data; what follows
-    // is the next chunk and must not be walked as this one.
+// The chunk claims 3 bytes and ends inside the note's data; what follows is
+// the next chunk and must not be walked as this one.
+Bytes OverrunningChunk() {
     Bytes chunk = Track({0x78, 0x90, 0x3C});
     chunk.insert(chunk.end(), {0x64, 0x01, 0x02, 0x03});
-    AnalysisState state = StateAtChunk(chunk);
-    EXPECT_EQ(AnalizeTrack(state), 1);
-    EXPECT_EQ(state.CommonDiv, 120);
-    EXPECT_EQ(state.CurOffset, kChunkStart + 11);
+    return chunk;
 }
 
-TEST(AnalizeTrackTest, HugeSkipLengthIsAbsorbed) {
-    AnalysisState state = StateAtChunk(Track({0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 0x00}));
-    EXPECT_EQ(AnalizeTrack(state), 1);
-    EXPECT_EQ(state.CurOffset, kChunkStart + 15);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Tracks, AnalizeTrackAcceptedTest,
+    ::testing::Values(
+        AcceptedCase{"empty track", Track({0x00, 0xFF, 0x2F, 0x00}), 480, 12},
+        AcceptedCase{"running status",
+                     Track({0x60, 0x90, 0x3C, 0x64, 0x60, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}), 96,
+                     19},
+        // The delta 07 after End of Track would bring the divisor down to 1.
+        AcceptedCase{"bytes after end of track never read",
+                     Track({0x00, 0xFF, 0x2F, 0x00, 0x07, 0x90, 0x3C, 0x64}), 480, 16},
+        AcceptedCase{"event overrunning the chunk end", OverrunningChunk(), 120, 11},
+        AcceptedCase{"huge skip length", Track({0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 0x00}), 480,
+                     15}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 struct RefusalCase {
     const char* name;

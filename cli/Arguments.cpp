@@ -29,13 +29,16 @@ std::string UsageText() {
         lines += line + std::string(format.usage) + '\n';
     }
     return "usage: quorvel-check [" + flags +
-           "] [--explain] [-r] PATH...\n"
+           "] [--explain] [--grid] [-r] PATH...\n"
            "Checks Standard MIDI Files: the division, the greatest common divisor of the\n"
            "division and every delta time, and their quotient, the optimal resolution.\n"
            "A directory contributes its *.mid files (any letter case, hidden ones left out).\n"
            "\n" +
            lines +
            "  --explain        list the delta times that brought the divisor down\n"
+           "  --grid           for every resolution that divides the division, how many\n"
+           "                   events and notes fall off its grid, the largest error in\n"
+           "                   ticks and the first event off it\n"
            "  -r, --recursive  descend into subdirectories\n"
            "  --help           this text\n"
            "  --version        the version\n"
@@ -69,15 +72,18 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
         } else if (const ReportFormat* format = FormatWithFlag(argument)) {
             options.format = format;
         } else if (argument == "--explain") {
-            options.explain = true;
+            options.details.steps = true;
+        } else if (argument == "--grid") {
+            options.details.grid = true;
         } else if (argument == "-r" || argument == "--recursive") {
             options.recursive = true;
         } else {
             return refuse("unknown option: " + argument);
         }
     }
-    if (options.explain && !options.format->explains) {
-        return refuse("--explain does not go with " + std::string(options.format->flag));
+    if ((options.details.steps || options.details.grid) && !options.format->nestsDetails) {
+        return refuse(std::string(options.details.steps ? "--explain" : "--grid") +
+                      " does not go with " + std::string(options.format->flag));
     }
     if (options.paths.empty()) {
         return refuse("no file or directory given");

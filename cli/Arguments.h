@@ -10,7 +10,7 @@ namespace quorvel::cli {
 struct Options {
     const ReportFormat* format = &Formats().front();
     bool recursive = false;
-    bool explain = false;
+    ReportDetails details;
     std::vector<std::string> paths;
 };
 

@@ -58,10 +58,10 @@ int CheckCommand(const std::vector<std::string>& arguments, std::ostream& out, s
     ProgressLine progress(err, errIsTerminal && files.size() > 1);
     for (std::size_t i = 0; i < files.size(); ++i) {
         progress.Show(i, files.size(), files[i]);
-        const FileReport report = CheckFile(files[i], options.explain);
+        const FileReport report = CheckFile(files[i], options.details);
         allChecked = allChecked && report.outcome.completed;
         progress.Erase();
-        out << options.format->record(report, options.explain);
+        out << options.format->record(report, options.details);
         if (progress.Shown()) {
             // Before the next progress text reaches the terminal.
             out << std::flush;

@@ -30,7 +30,7 @@ private:
 
 } // namespace
 
-FileReport CheckFile(const std::string& path, bool explain) {
+FileReport CheckFile(const std::string& path, ReportDetails details) {
     const std::filesystem::path given(path);
     const std::filesystem::path directory = given.has_parent_path() ? given.parent_path() : ".";
     FileReport report;
@@ -43,12 +43,19 @@ FileReport CheckFile(const std::string& path, bool explain) {
     SelectionOnlyWindow window(directory.string(), given.filename().string());
     ResolutionCheck check(window);
     DivisorStepRecorder recorder;
-    if (explain) {
+    if (details.steps) {
         check.AddObserver(recorder);
+    }
+    ResolutionGrid grid;
+    if (details.grid) {
+        check.AddObserver(grid);
     }
     check.StartCalc();
     report.outcome = check.Outcome();
     report.steps = recorder.Steps();
+    if (details.grid && report.outcome.completed) {
+        report.grid = grid.Rows();
+    }
     return report;
 }
 

@@ -45,7 +45,51 @@ void AppendFormatted(std::string& out, const char* format, unsigned value) {
     out += buffer.data();
 }
 
-std::string TextRecord(const FileReport& report, bool explain) {
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) {
+        text.insert(0, width - text.size(), ' ');
+    }
+    return text;
+}
+
+std::string FirstOffGrid(const std::optional<GridPosition>& first) {
+    return first ? "track " + std::to_string(first->track) + " tick " + std::to_string(first->tick)
+                 : "-";
+}
+
+// One row per candidate resolution under the file's line; the optimal one
+// is marked.
+std::string GridTable(const std::vector<GridRow>& grid, std::optional<std::int32_t> optimal) {
+    std::string out =
+        "    resolution  events off  notes off  largest error  first off-grid event\n";
+    for (const GridRow& row : grid) {
+        out += "    " + Padded(std::to_string(row.resolution), 10) + "  " +
+               Padded(std::to_string(row.offGrid), 10) + "  " +
+               Padded(std::to_string(row.offGridNotes), 9) + "  " +
+               Padded(std::to_string(row.maxError), 13) + "  " + FirstOffGrid(row.first) +
+               (optimal == row.resolution ? "  <- optimal" : "") + '\n';
+    }
+    return out;
+}
+
+std::string JsonGrid(const std::vector<GridRow>& grid) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        const GridRow& row = grid[i];
+        const std::string first = row.first
+                                      ? "{\"track\":" + std::to_string(row.first->track) +
+                                            ",\"tick\":" + std::to_string(row.first->tick) + "}"
+                                      : "null";
+        out += std::string(i == 0 ? "" : ",") +
+               "{\"resolution\":" + std::to_string(row.resolution) +
+               ",\"offGrid\":" + std::to_string(row.offGrid) +
+               ",\"offGridNotes\":" + std::to_string(row.offGridNotes) +
+               ",\"maxError\":" + std::to_string(row.maxError) + ",\"first\":" + first + "}";
+    }
+    return out + "]";
+}
+
+std::string TextRecord(const FileReport& report, ReportDetails details) {
     const CheckOutcome& outcome = report.outcome;
     std::string out = report.path + "  ";
     if (outcome.completed) {
@@ -55,13 +99,16 @@ std::string TextRecord(const FileReport& report, bool explain) {
         out += outcome.failure;
     }
     out += '\n';
-    if (explain) {
+    if (details.steps) {
         for (const DivisorStep& step : report.steps) {
             out += "    track " + std::to_string(step.track) + "  offset " + Hex(step.offset) +
                    "  tick " + std::to_string(step.tick) + "  delta " + std::to_string(step.delta) +
                    "  divisor " + std::to_string(step.before) + " -> " +
                    std::to_string(step.after) + '\n';
         }
+    }
+    if (details.grid && !report.grid.empty()) {
+        out += GridTable(report.grid, report.outcome.Optimal());
     }
     return out;
 }
@@ -70,7 +117,7 @@ std::string NoHeader() { return {}; }
 
 std::string TsvHeader() { return "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n"; }
 
-std::string TsvRecord(const FileReport& report, bool /*explain*/) {
+std::string TsvRecord(const FileReport& report, ReportDetails /*details*/) {
     const CheckOutcome& outcome = report.outcome;
     return TsvField(report.path) + '\t' + Number(outcome.division, "") + '\t' +
            Number(outcome.divisor, "") + '\t' + Number(outcome.Optimal(), "") + '\t' +
@@ -78,7 +125,7 @@ std::string TsvRecord(const FileReport& report, bool /*explain*/) {
            TsvField(outcome.failure) + '\n';
 }
 
-std::string JsonRecord(const FileReport& report, bool explain) {
+std::string JsonRecord(const FileReport& report, ReportDetails details) {
     const CheckOutcome& outcome = report.outcome;
     std::string out = "{\"path\":" + JsonString(report.path) +
                       ",\"division\":" + Number(outcome.division, "null") +
@@ -87,7 +134,7 @@ std::string JsonRecord(const FileReport& report, bool explain) {
                       ",\"tracks\":" + Number(outcome.tracks, "null") +
                       ",\"status\":" + (outcome.completed ? "\"ok\"" : "\"error\"") +
                       ",\"message\":" + JsonString(outcome.failure);
-    if (explain) {
+    if (details.steps) {
         out += ",\"steps\":[";
         for (std::size_t i = 0; i < report.steps.size(); ++i) {
             const DivisorStep& step = report.steps[i];
@@ -99,6 +146,9 @@ std::string JsonRecord(const FileReport& report, bool explain) {
                    ",\"after\":" + std::to_string(step.after) + "}";
         }
         out += "]";
+    }
+    if (details.grid) {
+        out += ",\"grid\":" + (report.outcome.completed ? JsonGrid(report.grid) : "null");
     }
     return out + "}\n";
 }

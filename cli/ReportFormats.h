@@ -13,9 +13,9 @@ namespace quorvel::cli {
 struct ReportFormat {
     std::string_view flag;  // empty for the default, text
     std::string_view usage; // what the flag gives, for the usage text
-    bool explains;          // whether --explain has a place in it
+    bool nestsDetails;      // whether --explain and --grid have a place in it
     std::string (*header)();
-    std::string (*record)(const FileReport& report, bool explain);
+    std::string (*record)(const FileReport& report, ReportDetails details);
 };
 
 // The text format first: it is the default.

@@ -3,10 +3,12 @@
 #include "DisplayTexts.h"
 #include "FakeWindow.h"
 #include "ResolutionCheck.h"
+#include "ResolutionGrid.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
+#include <optional>
 
 namespace quorvel::fuzzing {
 
@@ -26,7 +28,10 @@ private:
 // it; a violation aborts so that the fuzzer keeps the input.
 class CheckedImage {
 public:
-    CheckedImage() { check.AddObserver(fold); }
+    CheckedImage() {
+        check.AddObserver(fold);
+        check.AddObserver(grid);
+    }
 
     void ExpectSoundOutcome() const {
         const CheckOutcome& outcome = check.Outcome();
@@ -37,11 +42,23 @@ public:
         if (outcome.completed) {
             sound = sound && *outcome.divisor == fold.Divisor() &&
                     window.lines[kOptimalResolutionLine] ==
-                        OptimalResolutionText(*outcome.division, *outcome.divisor);
+                        OptimalResolutionText(*outcome.division, *outcome.divisor) &&
+                    CoarsestExactResolution() == outcome.Optimal();
         }
         if (!sound) {
             std::abort();
         }
+    }
+
+    // The smallest resolution whose grid holds every event; none without
+    // candidates (division 0).
+    std::optional<std::int32_t> CoarsestExactResolution() const {
+        for (const GridRow& row : grid.Rows()) {
+            if (row.offGrid == 0) {
+                return row.resolution;
+            }
+        }
+        return std::nullopt;
     }
 
     testing::FakeWindow window;
@@ -49,6 +66,7 @@ public:
     // files, and an input must reproduce on its own.
     ResolutionCheck check{window};
     PlainDivisorFold fold;
+    ResolutionGrid grid;
 };
 
 } // namespace quorvel::fuzzing

@@ -70,26 +70,22 @@ TEST(ReturnIntegerTest, HasNoSign) {
 TEST(ReadersTest, ReadsOutsideImageFailWithoutMovingCursor) {
     struct Case {
         const char* name;
+        std::int32_t cursor;
         std::function<void(AnalysisState&)> read;
     };
     const Case cases[] = {
-        {"long across end", [](AnalysisState& s) { ReturnLong(s, 1); }},
-        {"long at negative offset", [](AnalysisState& s) { ReturnLong(s, -1); }},
-        {"long at largest offset", [](AnalysisState& s) { ReturnLong(s, kMaxOffset); }},
-        {"integer across end", [](AnalysisState& s) { ReturnInteger(s, 3); }},
-        {"byte at end",
-         [](AnalysisState& s) {
-             s.CurOffset = 4;
-             GetByteData(s);
-         }},
+        {"long across end", 2, [](AnalysisState& s) { ReturnLong(s, 1); }},
+        {"long at negative offset", 2, [](AnalysisState& s) { ReturnLong(s, -1); }},
+        {"long at largest offset", 2, [](AnalysisState& s) { ReturnLong(s, kMaxOffset); }},
+        {"integer across end", 2, [](AnalysisState& s) { ReturnInteger(s, 3); }},
+        {"byte at end", 4, [](AnalysisState& s) { GetByteData(s); }},
     };
     for (const Case& c : cases) {
         AnalysisState state = StateOver({1, 2, 3, 4});
+        state.CurOffset = c.cursor;
         c.read(state);
-        const std::int32_t cursor = state.CurOffset;
         EXPECT_TRUE(state.ReadFailed) << c.name;
-        c.read(state);
-        EXPECT_EQ(state.CurOffset, cursor) << c.name;
+        EXPECT_EQ(state.CurOffset, c.cursor) << c.name;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "DriveList.h"
 #include "MidiBytes.h"
 #include "PauseThrottle.h"
 #include "TempDirectory.h"
@@ -126,6 +127,24 @@ private slots:
         }
         QCOMPARE(names, QStringList({"LOUD.MID", "song.mid"}));
         QVERIFY(files->selectedItems().isEmpty());
+    }
+
+    void driveListShowsTheLongestRootThatHoldsThePath() {
+        DriveList drives;
+        drives.clear();
+        drives.addItems({"/", "/home", "/home2"});
+        const struct {
+            const char* path;
+            const char* drive;
+        } cases[] = {{"/home2/songs", "/home2"},
+                     {"/home/songs", "/home"},
+                     {"/home", "/home"},
+                     {"/homework", "/"},
+                     {"/", "/"}};
+        for (const auto& c : cases) {
+            drives.showDriveOf(c.path);
+            QCOMPARE(drives.drive(), QString(c.drive));
+        }
     }
 
     void choosingADriveMovesDirectoryListThenFileList() {

@@ -94,6 +94,32 @@ TEST_F(QuorvelCheckTest, ExplainNamesTheDeltasThatSetTheDivisor) {
         << json.out;
 }
 
+TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
+    // Division 4: a note at tick 2, End of Track with it.
+    dir.Write("grid.mid", MidiFile(4, {testing::WithEnd({0x02, 0x90, 0x3C, 0x64})}));
+    const Outcome json = Check({"--json", "--grid", Path("grid.mid"), Path("bad.mid")});
+    EXPECT_NE(json.out.find(",\"grid\":[{\"resolution\":1,\"offGrid\":2,\"offGridNotes\":1,"
+                            "\"maxError\":2,\"first\":{\"track\":1,\"tick\":2}},"
+                            "{\"resolution\":2,\"offGrid\":0,\"offGridNotes\":0,\"maxError\":0,"
+                            "\"first\":null},{\"resolution\":4,\"offGrid\":0,\"offGridNotes\":0,"
+                            "\"maxError\":0,\"first\":null}]}\n"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"status\":\"error\",\"message\":\"トラック番号 2が異常です "
+                            "(オフセット－0x1A)\",\"grid\":null}\n"),
+              std::string::npos)
+        << json.out;
+    const Outcome text = Check({"--grid", Path("grid.mid")});
+    EXPECT_EQ(text.out,
+              Path("grid.mid") +
+                  "  分解能－4  最適分解能－4÷2＝2\n"
+                  "    resolution  events off  notes off  largest error  first off-grid event\n"
+                  "             1           2          1              2  track 1 tick 2\n"
+                  "             2           0          0              0  -  <- optimal\n"
+                  "             4           0          0              0  -\n");
+    EXPECT_EQ(Check({"--tsv", "--grid", Path("grid.mid")}).status, 2);
+}
+
 TEST_F(QuorvelCheckTest, DirectoryGivesItsMidiFilesInNameOrder) {
     const Bytes song = MidiFile(96, {kEndOfTrack});
     const testing::TempDirectory songs;

@@ -3,9 +3,11 @@
 // repository, so without it the test is skipped.
 #include "FakeWindow.h"
 #include "ResolutionCheck.h"
+#include "ResolutionGrid.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -25,10 +27,12 @@ struct FreshCheck {
     explicit FreshCheck(const std::filesystem::path& file) {
         window.directory = file.parent_path().string();
         window.selectedName = file.filename().string();
+        check.AddObserver(grid);
         check.StartCalc();
     }
     testing::FakeWindow window;
     ResolutionCheck check{window};
+    ResolutionGrid grid;
 };
 
 TEST(SharedMidiFilesTest, EveryFileEndsInAResultOrOneBeep) {
@@ -42,7 +46,16 @@ TEST(SharedMidiFilesTest, EveryFileEndsInAResultOrOneBeep) {
         }
         ++files;
         const FreshCheck fresh(entry.path());
-        EXPECT_EQ(fresh.window.beeps, fresh.check.Outcome().completed ? 0 : 1) << entry.path();
+        const CheckOutcome& outcome = fresh.check.Outcome();
+        EXPECT_EQ(fresh.window.beeps, outcome.completed ? 0 : 1) << entry.path();
+        if (outcome.completed && *outcome.division > 0) {
+            // The coarsest resolution that moves no event is the check's answer.
+            const std::vector<GridRow> rows = fresh.grid.Rows();
+            const auto exact = std::find_if(rows.begin(), rows.end(),
+                                            [](const GridRow& row) { return row.offGrid == 0; });
+            ASSERT_NE(exact, rows.end()) << entry.path();
+            EXPECT_EQ(exact->resolution, outcome.Optimal()) << entry.path();
+        }
     }
     EXPECT_GT(files, 0);
 }

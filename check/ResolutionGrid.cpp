@@ -1,0 +1,73 @@
+#include "ResolutionGrid.h"
+
+#include <algorithm>
+
+namespace quorvel {
+
+void ResolutionGrid::OnCalculationStart(std::int32_t division) {
+    division_ = division;
+    residues_.assign(static_cast<std::size_t>(division), {});
+    track_ = 0;
+    order_ = 0;
+}
+
+void ResolutionGrid::OnTrackStart(std::int32_t /*dataStart*/, std::int32_t /*dataEnd*/) {
+    ++track_;
+    tick_ = 0;
+    residue_ = 0;
+}
+
+void ResolutionGrid::OnEvent(const WalkedEvent& event) {
+    tick_ += event.delta;
+    if (division_ <= 0) {
+        return;
+    }
+    // Both terms are below 2^28, so the sum cannot overflow; most deltas are
+    // shorter than a quarter note, and then no division is needed.
+    residue_ += event.delta;
+    if (residue_ >= division_) {
+        residue_ %= division_;
+    }
+    Residue& counts = residues_[static_cast<std::size_t>(residue_)];
+    ++counts.events;
+    const std::uint8_t kind = event.status >> 4;
+    if (kind == 0x8 || kind == 0x9) {
+        ++counts.notes;
+    }
+    if (counts.firstOrder < 0) {
+        counts.firstOrder = order_;
+        counts.first = {track_, tick_};
+    }
+    ++order_;
+}
+
+std::vector<GridRow> ResolutionGrid::Rows() const {
+    std::vector<GridRow> rows;
+    for (std::int32_t resolution = 1; resolution <= division_; ++resolution) {
+        if (division_ % resolution != 0) {
+            continue;
+        }
+        const std::int32_t step = division_ / resolution;
+        GridRow row;
+        row.resolution = resolution;
+        std::int64_t firstOrder = -1;
+        for (std::int32_t r = 0; r < division_; ++r) {
+            const Residue& counts = residues_[static_cast<std::size_t>(r)];
+            const std::int32_t off = r % step;
+            if (counts.events == 0 || off == 0) {
+                continue;
+            }
+            row.offGrid += counts.events;
+            row.offGridNotes += counts.notes;
+            row.maxError = std::max<std::int64_t>(row.maxError, std::min(off, step - off));
+            if (firstOrder < 0 || counts.firstOrder < firstOrder) {
+                firstOrder = counts.firstOrder;
+                row.first = counts.first;
+            }
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace quorvel

@@ -1,0 +1,113 @@
+#include "ResolutionGrid.h"
+#include "DivisorSteps.h"
+#include "FakeWindow.h"
+#include "MidiBytes.h"
+#include "ResolutionCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace quorvel {
+namespace {
+
+using testing::Bytes;
+using testing::kEndOfTrack;
+using testing::MidiFile;
+using testing::WithEnd;
+
+struct GridCase {
+    const char* name;
+    Bytes file;
+    std::vector<GridRow> someRows; // rows that must be among the grid's
+    std::size_t rowCount;
+};
+
+void PrintTo(const GridCase& c, std::ostream* out) { *out << c.name; }
+
+class ResolutionGridTest : public ::testing::TestWithParam<GridCase> {};
+
+// Checks the file with a grid attached and returns the grid's rows.
+std::vector<GridRow> GridOf(const Bytes& file, CheckOutcome* outcome = nullptr) {
+    testing::FakeWindow window;
+    ResolutionCheck check(window);
+    ResolutionGrid grid;
+    check.AddObserver(grid);
+    check.CheckImage(testing::ImageOf(file));
+    EXPECT_TRUE(check.Outcome().completed);
+    if (outcome != nullptr) {
+        *outcome = check.Outcome();
+    }
+    return grid.Rows();
+}
+
+TEST_P(ResolutionGridTest, CountsWhatEachResolutionWouldMove) {
+    const GridCase& c = GetParam();
+    CheckOutcome outcome;
+    const std::vector<GridRow> rows = GridOf(c.file, &outcome);
+    EXPECT_EQ(rows.size(), c.rowCount);
+    for (const GridRow& expected : c.someRows) {
+        const auto found = std::find_if(rows.begin(), rows.end(), [&](const GridRow& row) {
+            return row.resolution == expected.resolution;
+        });
+        ASSERT_NE(found, rows.end()) << expected.resolution;
+        EXPECT_EQ(*found, expected) << "resolution " << expected.resolution;
+    }
+    // The coarsest resolution that moves nothing is the check's own answer.
+    const auto onGrid =
+        std::find_if(rows.begin(), rows.end(), [](const GridRow& row) { return row.offGrid == 0; });
+    if (!rows.empty()) {
+        ASSERT_NE(onGrid, rows.end());
+        EXPECT_EQ(onGrid->resolution, outcome.Optimal());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ResolutionGridTest,
+    ::testing::Values(
+        // Notes on sixteenths (24 ticks of 96), End of Track one tick late.
+        GridCase{"end_of_track_off_by_one",
+                 MidiFile(96, {{0x00, 0x90, 0x3C, 0x40, 0x18, 0x90, 0x3C, 0x40, 0x18, 0x90,
+                                0x3C, 0x40, 0x18, 0x90, 0x3C, 0x40, 0x01, 0xFF, 0x2F, 0x00}}),
+                 {{4, 1, 0, 1, GridPosition{1, 73}},
+                  {1, 4, 3, 48, GridPosition{1, 24}},
+                  {3, 4, 3, 16, GridPosition{1, 24}},
+                  {96, 0, 0, 0, std::nullopt}},
+                 12},
+        // Running status: the data bytes 3C 00 are a note under 0x80 too.
+        GridCase{"notes_under_running_status",
+                 MidiFile(96, {WithEnd({0x00, 0x80, 0x3C, 0x40, 0x0C, 0x3C, 0x00, 0x0C, 0xB0, 0x07,
+                                        0x64})}),
+                 {{4, 1, 1, 12, GridPosition{1, 12}}, {8, 0, 0, 0, std::nullopt}},
+                 12},
+        // Each track counts its ticks from its own start: 30 in track 2 is
+        // off the quarter-note grid although 60 + 30 would be on a half.
+        GridCase{
+            "tracks_timed_from_their_own_start",
+            MidiFile(120, {WithEnd({0x3C, 0x90, 0x3C, 0x40}), WithEnd({0x1E, 0x90, 0x3C, 0x40})}),
+            {{1, 4, 2, 60, GridPosition{1, 60}},
+             {2, 2, 1, 30, GridPosition{2, 30}},
+             {4, 0, 0, 0, std::nullopt}},
+            16},
+        GridCase{"division_zero_has_no_candidates", MidiFile(0, {kEndOfTrack}), {}, 0},
+        GridCase{"division_960_has_28_candidates",
+                 MidiFile(960, {WithEnd({0x81, 0x70, 0x90, 0x3C, 0x40})}),
+                 {{2, 2, 1, 240, GridPosition{1, 240}}, {4, 0, 0, 0, std::nullopt}},
+                 28}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ResolutionGridRunTest, SecondCalculationStartsAfresh) {
+    testing::FakeWindow window;
+    ResolutionCheck check(window);
+    ResolutionGrid grid;
+    check.AddObserver(grid);
+    check.CheckImage(testing::ImageOf(MidiFile(96, {WithEnd({0x07, 0x90, 0x3C, 0x40})})));
+    check.CheckImage(testing::ImageOf(MidiFile(4, {WithEnd({0x02, 0x90, 0x3C, 0x40})})));
+    // The note and End of Track, both at tick 2 of division 4.
+    const std::vector<GridRow> expected{
+        {1, 2, 1, 2, GridPosition{1, 2}}, {2, 0, 0, 0, std::nullopt}, {4, 0, 0, 0, std::nullopt}};
+    EXPECT_EQ(grid.Rows(), expected);
+}
+
+} // namespace
+} // namespace quorvel

@@ -5,6 +5,7 @@
 #include "DivisorSteps.h"
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
+#include "ResolutionGrid.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,10 +60,13 @@ double BaselineSeconds(const std::vector<std::uint8_t>& image) {
     return best;
 }
 
-void MeasureCheck(benchmark::State& state, const BenchInput& input, bool recordSteps,
+enum class Observing { Nothing, Steps, Grid };
+
+void MeasureCheck(benchmark::State& state, const BenchInput& input, Observing observing,
                   std::chrono::nanoseconds pause = {}, bool throttled = false) {
     BenchWindow window(pause, throttled);
     DivisorStepRecorder recorder;
+    ResolutionGrid grid;
     double total = 0;
     bool completed = true;
     for (auto _ : state) {
@@ -70,8 +74,10 @@ void MeasureCheck(benchmark::State& state, const BenchInput& input, bool recordS
         // A check of its own for every run, so that freeing the previous
         // image is not measured either.
         ResolutionCheck check(window);
-        if (recordSteps) {
+        if (observing == Observing::Steps) {
             check.AddObserver(recorder);
+        } else if (observing == Observing::Grid) {
+            check.AddObserver(grid);
         }
         FileImage image(input.image.size());
         std::memcpy(image.data(), input.image.data(), image.size());
@@ -110,19 +116,33 @@ const BenchInput& Mix() {
     return input;
 }
 
-void BM_RunningStatusNotes(benchmark::State& state) { MeasureCheck(state, Notes(), false); }
-void BM_RunningStatusNotesRecording(benchmark::State& state) { MeasureCheck(state, Notes(), true); }
-void BM_ManyTracksNoPause(benchmark::State& state) { MeasureCheck(state, Tracks(), false); }
+void BM_RunningStatusNotes(benchmark::State& state) {
+    MeasureCheck(state, Notes(), Observing::Nothing);
+}
+void BM_RunningStatusNotesRecording(benchmark::State& state) {
+    MeasureCheck(state, Notes(), Observing::Steps);
+}
+void BM_ManyTracksNoPause(benchmark::State& state) {
+    MeasureCheck(state, Tracks(), Observing::Nothing);
+}
 void BM_ManyTracksPause2us(benchmark::State& state) {
-    MeasureCheck(state, Tracks(), false, std::chrono::microseconds(2));
+    MeasureCheck(state, Tracks(), Observing::Nothing, std::chrono::microseconds(2));
 }
 // As the window pauses: a repaint's worth of work, at most once a frame.
 void BM_ManyTracksWindowPause(benchmark::State& state) {
-    MeasureCheck(state, Tracks(), false, std::chrono::microseconds(200), true);
+    MeasureCheck(state, Tracks(), Observing::Nothing, std::chrono::microseconds(200), true);
 }
-void BM_FibonacciDeltas(benchmark::State& state) { MeasureCheck(state, Fibonacci(), false); }
-void BM_RealisticMix(benchmark::State& state) { MeasureCheck(state, Mix(), false); }
-void BM_RealisticMixRecording(benchmark::State& state) { MeasureCheck(state, Mix(), true); }
+void BM_FibonacciDeltas(benchmark::State& state) {
+    MeasureCheck(state, Fibonacci(), Observing::Nothing);
+}
+void BM_RealisticMix(benchmark::State& state) { MeasureCheck(state, Mix(), Observing::Nothing); }
+void BM_RealisticMixRecording(benchmark::State& state) {
+    MeasureCheck(state, Mix(), Observing::Steps);
+}
+void BM_RunningStatusNotesGrid(benchmark::State& state) {
+    MeasureCheck(state, Notes(), Observing::Grid);
+}
+void BM_RealisticMixGrid(benchmark::State& state) { MeasureCheck(state, Mix(), Observing::Grid); }
 
 } // namespace
 
@@ -134,6 +154,8 @@ BENCHMARK(BM_ManyTracksWindowPause)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_FibonacciDeltas)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealisticMix)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealisticMixRecording)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunningStatusNotesGrid)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealisticMixGrid)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace quorvel::bench
 

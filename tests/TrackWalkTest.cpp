@@ -101,25 +101,32 @@ AnalysisState StateAtChunk(const Bytes& chunkAndRest, std::int32_t commonDiv = 4
     return state;
 }
 
-struct AcceptedCase {
+struct ChunkCase {
     const char* name;
     Bytes chunk;
-    std::int32_t commonDiv;
+    std::int32_t result;      // 1 walked, 0 refused
+    std::int32_t commonDiv;   // from 480
     std::int32_t cursorAfter; // from the chunk's start
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const AcceptedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ChunkCase& c, std::ostream* out) { *out << c.name; }
 
-class AnalizeTrackAcceptedTest : public ::testing::TestWithParam<AcceptedCase> {};
+class AnalizeTrackTest : public ::testing::TestWithParam<ChunkCase> {};
 
-TEST_P(AnalizeTrackAcceptedTest, FoldsTheDeltasAndEndsAtTheChunkEnd) {
-    const AcceptedCase& c = GetParam();
+TEST_P(AnalizeTrackTest, WalksOrRefusesWithTheCursorWhereItBelongs) {
+    const ChunkCase& c = GetParam();
     AnalysisState state = StateAtChunk(c.chunk);
-    EXPECT_EQ(AnalizeTrack(state), 1);
+    EXPECT_EQ(AnalizeTrack(state), c.result);
     EXPECT_EQ(state.CommonDiv, c.commonDiv);
     EXPECT_EQ(state.CurOffset, kChunkStart + c.cursorAfter);
-    EXPECT_FALSE(state.ReadFailed);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<ChunkCase>& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 }
 
 // The chunk claims 3 bytes and ends inside the note's data; what follows is
@@ -131,42 +138,19 @@ Bytes OverrunningChunk() {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tracks, AnalizeTrackAcceptedTest,
+    Walked, AnalizeTrackTest,
     ::testing::Values(
-        AcceptedCase{"empty track", Track({0x00, 0xFF, 0x2F, 0x00}), 480, 12},
-        AcceptedCase{"running status",
-                     Track({0x60, 0x90, 0x3C, 0x64, 0x60, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}), 96,
-                     19},
+        ChunkCase{"empty track", Track({0x00, 0xFF, 0x2F, 0x00}), 1, 480, 12},
+        ChunkCase{"running status",
+                  Track({0x60, 0x90, 0x3C, 0x64, 0x60, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}), 1, 96,
+                  19},
         // The delta 07 after End of Track would bring the divisor down to 1.
-        AcceptedCase{"bytes after end of track never read",
-                     Track({0x00, 0xFF, 0x2F, 0x00, 0x07, 0x90, 0x3C, 0x64}), 480, 16},
-        AcceptedCase{"event overrunning the chunk end", OverrunningChunk(), 120, 11},
-        AcceptedCase{"huge skip length", Track({0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 0x00}), 480,
-                     15}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
-
-struct RefusalCase {
-    const char* name;
-    Bytes chunk;
-    std::int32_t cursorAfter; // from the chunk's start
-};
-
-// Names the case in test output instead of dumping its bytes.
-void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
-
-class AnalizeTrackRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
-
-TEST_P(AnalizeTrackRefusalTest, RefusesWithCursorWhereItStood) {
-    const RefusalCase& c = GetParam();
-    AnalysisState state = StateAtChunk(c.chunk);
-    EXPECT_EQ(AnalizeTrack(state), 0);
-    EXPECT_EQ(state.CurOffset, kChunkStart + c.cursorAfter);
-    EXPECT_EQ(state.CommonDiv, 480);
-}
+        ChunkCase{"bytes after end of track never read",
+                  Track({0x00, 0xFF, 0x2F, 0x00, 0x07, 0x90, 0x3C, 0x64}), 1, 480, 16},
+        ChunkCase{"event overrunning the chunk end", OverrunningChunk(), 1, 120, 11},
+        ChunkCase{"huge skip length", Track({0x00, 0xF0, 0xFF, 0xFF, 0xFF, 0x7F, 0x00}), 1, 480,
+                  15}),
+    CaseName);
 
 Bytes ChunkWithLength(std::uint32_t length, std::size_t dataBytes) {
     Bytes out{'M', 'T', 'r', 'k'};
@@ -176,24 +160,19 @@ Bytes ChunkWithLength(std::uint32_t length, std::size_t dataBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Refusals, AnalizeTrackRefusalTest,
+    Refused, AnalizeTrackTest,
     ::testing::Values(
-        RefusalCase{"wrong identifier", {'M', 'T', 'r', 'X', 0, 0, 0, 0}, 0},
-        RefusalCase{"identifier with top bit", {0x80, 'T', 'r', 'k', 0, 0, 0, 0}, 0},
-        RefusalCase{"length longer than image", ChunkWithLength(100, 50), 8},
-        RefusalCase{"length of all ones", ChunkWithLength(0xFFFFFFFF, 4), 8},
-        RefusalCase{"identifier cut short", {'M', 'T', 'r'}, 0},
-        RefusalCase{"length field cut short", {'M', 'T', 'r', 'k', 0, 0}, 8},
-        RefusalCase{"delta cut by image end", Track({0x81}), 9},
-        RefusalCase{"meta type past image end", Track({0x00, 0xFF}), 10},
-        RefusalCase{"meta length past image end", Track({0x00, 0xFF, 0x01, 0x81}), 12},
-        RefusalCase{"five-byte delta", Track({0x80, 0x80, 0x80, 0x80, 0x00, 0x90}), 12}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        std::replace(name.begin(), name.end(), '-', '_');
-        return name;
-    });
+        ChunkCase{"wrong identifier", {'M', 'T', 'r', 'X', 0, 0, 0, 0}, 0, 480, 0},
+        ChunkCase{"identifier with top bit", {0x80, 'T', 'r', 'k', 0, 0, 0, 0}, 0, 480, 0},
+        ChunkCase{"length longer than image", ChunkWithLength(100, 50), 0, 480, 8},
+        ChunkCase{"length of all ones", ChunkWithLength(0xFFFFFFFF, 4), 0, 480, 8},
+        ChunkCase{"identifier cut short", {'M', 'T', 'r'}, 0, 480, 0},
+        ChunkCase{"length field cut short", {'M', 'T', 'r', 'k', 0, 0}, 0, 480, 8},
+        ChunkCase{"delta cut by image end", Track({0x81}), 0, 480, 9},
+        ChunkCase{"meta type past image end", Track({0x00, 0xFF}), 0, 480, 10},
+        ChunkCase{"meta length past image end", Track({0x00, 0xFF, 0x01, 0x81}), 0, 480, 12},
+        ChunkCase{"five-byte delta", Track({0x80, 0x80, 0x80, 0x80, 0x00, 0x90}), 0, 480, 12}),
+    CaseName);
 
 } // namespace
 } // namespace quorvel

@@ -43,15 +43,15 @@ public:
             sound = sound && *outcome.divisor == fold.Divisor() &&
                     window.lines[kOptimalResolutionLine] ==
                         OptimalResolutionText(*outcome.division, *outcome.divisor) &&
-                    CoarsestExactResolution() == outcome.Optimal();
+                    (*outcome.division == 0 || CoarsestExactResolution() == outcome.Optimal());
         }
         if (!sound) {
             std::abort();
         }
     }
 
-    // The smallest resolution whose grid holds every event; none without
-    // candidates (division 0).
+    // The smallest resolution whose grid holds every event. A division of 0
+    // has no candidates, though 0 ÷ 16 still has an optimal resolution of 0.
     std::optional<std::int32_t> CoarsestExactResolution() const {
         for (const GridRow& row : grid.Rows()) {
             if (row.offGrid == 0) {

@@ -90,6 +90,8 @@ int main(int argc, char* argv[]) {
                                                  return tracks;
                                              }()}));
     Write(dir, "zero-division.mid", MidiFile(0, {kEndOfTrack}));
+    // A division of 0 with a delta time other than 0: an answer, but no grid.
+    Write(dir, "zero-division-with-delta.mid", MidiFile(0, {WithEnd({0x10, 0x90, 0x3C, 0x64})}));
     Write(dir, "top-bit-division.mid", MidiFile(0xE728, {WithEnd({0x07, 0x90, 0x3C, 0x64})}));
     Write(dir, "longer-header.mid", [] {
         Bytes file = MidiFile(96, {kEndOfTrack});

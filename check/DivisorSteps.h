@@ -39,7 +39,6 @@ public:
                               event.divisorAfter});
         }
     }
-    void Clear() { steps_.clear(); }
     const std::vector<DivisorStep>& Steps() const { return steps_; }
 
 private:

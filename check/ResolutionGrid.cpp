@@ -42,6 +42,13 @@ void ResolutionGrid::OnEvent(const WalkedEvent& event) {
 }
 
 std::vector<GridRow> ResolutionGrid::Rows() const {
+    // A file's events fall on few residues; the candidates look at those only.
+    std::vector<std::int32_t> used;
+    for (std::int32_t r = 0; r < division_; ++r) {
+        if (residues_[static_cast<std::size_t>(r)].events != 0) {
+            used.push_back(r);
+        }
+    }
     std::vector<GridRow> rows;
     for (std::int32_t resolution = 1; resolution <= division_; ++resolution) {
         if (division_ % resolution != 0) {
@@ -51,10 +58,10 @@ std::vector<GridRow> ResolutionGrid::Rows() const {
         GridRow row;
         row.resolution = resolution;
         std::int64_t firstOrder = -1;
-        for (std::int32_t r = 0; r < division_; ++r) {
+        for (const std::int32_t r : used) {
             const Residue& counts = residues_[static_cast<std::size_t>(r)];
             const std::int32_t off = r % step;
-            if (counts.events == 0 || off == 0) {
+            if (off == 0) {
                 continue;
             }
             row.offGrid += counts.events;

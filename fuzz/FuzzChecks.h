@@ -28,7 +28,7 @@ private:
 // it; a violation aborts so that the fuzzer keeps the input.
 class CheckedImage {
 public:
-    CheckedImage() {
+    CheckedImage() : grid(KeptGrid()) {
         check.AddObserver(fold);
         check.AddObserver(grid);
     }
@@ -66,7 +66,16 @@ public:
     // files, and an input must reproduce on its own.
     ResolutionCheck check{window};
     PlainDivisorFold fold;
-    ResolutionGrid grid;
+    ResolutionGrid& grid;
+
+private:
+    // One grid for every input: its counts for a large division take 2.6 MB,
+    // and allocating that afresh under the sanitizers for every input cut the
+    // fuzzer's rate a hundredfold. Each calculation starts it afresh anyway.
+    static ResolutionGrid& KeptGrid() {
+        static ResolutionGrid grid;
+        return grid;
+    }
 };
 
 } // namespace quorvel::fuzzing

@@ -28,22 +28,15 @@ public:
         steps_.clear();
         track_ = 0;
     }
-    void OnTrackStart(std::int32_t /*dataStart*/, std::int32_t /*dataEnd*/) override {
-        ++track_;
-        tick_ = 0;
-    }
-    void OnEvent(const WalkedEvent& event) override {
-        tick_ += event.delta;
-        if (event.divisorAfter != event.divisorBefore) {
-            steps_.push_back({track_, event.deltaOffset, tick_, event.delta, event.divisorBefore,
-                              event.divisorAfter});
-        }
+    void OnTrackStart() override { ++track_; }
+    void OnDivisorStep(const WalkedEvent& event) override {
+        steps_.push_back({track_, event.deltaOffset, event.tick, event.delta, event.divisorBefore,
+                          event.divisorAfter});
     }
     const std::vector<DivisorStep>& Steps() const { return steps_; }
 
 private:
     std::int32_t track_ = 0;
-    std::int64_t tick_ = 0;
     std::vector<DivisorStep> steps_;
 };
 

@@ -11,14 +11,12 @@ void ResolutionGrid::OnCalculationStart(std::int32_t division) {
     order_ = 0;
 }
 
-void ResolutionGrid::OnTrackStart(std::int32_t /*dataStart*/, std::int32_t /*dataEnd*/) {
+void ResolutionGrid::OnTrackStart() {
     ++track_;
-    tick_ = 0;
     residue_ = 0;
 }
 
 void ResolutionGrid::OnEvent(const WalkedEvent& event) {
-    tick_ += event.delta;
     if (division_ <= 0) {
         return;
     }
@@ -36,7 +34,7 @@ void ResolutionGrid::OnEvent(const WalkedEvent& event) {
     }
     if (counts.firstOrder < 0) {
         counts.firstOrder = order_;
-        counts.first = {track_, tick_};
+        counts.first = {track_, event.tick};
     }
     ++order_;
 }

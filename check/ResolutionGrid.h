@@ -37,7 +37,8 @@ struct GridRow {
 class ResolutionGrid : public WalkObserver {
 public:
     void OnCalculationStart(std::int32_t division) override;
-    void OnTrackStart(std::int32_t dataStart, std::int32_t dataEnd) override;
+    void OnTrackStart() override;
+    bool WatchesEveryEvent() const override { return true; }
     void OnEvent(const WalkedEvent& event) override;
 
     // One row per divisor of the division, in ascending resolution; none for
@@ -55,8 +56,7 @@ private:
     std::int32_t division_ = 0;
     std::vector<Residue> residues_;
     std::int32_t track_ = 0;
-    std::int64_t tick_ = 0;
-    std::int32_t residue_ = 0; // tick_ modulo the division
+    std::int32_t residue_ = 0; // the event's tick modulo the division
     std::int64_t order_ = 0;
 };
 

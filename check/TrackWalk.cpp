@@ -3,6 +3,7 @@
 #include "ByteReaders.h"
 #include "MultipleTest.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -31,13 +32,17 @@ std::int32_t GetGCD(std::int32_t a, std::int32_t b) {
 
 namespace {
 
+// What the observers of a walk want to see.
+enum class Watch { Nothing, DivisorSteps, EveryEvent };
+
 // The events of one track, from the cursor to end or End of Track. It is
-// compiled twice: a call to an observer inside the loop, even one never
-// made, keeps the compiler from holding the walk's state in registers, and
-// costs the walk without observers a fifth of its speed.
-template <bool kObserved>
+// compiled once for each Watch: a call to an observer inside the loop, even
+// one never made, keeps the compiler from holding the walk's state in
+// registers, and costs the walk without observers a fifth of its speed.
+template <Watch kWatch>
 bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* const> observers) {
     MultipleTest multiple(state.CommonDiv);
+    std::int64_t tick = 0;
     while (state.CurOffset < end && !state.TrackEnded) {
         const std::int32_t deltaOffset = state.CurOffset;
         const std::int32_t delta = CalcDelta(state);
@@ -54,15 +59,33 @@ bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* 
         if (state.ReadFailed) {
             return false;
         }
-        if constexpr (kObserved) {
-            const WalkedEvent event{deltaOffset,     eventOffset, delta,
-                                    state.RunStatus, before,      state.CommonDiv};
-            for (WalkObserver* observer : observers) {
-                observer->OnEvent(event);
+        if constexpr (kWatch != Watch::Nothing) {
+            tick += delta;
+            const bool stepped = state.CommonDiv != before;
+            if (kWatch == Watch::EveryEvent || stepped) {
+                const WalkedEvent event{deltaOffset,     eventOffset, delta,          tick,
+                                        state.RunStatus, before,      state.CommonDiv};
+                for (WalkObserver* observer : observers) {
+                    if (stepped) {
+                        observer->OnDivisorStep(event);
+                    }
+                    if (kWatch == Watch::EveryEvent) {
+                        observer->OnEvent(event);
+                    }
+                }
             }
         }
     }
     return true;
+}
+
+Watch WatchOf(std::span<WalkObserver* const> observers) {
+    Watch watch = Watch::Nothing;
+    for (const WalkObserver* observer : observers) {
+        watch = observer->WatchesEveryEvent() ? Watch::EveryEvent
+                                              : std::max(watch, Watch::DivisorSteps);
+    }
+    return watch;
 }
 
 } // namespace
@@ -85,10 +108,20 @@ std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> o
     const std::int32_t end = start + static_cast<std::int32_t>(length);
     state.TrackEnded = false;
     for (WalkObserver* observer : observers) {
-        observer->OnTrackStart(start, end);
+        observer->OnTrackStart();
     }
-    const bool walked = observers.empty() ? WalkEvents<false>(state, end, observers)
-                                          : WalkEvents<true>(state, end, observers);
+    bool walked = false;
+    switch (WatchOf(observers)) {
+    case Watch::Nothing:
+        walked = WalkEvents<Watch::Nothing>(state, end, observers);
+        break;
+    case Watch::DivisorSteps:
+        walked = WalkEvents<Watch::DivisorSteps>(state, end, observers);
+        break;
+    case Watch::EveryEvent:
+        walked = WalkEvents<Watch::EveryEvent>(state, end, observers);
+        break;
+    }
     if (!walked) {
         return 0;
     }

@@ -10,6 +10,7 @@ struct WalkedEvent {
     std::int32_t deltaOffset = 0; // first byte of the delta time
     std::int32_t eventOffset = 0; // first byte after the delta time
     std::int32_t delta = 0;
+    std::int64_t tick = 0; // the sum of the delta times from the track's start
     // The event's status byte, running status applied; below 0x80 only when
     // no status byte has been seen yet.
     std::uint8_t status = 0;
@@ -26,8 +27,14 @@ public:
 
     // A calculation starts over a header with this division.
     virtual void OnCalculationStart(std::int32_t /*division*/) {}
-    // The next track chunk passed its tests; its data lies in [dataStart, dataEnd).
-    virtual void OnTrackStart(std::int32_t /*dataStart*/, std::int32_t /*dataEnd*/) {}
+    // The next track chunk passed its tests and its events follow.
+    virtual void OnTrackStart() {}
+    // An event whose delta time made the divisor smaller.
+    virtual void OnDivisorStep(const WalkedEvent& /*event*/) {}
+    // Every event, for an observer whose WatchesEveryEvent is true: the walk
+    // is several times slower with such an observer, so only those who need
+    // every event ask for it.
+    virtual bool WatchesEveryEvent() const { return false; }
     virtual void OnEvent(const WalkedEvent& /*event*/) {}
 
 protected:

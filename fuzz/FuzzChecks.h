@@ -17,6 +17,7 @@ namespace quorvel::fuzzing {
 class PlainDivisorFold : public WalkObserver {
 public:
     void OnCalculationStart(std::int32_t division) override { divisor_ = division; }
+    bool WatchesEveryEvent() const override { return true; }
     void OnEvent(const WalkedEvent& event) override { divisor_ = std::gcd(divisor_, event.delta); }
     std::int32_t Divisor() const { return divisor_; }
 

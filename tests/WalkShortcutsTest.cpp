@@ -1,5 +1,6 @@
 // The track walk keeps a few shortcuts because they pay for themselves in
 // bench/; each is held here against the plain form it replaces.
+#include "DivisorSteps.h"
 #include "MidiBytes.h"
 #include "MultipleTest.h"
 #include "TrackWalk.h"
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -97,11 +100,14 @@ TEST(PassEventShortcutTest, AgreesWithThePlainSkipOnRandomBytes) {
 // An observer that sees everything and changes nothing.
 class CountingObserver : public WalkObserver {
 public:
+    bool WatchesEveryEvent() const override { return true; }
     void OnEvent(const WalkedEvent& /*event*/) override { ++events; }
     int events = 0;
 };
 
-TEST(WalkShortcutTest, WalkWithoutObserversAgreesWithTheObservedWalk) {
+// The walk is compiled once without observers, once for observers of the
+// divisor steps and once for observers of every event; all three must agree.
+TEST(WalkShortcutTest, WalkWithoutObserversAgreesWithTheObservedWalks) {
     std::mt19937 random(3);
     std::uniform_int_distribution<int> anyByte(0, 255);
     for (int round = 0; round < 5000; ++round) {
@@ -116,14 +122,22 @@ TEST(WalkShortcutTest, WalkWithoutObserversAgreesWithTheObservedWalk) {
         unobserved.FileData = testing::ImageOf(chunk);
         unobserved.CommonDiv = 1 + anyByte(random) * 4;
         unobserved.RunStatus = 0x90;
-        AnalysisState observed = unobserved;
-        CountingObserver observer;
-        WalkObserver* const observers[] = {&observer};
-        ASSERT_EQ(AnalizeTrack(unobserved), AnalizeTrack(observed, observers)) << round;
-        ASSERT_EQ(unobserved.CommonDiv, observed.CommonDiv) << round;
-        ASSERT_EQ(unobserved.CurOffset, observed.CurOffset) << round;
-        ASSERT_EQ(unobserved.RunStatus, observed.RunStatus) << round;
-        ASSERT_EQ(unobserved.ReadFailed, observed.ReadFailed) << round;
+        AnalysisState everyEvent = unobserved;
+        AnalysisState stepsOnly = unobserved;
+        CountingObserver counter;
+        DivisorStepRecorder recorder;
+        WalkObserver* const both[] = {&counter, &recorder};
+        WalkObserver* const steps[] = {&recorder};
+        const std::int32_t result = AnalizeTrack(unobserved);
+        for (auto [observed, observers] :
+             {std::pair{&everyEvent, std::span<WalkObserver* const>(both)},
+              std::pair{&stepsOnly, std::span<WalkObserver* const>(steps)}}) {
+            ASSERT_EQ(result, AnalizeTrack(*observed, observers)) << round;
+            ASSERT_EQ(unobserved.CommonDiv, observed->CommonDiv) << round;
+            ASSERT_EQ(unobserved.CurOffset, observed->CurOffset) << round;
+            ASSERT_EQ(unobserved.RunStatus, observed->RunStatus) << round;
+            ASSERT_EQ(unobserved.ReadFailed, observed->ReadFailed) << round;
+        }
     }
 }
 

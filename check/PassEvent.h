@@ -31,7 +31,9 @@ inline void SkipCountedData(AnalysisState& state) {
 inline void PassEvent(AnalysisState& state) {
     std::uint8_t status = GetByteData(state);
     // Running status: the byte just read is the event's first data byte, to
-    // be stepped back over. A channel message folds that step into its skip.
+    // be stepped back over. The step back is folded into the skip, so that the
+    // cursor moves once per event: two moves cost the walk a sixth to a
+    // quarter of its speed (bench/).
     std::int32_t stepBack = 0;
     if (status < 0x80) {
         // A failed read gives 0 too, and must not step back.
@@ -41,11 +43,7 @@ inline void PassEvent(AnalysisState& state) {
         status = state.RunStatus;
         stepBack = 1;
     }
-    // Written only when it changes: a byte store may alias anything, and
-    // would make the walk reload the whole state after every event.
-    if (state.RunStatus != status) {
-        state.RunStatus = status;
-    }
+    state.RunStatus = status;
     if (status < 0x80) {
         // No status byte seen since the program started: nothing to step
         // over, and the next delta time consumes this byte.

@@ -1,7 +1,6 @@
 #include "TrackWalk.h"
 
 #include "ByteReaders.h"
-#include "MultipleTest.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -41,7 +40,6 @@ enum class Watch { Nothing, DivisorSteps, EveryEvent };
 // registers, and costs the walk without observers a fifth of its speed.
 template <Watch kWatch>
 bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* const> observers) {
-    MultipleTest multiple(state.CommonDiv);
     std::int64_t tick = 0;
     while (state.CurOffset < end && !state.TrackEnded) {
         const std::int32_t deltaOffset = state.CurOffset;
@@ -51,10 +49,7 @@ bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* 
         }
         const std::int32_t eventOffset = state.CurOffset;
         const std::int32_t before = state.CommonDiv;
-        if (!multiple.IsMultiple(delta)) {
-            state.CommonDiv = GetGCD(delta, state.CommonDiv);
-            multiple.Reset(state.CommonDiv);
-        }
+        state.CommonDiv = GetGCD(delta, state.CommonDiv);
         PassEvent(state);
         if (state.ReadFailed) {
             return false;

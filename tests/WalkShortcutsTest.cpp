@@ -2,7 +2,6 @@
 // bench/; each is held here against the plain form it replaces.
 #include "DivisorSteps.h"
 #include "MidiBytes.h"
-#include "MultipleTest.h"
 #include "TrackWalk.h"
 
 #include <gtest/gtest.h>
@@ -15,30 +14,8 @@
 namespace quorvel {
 namespace {
 
-TEST(MultipleTestTest, AgreesWithTheRemainderForEveryDivision) {
-    std::mt19937 random(1);
-    std::uniform_int_distribution<std::int32_t> anyQuantity(0, 0x0FFFFFFF);
-    std::vector<std::int32_t> values{0, 1, 2, 0x0FFFFFFF, 0x7FFFFFFF};
-    for (int i = 0; i < 40; ++i) {
-        values.push_back(anyQuantity(random));
-    }
-    for (std::int32_t divisor = 1; divisor <= 65535; ++divisor) {
-        const MultipleTest multiple(divisor);
-        const std::int32_t near[] = {divisor - 1,       divisor,         divisor + 1,
-                                     2 * divisor,       2 * divisor + 1, divisor * 4096,
-                                     divisor * 4096 - 1};
-        for (const std::int32_t value : near) {
-            ASSERT_EQ(multiple.IsMultiple(value), value % divisor == 0) << value << " " << divisor;
-        }
-        for (const std::int32_t value : values) {
-            ASSERT_EQ(multiple.IsMultiple(value), value % divisor == 0) << value << " " << divisor;
-        }
-    }
-    EXPECT_FALSE(MultipleTest(0).IsMultiple(0)) << "0 goes to Euclid";
-}
-
 // The event skip as the rules state it: step back over a running-status data
-// byte, store the status every time, then skip by the status.
+// byte, then skip by the status, in two moves of the cursor.
 void PlainPassEvent(AnalysisState& state) {
     std::uint8_t s = GetByteData(state);
     if (state.ReadFailed) {

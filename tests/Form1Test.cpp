@@ -1,23 +1,29 @@
 #include "Form1.h"
 #include "DriveList.h"
+#include "FileList.h"
 #include "MidiBytes.h"
 #include "PauseThrottle.h"
 #include "TempDirectory.h"
 #include "VersionBox.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -36,6 +42,39 @@ QStringList Lines(const Form1& form) {
         lines << form.findChild<QLabel*>(QStringLiteral("Label1_%1").arg(i))->text();
     }
     return lines;
+}
+
+// Opens the comparison with open and returns what its table shows, row by row, with the highlighted
+// row's resolution.
+struct ShownComparison {
+    QString title;
+    QList<QStringList> rows;
+    QString highlighted;
+    bool sidewaysScroll = true;
+};
+ShownComparison OpenComparison(const std::function<void()>& open) {
+    ShownComparison shown;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        shown.title = dialog->windowTitle();
+        auto* table = dialog->findChild<QTableWidget*>("GridTable");
+        QVERIFY(table);
+        for (int r = 0; r < table->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < table->columnCount(); ++c) {
+                cells << table->item(r, c)->text();
+            }
+            shown.rows << cells;
+        }
+        const QList<QTableWidgetItem*> selected = table->selectedItems();
+        shown.highlighted = selected.isEmpty() ? QString() : selected.front()->text();
+        shown.sidewaysScroll = table->horizontalScrollBar()->isVisible() ||
+                               table->horizontalHeader()->length() > table->viewport()->width();
+        dialog->reject();
+    });
+    open();
+    return shown;
 }
 
 } // namespace
@@ -184,7 +223,44 @@ private slots:
                                              "最適分解能－480÷120＝4", "計算中－1/1"}));
         QCOMPARE(
             form_->findChild<QLabel*>("Label1_2")->toolTip(),
-            QStringLiteral("トラック 1  オフセット 0x16  ティック 120  デルタ 120：480 → 120"));
+            QStringLiteral("ダブルクリックで分解能の比較を開きます\n"
+                           "トラック 1  オフセット 0x16  ティック 120  デルタ 120：480 → 120"));
+    }
+
+    void doubleClickOnTheOptimalLineOpensTheComparison() {
+        // Division 96: a note at tick 24, End of Track one tick later.
+        dir_->Write("grid.mid", MidiFile(96, {{0x18, 0x90, 0x3C, 0x64, 0x01, 0xFF, 0x2F, 0x00}}));
+        auto* files = form_->findChild<FileList*>("File1");
+        files->setPath(QString::fromStdString(dir_->path().string()));
+        files->setCurrentItem(files->findItems("grid.mid", Qt::MatchExactly).front());
+        auto* line = form_->findChild<QLabel*>("Label1_2");
+        // Before any check there is nothing to compare.
+        QTest::mouseDClick(line, Qt::LeftButton);
+        QVERIFY(!QApplication::activeModalWidget());
+
+        QTest::mouseClick(form_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QCOMPARE(line->text(), QStringLiteral("最適分解能－96÷1＝96"));
+        const ShownComparison shown =
+            OpenComparison([&] { QTest::mouseDClick(line, Qt::LeftButton); });
+        QCOMPARE(shown.title, QStringLiteral("分解能の比較 ― grid.mid"));
+        QCOMPARE(shown.rows.size(), 12);
+        QCOMPARE(shown.rows[0], QStringList({"1", "2", "1", "25", "1 / 24"}));
+        QCOMPARE(shown.rows[3], QStringList({"4", "1", "0", "1", "1 / 25"}));
+        QCOMPARE(shown.rows[11], QStringList({"96", "0", "0", "0", "―"}));
+        QCOMPARE(shown.highlighted, QStringLiteral("96"));
+        QVERIFY(!shown.sidewaysScroll);
+
+        // The context menu's action opens the same comparison, and a failed
+        // check leaves it with the result lines it belongs to.
+        dir_->Write("bad.mid", {'R', 'I', 'F', 'F', 0, 0});
+        files->setPath(QString::fromStdString(dir_->path().string()));
+        files->setCurrentItem(files->findItems("bad.mid", Qt::MatchExactly).front());
+        QTest::mouseClick(form_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        auto* compare = line->findChild<QAction*>("CompareAction");
+        QVERIFY(compare->isEnabled());
+        const ShownComparison again = OpenComparison([&] { compare->trigger(); });
+        QCOMPARE(again.title, QStringLiteral("分解能の比較 ― grid.mid"));
+        QCOMPARE(again.rows, shown.rows);
     }
 
     void keyboardAloneChecksTheFirstFile() {

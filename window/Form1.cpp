@@ -4,9 +4,11 @@
 #include "DisplayTexts.h"
 #include "DriveList.h"
 #include "FileList.h"
+#include "GridDialog.h"
 #include "QtText.h"
 #include "VersionBox.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -91,6 +93,7 @@ Form1::Form1(QWidget* parent)
     connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
 
     check_.AddObserver(steps_);
+    check_.AddObserver(grid_);
     Dir1_Change();
     Drive1->setFocus();
 }
@@ -138,6 +141,16 @@ void Form1::createControls() {
         Label1[i]->setGeometry(Pixels(labels[i].place));
         Label1[i]->setAlignment(Qt::AlignCenter);
     }
+    // The optimal-resolution line opens the comparison of resolutions, by a
+    // double-click or from its context menu.
+    QLabel* optimalLine = Label1[quorvel::kOptimalResolutionLine];
+    optimalLine->installEventFilter(this);
+    optimalLine->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* compare = new QAction(QStringLiteral("分解能の比較…"), optimalLine);
+    compare->setObjectName(QStringLiteral("CompareAction"));
+    compare->setEnabled(false);
+    connect(compare, &QAction::triggered, this, &Form1::showGridComparison);
+    optimalLine->addAction(compare);
 
     setTabOrder(Drive1, Dir1);
     setTabOrder(Dir1, File1);
@@ -171,13 +184,38 @@ void Form1::checkSelectedFile() {
         return;
     }
     check_.StartCalc();
-    if (check_.Outcome().completed) {
-        Label1[quorvel::kOptimalResolutionLine]->setToolTip(StepsToolTip(steps_.Steps()));
+    const quorvel::CheckOutcome& outcome = check_.Outcome();
+    if (outcome.completed) {
+        QLabel* optimalLine = Label1[quorvel::kOptimalResolutionLine];
+        QString tip = QStringLiteral("ダブルクリックで分解能の比較を開きます");
+        if (!steps_.Steps().empty()) {
+            tip += '\n' + StepsToolTip(steps_.Steps());
+        }
+        optimalLine->setToolTip(tip);
+        comparison_ = Comparison{File1->selectedName(), grid_.Rows(), outcome.Optimal()};
+        optimalLine->findChild<QAction*>(QStringLiteral("CompareAction"))->setEnabled(true);
     }
     if (closeAfterCheck_) {
         closeAfterCheck_ = false;
         close();
     }
+}
+
+void Form1::showGridComparison() {
+    if (!comparison_ || check_.IsRunning()) {
+        return;
+    }
+    GridDialog dialog(comparison_->fileName, comparison_->rows, comparison_->optimal, this);
+    dialog.exec();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Label1[quorvel::kOptimalResolutionLine] &&
+        event->type() == QEvent::MouseButtonDblClick) {
+        showGridComparison();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void Form1::keyPressEvent(QKeyEvent* event) {

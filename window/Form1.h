@@ -4,10 +4,13 @@
 #include "DivisorSteps.h"
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
+#include "ResolutionGrid.h"
 
 #include <QDialog>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 class DirectoryList;
 class DriveList;
@@ -25,6 +28,7 @@ public:
     explicit Form1(QWidget* parent = nullptr);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -46,6 +50,7 @@ private:
 
     void createControls();
     void checkSelectedFile();
+    void showGridComparison();
 
     DriveList* Drive1 = nullptr;
     DirectoryList* Dir1 = nullptr;
@@ -56,6 +61,16 @@ private:
 
     quorvel::ResolutionCheck check_{*this};
     quorvel::DivisorStepRecorder steps_;
+    // Counted in every check, so that the comparison is there when asked for.
+    quorvel::ResolutionGrid grid_;
+    // The comparison for the result lines 1 and 2 show, which are those of
+    // the last check that completed: a failed check leaves them.
+    struct Comparison {
+        QString fileName;
+        std::vector<quorvel::GridRow> rows;
+        std::optional<std::int32_t> optimal;
+    };
+    std::optional<Comparison> comparison_;
     PauseThrottle pauseThrottle_;
     // Set when the user closed the window during a check: it closes once the
     // check has stopped, so the check never runs on a window being torn down.

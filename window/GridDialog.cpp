@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -42,7 +43,6 @@ GridDialog::GridDialog(const QString& fileName, const std::vector<quorvel::GridR
         }
         if (optimal == row.resolution) {
             table->selectRow(i);
-            table->scrollToItem(table->item(i, 0));
         }
     }
     table->resizeColumnsToContents();
@@ -53,10 +53,21 @@ GridDialog::GridDialog(const QString& fileName, const std::vector<quorvel::GridR
     table->setMinimumWidth(width);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table);
     layout->addWidget(buttons);
     resize(width + 24, 360);
+}
+
+void GridDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Only a shown table knows how many rows fit, and so where the centre is.
+    auto* table = findChild<QTableWidget*>(QStringLiteral("GridTable"));
+    const QList<QTableWidgetItem*> optimal = table->selectedItems();
+    if (!optimal.isEmpty()) {
+        table->scrollToItem(optimal.front(), QAbstractItemView::PositionAtCenter);
+    }
 }

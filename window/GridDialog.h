@@ -17,4 +17,7 @@ class GridDialog : public QDialog {
 public:
     GridDialog(const QString& fileName, const std::vector<quorvel::GridRow>& rows,
                std::optional<std::int32_t> optimal, QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };

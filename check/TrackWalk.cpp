@@ -47,7 +47,6 @@ bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* 
         if (state.ReadFailed) {
             return false;
         }
-        const std::int32_t eventOffset = state.CurOffset;
         const std::int32_t before = state.CommonDiv;
         state.CommonDiv = GetGCD(delta, state.CommonDiv);
         PassEvent(state);
@@ -58,8 +57,8 @@ bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* 
             tick += delta;
             const bool stepped = state.CommonDiv != before;
             if (kWatch == Watch::EveryEvent || stepped) {
-                const WalkedEvent event{deltaOffset,     eventOffset, delta,          tick,
-                                        state.RunStatus, before,      state.CommonDiv};
+                const WalkedEvent event{deltaOffset,     delta,  tick,
+                                        state.RunStatus, before, state.CommonDiv};
                 for (WalkObserver* observer : observers) {
                     if (stepped) {
                         observer->OnDivisorStep(event);

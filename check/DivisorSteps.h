@@ -28,7 +28,7 @@ public:
         steps_.clear();
         track_ = 0;
     }
-    void OnTrackStart() override { ++track_; }
+    void OnTrackStart(const TrackChunk& /*chunk*/) override { ++track_; }
     void OnDivisorStep(const WalkedEvent& event) override {
         steps_.push_back({track_, event.deltaOffset, event.tick, event.delta, event.divisorBefore,
                           event.divisorAfter});

@@ -17,7 +17,10 @@ namespace quorvel {
 // as "/" or "C:\"). Both are UTF-8.
 std::string ComposePath(std::string_view directory, std::string_view fileName);
 
+// The one pair of conversions between the program's UTF-8 text and the
+// platform's paths (UTF-16 on Windows, bytes elsewhere).
 std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 // A name starting with "." elsewhere; the hidden or system attribute on
 // Windows.

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -34,6 +35,14 @@ public:
 
     // observer sees every calculation from now on; it must outlive the check.
     void AddObserver(WalkObserver& observer) { observers_.push_back(&observer); }
+
+    // Hands the loaded image to a caller that works on it further, such as a
+    // rewrite; the check holds none afterwards.
+    FileImage TakeImage() {
+        FileImage image = std::move(state_.FileData);
+        state_.FileData.clear();
+        return image;
+    }
 
     bool IsRunning() const { return running_; }
     const CheckOutcome& Outcome() const { return outcome_; }

@@ -11,7 +11,7 @@ void ResolutionGrid::OnCalculationStart(std::int32_t division) {
     order_ = 0;
 }
 
-void ResolutionGrid::OnTrackStart() {
+void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
     ++track_;
     residue_ = 0;
 }

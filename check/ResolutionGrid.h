@@ -37,7 +37,7 @@ struct GridRow {
 class ResolutionGrid : public WalkObserver {
 public:
     void OnCalculationStart(std::int32_t division) override;
-    void OnTrackStart() override;
+    void OnTrackStart(const TrackChunk& chunk) override;
     bool WatchesEveryEvent() const override { return true; }
     void OnEvent(const WalkedEvent& event) override;
 

@@ -47,6 +47,7 @@ bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* 
         if (state.ReadFailed) {
             return false;
         }
+        const std::int32_t eventOffset = state.CurOffset;
         const std::int32_t before = state.CommonDiv;
         state.CommonDiv = GetGCD(delta, state.CommonDiv);
         PassEvent(state);
@@ -57,8 +58,8 @@ bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* 
             tick += delta;
             const bool stepped = state.CommonDiv != before;
             if (kWatch == Watch::EveryEvent || stepped) {
-                const WalkedEvent event{deltaOffset,     delta,  tick,
-                                        state.RunStatus, before, state.CommonDiv};
+                const WalkedEvent event{deltaOffset,     eventOffset, delta,          tick,
+                                        state.RunStatus, before,      state.CommonDiv};
                 for (WalkObserver* observer : observers) {
                     if (stepped) {
                         observer->OnDivisorStep(event);
@@ -102,7 +103,7 @@ std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> o
     const std::int32_t end = start + static_cast<std::int32_t>(length);
     state.TrackEnded = false;
     for (WalkObserver* observer : observers) {
-        observer->OnTrackStart();
+        observer->OnTrackStart({start, end});
     }
     bool walked = false;
     switch (WatchOf(observers)) {

@@ -4,10 +4,19 @@
 
 namespace quorvel {
 
+// Where a track chunk's events lie: from the byte after its length field to
+// the end that field gives. An event may run past that end; the walk
+// absorbs it and goes on at the end.
+struct TrackChunk {
+    std::int32_t dataStart = 0;
+    std::int32_t dataEnd = 0;
+};
+
 // One event as the track walk met it, after its delta time was folded into
 // the divisor and the event was stepped over.
 struct WalkedEvent {
     std::int32_t deltaOffset = 0; // first byte of the delta time
+    std::int32_t eventOffset = 0; // first byte after the delta time
     std::int32_t delta = 0;
     std::int64_t tick = 0; // the sum of the delta times from the track's start
     // The event's status byte, running status applied; below 0x80 only when
@@ -27,7 +36,7 @@ public:
     // A calculation starts over a header with this division.
     virtual void OnCalculationStart(std::int32_t /*division*/) {}
     // The next track chunk passed its tests and its events follow.
-    virtual void OnTrackStart() {}
+    virtual void OnTrackStart(const TrackChunk& /*chunk*/) {}
     // An event whose delta time made the divisor smaller.
     virtual void OnDivisorStep(const WalkedEvent& /*event*/) {}
     // Every event, for an observer whose WatchesEveryEvent is true: the walk

@@ -1,62 +1,70 @@
 #include "FileReport.h"
 
-#include "CheckWindow.h"
 #include "DisplayTexts.h"
 #include "ResolutionCheck.h"
+#include "SilentWindow.h"
 
 #include <filesystem>
+#include <span>
 
 namespace quorvel::cli {
 
 namespace {
 
-// The window the check talks to: one file "selected" in its directory, and
-// nothing to show, beep or wait for; the outcome says it all.
-class SelectionOnlyWindow : public CheckWindow {
-public:
-    SelectionOnlyWindow(std::string directory, std::string name)
-        : directory_(std::move(directory)), name_(std::move(name)) {}
-
-    std::string FileListDirectory() const override { return directory_; }
-    std::string SelectedFileName() const override { return name_; }
-    void SetDisplayLine(int /*line*/, std::string_view /*text*/) override {}
-    void Beep() override {}
-    void ProcessPendingEvents() override {}
-
-private:
-    std::string directory_;
-    std::string name_;
-};
+// A fresh check of the file at path, as if it were selected in its directory:
+// nothing carries over from the files checked before it. The observers watch
+// it, and `then` reads the check before it ends.
+template <class Then>
+CheckOutcome CheckPath(const std::string& path, std::span<WalkObserver* const> observers,
+                       Then then) {
+    const std::filesystem::path given(path);
+    if (!given.has_filename()) {
+        // "dir/" naming no directory: there is no file name to select.
+        CheckOutcome outcome;
+        outcome.failure = std::string(kNoFileText);
+        return outcome;
+    }
+    const std::filesystem::path directory = given.has_parent_path() ? given.parent_path() : ".";
+    SilentWindow window(directory.string(), given.filename().string());
+    ResolutionCheck check(window);
+    for (WalkObserver* observer : observers) {
+        check.AddObserver(*observer);
+    }
+    check.StartCalc();
+    then(check);
+    return check.Outcome();
+}
 
 } // namespace
 
 FileReport CheckFile(const std::string& path, ReportDetails details) {
-    const std::filesystem::path given(path);
-    const std::filesystem::path directory = given.has_parent_path() ? given.parent_path() : ".";
     FileReport report;
     report.path = path;
-    if (!given.has_filename()) {
-        // "dir/" naming no directory: there is no file name to select.
-        report.outcome.failure = std::string(kNoFileText);
-        return report;
-    }
-    SelectionOnlyWindow window(directory.string(), given.filename().string());
-    ResolutionCheck check(window);
     DivisorStepRecorder recorder;
-    if (details.steps) {
-        check.AddObserver(recorder);
-    }
     ResolutionGrid grid;
-    if (details.grid) {
-        check.AddObserver(grid);
+    std::vector<WalkObserver*> observers;
+    if (details.steps) {
+        observers.push_back(&recorder);
     }
-    check.StartCalc();
-    report.outcome = check.Outcome();
+    if (details.grid) {
+        observers.push_back(&grid);
+    }
+    report.outcome = CheckPath(path, observers, [](const ResolutionCheck&) {});
     report.steps = recorder.Steps();
     if (details.grid && report.outcome.completed) {
         report.grid = grid.Rows();
     }
     return report;
+}
+
+LoadedFile CheckAndLoadFile(const std::string& path) {
+    LoadedFile loaded;
+    loaded.outcome = CheckPath(path, {}, [&](ResolutionCheck& check) {
+        if (check.Outcome().completed) {
+            loaded.image = check.TakeImage();
+        }
+    });
+    return loaded;
 }
 
 } // namespace quorvel::cli

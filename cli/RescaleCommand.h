@@ -1,0 +1,15 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quorvel::cli {
+
+// quorvel-rescale with its arguments (UTF-8, without the program's name);
+// returns the exit status.
+int RescaleCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+
+std::string RescaleUsageText();
+
+} // namespace quorvel::cli

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace quorvel::cli {
+
+// A new file beside the one a program means to write, so that the target is
+// only ever replaced whole: written, flushed to the disk, and then renamed
+// into place. Until then it is removed on every way out, so a failure leaves
+// nothing behind.
+class TemporaryFile {
+public:
+    // Creates an empty file of a fresh name in target's folder; the failure
+    // text when none can be created.
+    static std::optional<TemporaryFile> CreateBeside(const std::filesystem::path& target,
+                                                     std::string& failure);
+
+    TemporaryFile(TemporaryFile&& other) noexcept;
+    TemporaryFile& operator=(TemporaryFile&&) = delete;
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+    ~TemporaryFile();
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    // Writes every byte, flushes them to the disk and closes the file. The
+    // failure text, or empty.
+    std::string WriteAll(std::span<const std::uint8_t> bytes);
+
+    // Renames the written file to target: over an existing one only when
+    // replace is true, otherwise failing if target appeared meanwhile. The
+    // failure text, or empty; after success the file is no longer removed.
+    std::string MoveTo(const std::filesystem::path& target, bool replace);
+
+private:
+#ifdef _WIN32
+    using Handle = void*;
+#else
+    using Handle = int;
+#endif
+    TemporaryFile(std::filesystem::path path, Handle handle)
+        : path_(std::move(path)), handle_(handle) {}
+    void Close();
+
+    std::filesystem::path path_;
+    Handle handle_;
+    bool open_ = true;
+    bool kept_ = false;
+};
+
+} // namespace quorvel::cli

@@ -99,6 +99,13 @@ int main(int argc, char* argv[]) {
         file.insert(file.begin() + 14, {0, 0, 0, 0});
         return file;
     }());
+    // The first track's last delta time ends on the next chunk's "M".
+    Write(dir, "delta-into-next-chunk.mid",
+          MidiFile(410, {{0x00, 0x90, 0x3C, 0x64, 0x81}, kEndOfTrack}));
+    Write(dir, "bytes-after-the-end.mid",
+          Join({MidiFile(960, {Join({WithEnd({0x83, 0x60, 0x90, 0x3C, 0x64}), {0xAA, 0xBB}}),
+                               WithEnd({0x87, 0x40, 0x3C, 0x64})}),
+                {'X', 'Y'}}));
     Write(dir, "riff.mid", {'R', 'I', 'F', 'F', 0, 0, 0, 0});
     return 0;
 }

@@ -27,7 +27,12 @@ std::filesystem::path CandidateName(const std::filesystem::path& target, std::ui
     for (int i = 7; i >= 0; --i, suffix >>= 4) {
         hex[static_cast<std::size_t>(i)] = kDigits[suffix & 0xF];
     }
-    const std::string name = "." + Utf8FromPath(target.filename()) + "." + hex + ".tmp";
+    // Appended piece by piece: GCC 12 warns falsely on the chain of operator+.
+    std::string name = ".";
+    name += Utf8FromPath(target.filename());
+    name += '.';
+    name += hex;
+    name += ".tmp";
     return target.parent_path() / PathFromUtf8(name);
 }
 

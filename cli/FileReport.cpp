@@ -1,6 +1,7 @@
 #include "FileReport.h"
 
 #include "DisplayTexts.h"
+#include "FileLoading.h"
 #include "ResolutionCheck.h"
 #include "SilentWindow.h"
 
@@ -17,7 +18,7 @@ namespace {
 template <class Then>
 CheckOutcome CheckPath(const std::string& path, std::span<WalkObserver* const> observers,
                        Then then) {
-    const std::filesystem::path given(path);
+    const std::filesystem::path given = PathFromUtf8(path);
     if (!given.has_filename()) {
         // "dir/" naming no directory: there is no file name to select.
         CheckOutcome outcome;
@@ -25,7 +26,7 @@ CheckOutcome CheckPath(const std::string& path, std::span<WalkObserver* const> o
         return outcome;
     }
     const std::filesystem::path directory = given.has_parent_path() ? given.parent_path() : ".";
-    SilentWindow window(directory.string(), given.filename().string());
+    SilentWindow window(Utf8FromPath(directory), Utf8FromPath(given.filename()));
     ResolutionCheck check(window);
     for (WalkObserver* observer : observers) {
         check.AddObserver(*observer);

@@ -18,7 +18,7 @@ std::string Lowered(std::string text) {
 }
 
 bool HasMidExtension(const std::filesystem::path& path) {
-    return Lowered(path.extension().string()) == ".mid";
+    return Lowered(Utf8FromPath(path.extension())) == ".mid";
 }
 
 void CollectDirectory(const std::filesystem::path& dir, bool recursive,
@@ -39,26 +39,36 @@ void CollectDirectory(const std::filesystem::path& dir, bool recursive,
     }
 }
 
+// A bare drive such as "C:" means that drive's current folder, as it does to
+// the command prompt; the file system would take it for no folder at all.
+std::filesystem::path DirectoryMeant(const std::filesystem::path& given) {
+    if (given.has_root_name() && given.relative_path().empty() && !given.has_root_directory()) {
+        return given / ".";
+    }
+    return given;
+}
+
 } // namespace
 
 std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths, bool recursive) {
     std::vector<std::string> files;
     for (const std::string& given : paths) {
+        const std::filesystem::path directory = DirectoryMeant(PathFromUtf8(given));
         std::error_code error;
-        if (!std::filesystem::is_directory(given, error)) {
+        if (!std::filesystem::is_directory(directory, error)) {
             files.push_back(given);
             continue;
         }
         std::vector<std::filesystem::path> found;
-        CollectDirectory(given, recursive, found);
+        CollectDirectory(directory, recursive, found);
         // Name order regardless of letter case, as the window's file list shows it.
         std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-            const std::string left = Lowered(a.string());
-            const std::string right = Lowered(b.string());
+            const std::string left = Lowered(Utf8FromPath(a));
+            const std::string right = Lowered(Utf8FromPath(b));
             return left != right ? left < right : a < b;
         });
         for (const auto& path : found) {
-            files.push_back(path.string());
+            files.push_back(Utf8FromPath(path));
         }
     }
     return files;

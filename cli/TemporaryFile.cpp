@@ -37,8 +37,23 @@ std::filesystem::path CandidateName(const std::filesystem::path& target, std::ui
 }
 
 #ifdef _WIN32
+// The system's own words, in UTF-16 and so in any language, made UTF-8.
 std::string LastErrorText() {
-    return std::system_category().message(static_cast<int>(GetLastError()));
+    const DWORD error = GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message(text, length);
+    LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
+                                message.back() == L' ' || message.back() == L'.')) {
+        message.pop_back();
+    }
+    if (message.empty()) {
+        return "system error " + std::to_string(error);
+    }
+    return Utf8FromPath(std::filesystem::path(message));
 }
 #else
 std::string ErrnoText() { return std::generic_category().message(errno); }

@@ -1,10 +1,11 @@
 #include "CheckCommand.h"
+#include "Console.h"
 
 #include <iostream>
-#include <unistd.h>
 
 int main(int argc, char* argv[]) {
     std::ios::sync_with_stdio(false);
-    return quorvel::cli::CheckCommand(std::vector<std::string>(argv + 1, argv + argc), std::cout,
-                                      std::cerr, isatty(STDERR_FILENO) == 1);
+    const quorvel::cli::ConsoleText console;
+    return quorvel::cli::CheckCommand(quorvel::cli::Utf8Arguments(argc, argv), std::cout, std::cerr,
+                                      quorvel::cli::StandardErrorIsTerminal());
 }

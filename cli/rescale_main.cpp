@@ -1,8 +1,10 @@
+#include "Console.h"
 #include "RescaleCommand.h"
 
 #include <iostream>
 
 int main(int argc, char* argv[]) {
-    return quorvel::cli::RescaleCommand(std::vector<std::string>(argv + 1, argv + argc), std::cout,
+    const quorvel::cli::ConsoleText console;
+    return quorvel::cli::RescaleCommand(quorvel::cli::Utf8Arguments(argc, argv), std::cout,
                                         std::cerr);
 }

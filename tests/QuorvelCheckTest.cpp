@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "FileLoading.h"
 #include "MidiBytes.h"
 #include "ReportFormats.h"
 #include "TempDirectory.h"
@@ -40,7 +41,14 @@ protected:
         bad[0x1A] = 'X';
         dir.Write("bad.mid", bad);
     }
-    std::string Path(const std::string& name) const { return (dir.path() / name).string(); }
+    std::string Path(const std::string& name) const { return Utf8FromPath(dir.path() / name); }
+    // The path as a TSV field and inside a JSON string: on Windows its
+    // backslashes are escaped.
+    std::string TsvPath(const std::string& name) const { return TsvField(Path(name)); }
+    std::string JsonPath(const std::string& name) const {
+        const std::string quoted = JsonString(Path(name));
+        return quoted.substr(1, quoted.size() - 2);
+    }
 
     testing::TempDirectory dir;
 };
@@ -57,18 +65,18 @@ TEST_F(QuorvelCheckTest, TextFormatShowsWindowTextsOrTheFailure) {
 TEST_F(QuorvelCheckTest, TsvFormatHasHeaderAndEmptyFieldsWhereThereIsNoValue) {
     const Outcome run = Check({"--tsv", Path("good.mid"), Path("bad.mid"), Path("missing.mid")});
     EXPECT_EQ(run.out, "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n" +
-                           Path("good.mid") + "\t480\t120\t4\t1\tok\t\n" + Path("bad.mid") +
+                           TsvPath("good.mid") + "\t480\t120\t4\t1\tok\t\n" + TsvPath("bad.mid") +
                            "\t96\t\t\t2\terror\tトラック番号 2が異常です (オフセット－0x1A)\n" +
-                           Path("missing.mid") + "\t\t\t\t\terror\tファイルがありません\n");
+                           TsvPath("missing.mid") + "\t\t\t\t\terror\tファイルがありません\n");
 }
 
 TEST_F(QuorvelCheckTest, JsonFormatHasNumbersAndNulls) {
     const Outcome run = Check({"--json", Path("good.mid"), Path("missing.mid")});
-    EXPECT_EQ(run.out, "{\"path\":\"" + Path("good.mid") +
+    EXPECT_EQ(run.out, "{\"path\":\"" + JsonPath("good.mid") +
                            "\",\"division\":480,\"divisor\":120,\"optimal\":4,\"tracks\":1,"
                            "\"status\":\"ok\",\"message\":\"\"}\n"
                            "{\"path\":\"" +
-                           Path("missing.mid") +
+                           JsonPath("missing.mid") +
                            "\",\"division\":null,\"divisor\":null,\"optimal\":null,\"tracks\":null,"
                            "\"status\":\"error\",\"message\":\"ファイルがありません\"}\n");
 }
@@ -128,16 +136,19 @@ TEST_F(QuorvelCheckTest, DirectoryGivesItsMidiFilesInNameOrder) {
     }
     std::filesystem::create_directory(songs.path() / "sub");
     songs.Write("sub/inner.mid", song);
-    const std::string root = songs.path().string() + "/";
+    const std::string folder = Utf8FromPath(songs.path());
+    const std::string root = TsvField(Utf8FromPath(songs.path() / ""));
 
-    const Outcome flat = Check({"--tsv", songs.path().string()});
+    const Outcome flat = Check({"--tsv", folder});
     EXPECT_EQ(flat.status, 0);
     EXPECT_EQ(flat.out, "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n" + root +
                             "A.mid\t96\t96\t1\t1\tok\t\n" + root + "b.MID\t96\t96\t1\t1\tok\t\n" +
                             root + "c.Mid\t96\t96\t1\t1\tok\t\n");
 
-    const Outcome deep = Check({"-r", songs.path().string()});
-    EXPECT_NE(deep.out.find(root + "sub/inner.mid  "), std::string::npos);
+    const Outcome deep = Check({"-r", folder});
+    EXPECT_NE(deep.out.find(Utf8FromPath(songs.path() / "sub" / "inner.mid") + "  "),
+              std::string::npos)
+        << deep.out;
 }
 
 TEST_F(QuorvelCheckTest, EachFileIsCheckedAsIfFirst) {
@@ -196,6 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\\x80-\\xE6\\x9B-\\xC0\\xAF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32
+// Windows names are UTF-16, and always arrive as UTF-8.
 TEST_F(QuorvelCheckTest, NameThatIsNotUtf8GivesUtf8Records) {
     const std::string name = "\xFF\xFEsong.mid";
     dir.Write(name, MidiFile(96, {kEndOfTrack}));
@@ -206,6 +219,7 @@ TEST_F(QuorvelCheckTest, NameThatIsNotUtf8GivesUtf8Records) {
     const Outcome json = Check({"--json", Path(name)});
     EXPECT_NE(json.out.find("/\\uDCFF\\uDCFEsong.mid\""), std::string::npos) << json.out;
 }
+#endif
 
 } // namespace
 } // namespace quorvel::cli

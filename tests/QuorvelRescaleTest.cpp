@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "FileLoading.h"
 #include "MidiBytes.h"
 #include "RescaleCommand.h"
 #include "TempDirectory.h"
@@ -75,7 +76,7 @@ protected:
         dir.Write("existing.mid", {'o', 'l', 'd'});
         std::filesystem::create_directory(dir.path() / "folder");
     }
-    std::string Path(const std::string& name) const { return (dir.path() / name).string(); }
+    std::string Path(const std::string& name) const { return Utf8FromPath(dir.path() / name); }
 
     testing::TempDirectory dir;
 };
@@ -100,11 +101,15 @@ TEST_F(QuorvelRescaleTest, ForceReplacesAnExistingOutput) {
               Path("existing.mid") + "  分解能－480  最適分解能－480÷120＝4\n");
 }
 
+#ifdef _WIN32
+constexpr std::string_view kSystemSays = "cannot write the output: ";
+#endif
+
 struct Refusal {
     const char* name;
     std::vector<std::string> arguments; // names in the test's folder, or options
     int status;
-    std::string error; // after "quorvel-rescale: ", with @ for the folder
+    std::string error; // after "quorvel-rescale: "; @NAME for the path of NAME
 };
 
 void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
@@ -113,38 +118,38 @@ const Refusal kRefusals[] = {
     {"ALossyResolution",
      {"--to=72", "in.mid", "out.mid"},
      1,
-     "@/in.mid: 72 would move events (division 960, common divisor 240); exact resolutions: 4, "
+     "@in.mid: 72 would move events (division 960, common divisor 240); exact resolutions: 4, "
      "8, 12, 16, 20, 24, 32, 40, 48, 60, 64, 80, 96, 120, 160, 192, 240, 320, 480, 960"},
     {"AFileThatFailsTheCheck",
      {"bad.mid", "out.mid"},
      1,
-     "@/bad.mid: トラック番号 2が異常です (オフセット－0x1A)"},
-    {"AMissingInput", {"missing.mid", "out.mid"}, 1, "@/missing.mid: ファイルがありません"},
+     "@bad.mid: トラック番号 2が異常です (オフセット－0x1A)"},
+    {"AMissingInput", {"missing.mid", "out.mid"}, 1, "@missing.mid: ファイルがありません"},
     {"AnExistingOutput",
      {"in.mid", "existing.mid"},
      1,
-     "@/existing.mid: the output exists (--force replaces it)"},
-    {"TheInputItself",
-     {"--force", "in.mid", "in.mid"},
-     1,
-     "@/in.mid: the output is the input file"},
+     "@existing.mid: the output exists (--force replaces it)"},
+    {"TheInputItself", {"--force", "in.mid", "in.mid"}, 1, "@in.mid: the output is the input file"},
     {"TheInputThroughAnotherPath",
      {"--force", "in.mid", "folder/../in.mid"},
      1,
-     "@/folder/../in.mid: the output is the input file"},
+     "@folder/../in.mid: the output is the input file"},
+#ifndef _WIN32
+    // Windows gives symbolic links to administrators only.
     {"TheInputThroughASymbolicLink",
      {"--force", "in.mid", "symlink.mid"},
      1,
-     "@/symlink.mid: the output is the input file"},
+     "@symlink.mid: the output is the input file"},
+#endif
     {"TheInputThroughAHardLink",
      {"--force", "in.mid", "hardlink.mid"},
      1,
-     "@/hardlink.mid: the output is the input file"},
-    {"AFolder", {"--force", "in.mid", "folder"}, 1, "@/folder: the output is a directory"},
+     "@hardlink.mid: the output is the input file"},
+    {"AFolder", {"--force", "in.mid", "folder"}, 1, "@folder: the output is a directory"},
     {"AMissingFolder",
      {"in.mid", "nowhere/out.mid"},
      1,
-     "@/nowhere/out.mid: cannot write the output: No such file or directory"},
+     "@nowhere/out.mid: cannot write the output: No such file or directory"},
     {"NoOutput", {"in.mid"}, 2, "give the input file and the output file"},
     {"AResolutionOfZero",
      {"--to=0", "in.mid", "out.mid"},
@@ -163,7 +168,9 @@ class RescaleRefusalTest : public QuorvelRescaleTest,
 
 TEST_P(RescaleRefusalTest, LeavesTheFolderAsItWas) {
     const Refusal& refusal = GetParam();
+#ifndef _WIN32
     std::filesystem::create_symlink("in.mid", dir.path() / "symlink.mid");
+#endif
     std::filesystem::create_hard_link(dir.path() / "in.mid", dir.path() / "hardlink.mid");
     std::vector<std::string> arguments;
     for (const std::string& argument : refusal.arguments) {
@@ -174,9 +181,21 @@ TEST_P(RescaleRefusalTest, LeavesTheFolderAsItWas) {
     EXPECT_EQ(run.status, refusal.status);
     std::string error = refusal.error;
     if (error.starts_with("@")) {
-        error.replace(0, 1, dir.path().string());
+        const std::size_t nameEnd = error.find(": ");
+        error.replace(0, nameEnd, Path(error.substr(1, nameEnd - 1)));
     }
-    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "quorvel-rescale: " + error);
+    const std::string firstLine = run.err.substr(0, run.err.find('\n'));
+#ifdef _WIN32
+    // The system's words for its errors differ between its versions and
+    // languages; up to them, the message is the same.
+    if (const std::size_t system = error.find(kSystemSays); system != std::string::npos) {
+        error.erase(system + kSystemSays.size());
+        EXPECT_GT(firstLine.size(), ("quorvel-rescale: " + error).size());
+        EXPECT_EQ(firstLine.substr(0, ("quorvel-rescale: " + error).size()),
+                  "quorvel-rescale: " + error);
+    } else
+#endif
+        EXPECT_EQ(firstLine, "quorvel-rescale: " + error);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(Snapshot(dir.path()), before);
 }

@@ -12,7 +12,11 @@
 #include <array>
 #include <functional>
 #include <string>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 namespace quorvel {
 namespace {
@@ -27,7 +31,7 @@ using testing::WithEnd;
 
 class ResolutionCheckTest : public ::testing::Test {
 protected:
-    ResolutionCheckTest() { window.directory = dir.path().string(); }
+    ResolutionCheckTest() { window.directory = Utf8FromPath(dir.path()); }
 
     // Writes the file and checks it as the window would after a selection.
     void Check(const std::string& name, const Bytes& bytes) {
@@ -143,25 +147,54 @@ TEST_F(ResolutionCheckTest, NoSelectionChangesNothing) {
     EXPECT_EQ(window.beeps, 0);
 }
 
-TEST_F(ResolutionCheckTest, WhatIsNotAVisibleOrdinaryFileIsNoFile) {
-    std::filesystem::create_directory(dir.path() / "folder.mid");
-    dir.Write(".hidden.mid", MidiFile(480, {kEndOfTrack}));
-    std::filesystem::create_symlink(dir.path() / "gone.mid", dir.path() / "dangling.mid");
-    // Opening a pipe would block until a writer came: it must never be opened.
-    ASSERT_EQ(mkfifo((dir.path() / "pipe.mid").c_str(), 0600), 0);
-    for (const char* name :
-         {"missing.mid", "folder.mid", ".hidden.mid", "dangling.mid", "pipe.mid"}) {
-        FakeWindow fresh;
-        fresh.directory = window.directory;
-        fresh.selectedName = name;
-        ResolutionCheck freshCheck(fresh);
-        freshCheck.StartCalc();
-        EXPECT_EQ(fresh.lines,
-                  Lines("ファイル名－", "分解能－", "最適分解能－", "ファイルがありません"))
-            << name;
-        EXPECT_EQ(fresh.beeps, 1) << name;
-    }
+// What the check must take for "no file", made in the test's folder.
+struct NoFileCase {
+    const char* name; // the file's name, and the case's
+    std::function<void(const std::filesystem::path& file)> make;
+};
+
+void PrintTo(const NoFileCase& c, std::ostream* out) { *out << c.name; }
+
+void WriteSmallFile(const std::filesystem::path& file) {
+    testing::TempDirectory::WriteFile(file, MidiFile(480, {kEndOfTrack}));
 }
+
+const NoFileCase kNoFileCases[] = {
+    {"missing.mid", [](const auto&) {}},
+    {"folder.mid", [](const auto& file) { std::filesystem::create_directory(file); }},
+#ifdef _WIN32
+    {"hidden.mid",
+     [](const auto& file) {
+         WriteSmallFile(file);
+         SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN);
+     }},
+    {"system.mid",
+     [](const auto& file) {
+         WriteSmallFile(file);
+         SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_SYSTEM);
+     }},
+#else
+    {".hidden.mid", WriteSmallFile},
+    {"dangling.mid",
+     [](const auto& file) {
+         std::filesystem::create_symlink(file.parent_path() / "gone.mid", file);
+     }},
+    // Opening a pipe would block until a writer came: it must never be opened.
+    {"pipe.mid", [](const auto& file) { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }},
+#endif
+};
+
+class NoFileTest : public ResolutionCheckTest, public ::testing::WithParamInterface<NoFileCase> {};
+
+TEST_P(NoFileTest, IsReportedAsNoFile) {
+    GetParam().make(dir.path() / GetParam().name);
+    CheckExisting(GetParam().name);
+    EXPECT_EQ(window.lines,
+              Lines("ファイル名－", "分解能－", "最適分解能－", "ファイルがありません"));
+    EXPECT_EQ(window.beeps, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Platform, NoFileTest, ::testing::ValuesIn(kNoFileCases));
 
 TEST_F(ResolutionCheckTest, FailedCheckLeavesEarlierResults) {
     Check("good.mid", MidiFile(480, {WithEnd({0x78, 0x90, 0x3C, 0x64})}));
@@ -325,13 +358,29 @@ TEST_F(ResolutionCheckTest, ImageIsCheckedAsAFileWouldBe) {
     EXPECT_EQ(window.beeps, 1);
 }
 
+struct ComposeCase {
+    std::string directory;
+    std::string expected;
+};
+
+const ComposeCase kComposeCases[] = {
+#ifdef _WIN32
+    // A drive's root already ends in its separator.
+    {"C:\\", "C:\\a.mid"},
+    {"C:\\music", "C:\\music\\a.mid"},
+    {"C:\\music\\", "C:\\music\\a.mid"},
+    {"\\\\?\\C:\\music", "\\\\?\\C:\\music\\a.mid"},
+#else
+    {"/", "/a.mid"},
+    {"/music", "/music/a.mid"},
+    {"/music/", "/music/a.mid"},
+#endif
+};
+
 TEST(ComposePathTest, AddsOneSeparatorOnlyWhenMissing) {
-    const char sep = static_cast<char>(std::filesystem::path::preferred_separator);
-    const std::string root(1, sep);
-    const std::string dir = root + "music";
-    EXPECT_EQ(ComposePath(dir, "a.mid"), dir + sep + "a.mid");
-    EXPECT_EQ(ComposePath(dir + sep, "a.mid"), dir + sep + "a.mid");
-    EXPECT_EQ(ComposePath(root, "a.mid"), root + "a.mid");
+    for (const ComposeCase& c : kComposeCases) {
+        EXPECT_EQ(ComposePath(c.directory, "a.mid"), c.expected) << c.directory;
+    }
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // quorvel-check at a real terminal: the program runs on a pseudo-terminal
 // that is both its standard output and its standard error, and the test reads
 // the screen as a person would see it.
+//
+// With QUORVEL_WINDOWS_CHECK_PROGRAM naming a Windows build of the program,
+// that one runs under Wine instead: Wine gives it a real console, which Wine
+// draws on the pseudo-terminal (tools/test-windows).
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 
@@ -10,7 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,21 +28,38 @@ using testing::kEndOfTrack;
 using testing::MidiFile;
 using testing::WithEnd;
 
-// Runs the program with arguments on a fresh pseudo-terminal and returns all
-// it wrote there.
-std::string RunOnTerminal(const std::vector<std::string>& arguments) {
+struct ProgramUnderTest {
+    std::vector<std::string> command;
+    char separator;
+};
+
+ProgramUnderTest Program() {
+    if (const char* windows = std::getenv("QUORVEL_WINDOWS_CHECK_PROGRAM")) {
+        return {{"wine", windows}, '\\'};
+    }
+    return {{QUORVEL_CHECK_PROGRAM}, '/'};
+}
+
+// Runs the program with arguments in folder, on a fresh pseudo-terminal wide
+// enough for every line, and returns all it wrote there.
+std::string RunOnTerminal(const std::filesystem::path& folder,
+                          const std::vector<std::string>& arguments) {
     int terminal = -1;
-    const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+    winsize size{};
+    size.ws_row = 40;
+    size.ws_col = 200;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
     if (child == 0) {
+        std::vector<std::string> command = Program().command;
+        command.insert(command.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
-        std::string program = QUORVEL_CHECK_PROGRAM;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = arguments;
-        for (std::string& argument : copies) {
-            argv.push_back(argument.data());
+        for (std::string& part : command) {
+            argv.push_back(part.data());
         }
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        if (chdir(folder.c_str()) == 0) {
+            execvp(argv[0], argv.data());
+        }
         _exit(127);
     }
     std::string written;
@@ -56,27 +80,53 @@ std::string RunOnTerminal(const std::vector<std::string>& arguments) {
     return written;
 }
 
-// What a terminal shows for the bytes: carriage return, line feed and
-// "erase to end of line" are all the program uses.
-std::vector<std::string> Screen(const std::string& bytes) {
+std::u32string DecodeUtf8(const std::string& bytes) {
+    std::u32string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length && i + k < bytes.size(); ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+        }
+        out += c;
+        i += length;
+    }
+    return out;
+}
+
+std::string EncodeUtf8(const std::u32string& text) {
+    std::string utf8;
+    for (const char32_t c : text) {
+        if (c < 0x80) {
+            utf8 += static_cast<char>(c);
+        } else if (c < 0x800) {
+            utf8 += static_cast<char>(0xC0 | (c >> 6));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            utf8 += static_cast<char>(0xE0 | (c >> 12));
+            utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+// What a terminal shows for the bytes, and every line it showed on the way:
+// carriage return, line feed, "erase to end of line" and "cursor forward"
+// are all the program and Wine's console use; other control sequences
+// (showing and hiding the cursor) change nothing on the screen.
+struct Screen {
+    std::vector<std::string> rows;
+    std::vector<std::string> linesEverShown;
+};
+
+Screen ScreenOf(const std::string& bytes) {
     std::vector<std::u32string> rows(1);
+    std::vector<std::string> shown;
     std::size_t row = 0;
     std::size_t column = 0;
-    const std::u32string text = [&] {
-        // Decode UTF-8 so that a column is one character.
-        std::u32string out;
-        for (std::size_t i = 0; i < bytes.size();) {
-            const auto lead = static_cast<unsigned char>(bytes[i]);
-            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-            char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-            for (std::size_t k = 1; k < length && i + k < bytes.size(); ++k) {
-                c = (c << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-            }
-            out += c;
-            i += length;
-        }
-        return out;
-    }();
+    const std::u32string text = DecodeUtf8(bytes);
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char32_t c = text[i];
         if (c == U'\r') {
@@ -86,34 +136,33 @@ std::vector<std::string> Screen(const std::string& bytes) {
             if (rows.size() <= row) {
                 rows.resize(row + 1);
             }
-        } else if (c == U'\033' && text.compare(i, 3, U"\033[K") == 0) {
-            rows[row].resize(std::min(rows[row].size(), column));
-            i += 2;
+        } else if (c == U'\033' && i + 1 < text.size() && text[i + 1] == U'[') {
+            std::size_t end = i + 2;
+            while (end < text.size() && !(text[end] >= U'@' && text[end] <= U'~')) {
+                ++end;
+            }
+            const std::string parameter = EncodeUtf8(text.substr(i + 2, end - i - 2));
+            const char32_t final = end < text.size() ? text[end] : U'\0';
+            if (final == U'K' && parameter.empty()) {
+                rows[row].resize(std::min(rows[row].size(), column));
+            } else if (final == U'C') {
+                column += parameter.empty() ? 1 : std::stoul(parameter);
+            }
+            i = end;
         } else {
             if (rows[row].size() <= column) {
                 rows[row].resize(column + 1, U' ');
             }
             rows[row][column++] = c;
+            shown.push_back(EncodeUtf8(rows[row]));
         }
     }
-    std::vector<std::string> shown;
+    Screen screen;
     for (const std::u32string& line : rows) {
-        std::string utf8;
-        for (const char32_t c : line) {
-            if (c < 0x80) {
-                utf8 += static_cast<char>(c);
-            } else if (c < 0x800) {
-                utf8 += static_cast<char>(0xC0 | (c >> 6));
-                utf8 += static_cast<char>(0x80 | (c & 0x3F));
-            } else {
-                utf8 += static_cast<char>(0xE0 | (c >> 12));
-                utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-                utf8 += static_cast<char>(0x80 | (c & 0x3F));
-            }
-        }
-        shown.push_back(utf8);
+        screen.rows.push_back(EncodeUtf8(line));
     }
-    return shown;
+    screen.linesEverShown = std::move(shown);
+    return screen;
 }
 
 TEST(TerminalTest, RecordsStandAloneWithoutProgressText) {
@@ -123,8 +172,8 @@ TEST(TerminalTest, RecordsStandAloneWithoutProgressText) {
         dir.Write(name, song);
     }
     dir.Write("d.mid", {'R', 'I', 'F', 'F', 0, 0});
-    const std::string root = dir.path().string() + "/";
-    const std::vector<std::string> screen = Screen(RunOnTerminal({dir.path().string()}));
+    const std::string root = std::string(".") + Program().separator;
+    const Screen screen = ScreenOf(RunOnTerminal(dir.path(), {"."}));
     const std::vector<std::string> expected{
         root + "a.mid  分解能－96  最適分解能－96÷24＝4",
         root + "b.mid  分解能－96  最適分解能－96÷24＝4",
@@ -132,7 +181,11 @@ TEST(TerminalTest, RecordsStandAloneWithoutProgressText) {
         root + "d.mid  ファイルが異常です",
         "",
     };
-    EXPECT_EQ(screen, expected);
+    EXPECT_EQ(screen.rows, expected);
+    // The progress line did show, and named the file being checked.
+    const std::string progress = "1/4  " + root + "b.mid";
+    EXPECT_NE(std::find(screen.linesEverShown.begin(), screen.linesEverShown.end(), progress),
+              screen.linesEverShown.end());
 }
 
 } // namespace

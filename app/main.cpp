@@ -1,10 +1,18 @@
 #include "Form1.h"
 
 #include <QApplication>
+#include <QTimer>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));
     Form1 form;
     form.show();
+    // A file given by the command line or a file manager is checked once the
+    // window is on screen.
+    QStringList files = QApplication::arguments();
+    files.removeFirst();
+    QTimer::singleShot(0, &form, [&form, files] { form.openFiles(files); });
     return QApplication::exec();
 }

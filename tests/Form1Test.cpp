@@ -1,6 +1,7 @@
 #include "Form1.h"
 #include "DriveList.h"
 #include "FileList.h"
+#include "FileNameLabel.h"
 #include "MidiBytes.h"
 #include "PauseThrottle.h"
 #include "TempDirectory.h"
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 using quorvel::testing::Bytes;
@@ -42,6 +44,14 @@ QStringList Lines(const Form1& form) {
         lines << form.findChild<QLabel*>(QStringLiteral("Label1_%1").arg(i))->text();
     }
     return lines;
+}
+
+QStringList ItemTexts(const QListWidget& list) {
+    QStringList texts;
+    for (int i = 0; i < list.count(); ++i) {
+        texts << list.item(i)->text();
+    }
+    return texts;
 }
 
 // Opens the comparison with open and returns what its table shows, row by row, with the highlighted
@@ -316,6 +326,98 @@ private slots:
         QCOMPARE(selected.front()->text(), QStringLiteral("dropped.mid"));
         QCOMPARE(Lines(*form_)[0], QStringLiteral("ファイル名－ dropped.mid"));
         QCOMPARE(Lines(*form_)[2], QStringLiteral("最適分解能－480÷120＝4"));
+    }
+
+    void aFileGivenFromOutsideIsShownAndChecked() {
+        quorvel::testing::TempDirectory other;
+        other.Write("given.mid", kSong);
+        form_->openFiles({QString::fromStdString((other.path() / "given.mid").string())});
+        QCOMPARE(form_->findChild<QListWidget*>("File1")->selectedItems().front()->text(),
+                 QStringLiteral("given.mid"));
+        QCOMPARE(Lines(*form_), QStringList({"ファイル名－ given.mid", "分解能－480",
+                                             "最適分解能－480÷120＝4", "計算中－1/1"}));
+    }
+
+    void whatNamesNoFileTheListWouldShowIsNoFile_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("two files") << QStringList{"song.mid", "LOUD.MID"};
+        QTest::newRow("not *.mid") << QStringList{"notes.txt"};
+        QTest::newRow("missing") << QStringList{"missing.mid"};
+        QTest::newRow("hidden") << QStringList{".hidden.mid"};
+        QTest::newRow("a folder") << QStringList{"folder.mid"};
+    }
+    void whatNamesNoFileTheListWouldShowIsNoFile() {
+        QFETCH(QStringList, names);
+        quorvel::testing::TempDirectory other;
+        for (const char* name : {"song.mid", "LOUD.MID", "notes.txt", ".hidden.mid"}) {
+            other.Write(name, kSong);
+        }
+        std::filesystem::create_directory(other.path() / "folder.mid");
+        QStringList paths;
+        for (const QString& name : names) {
+            paths << QString::fromStdString(other.path().string()) + '/' + name;
+        }
+        const QString before = form_->findChild<QListWidget*>("File1")->item(0)->text();
+        form_->openFiles(paths);
+        QCOMPARE(Lines(*form_),
+                 QStringList({"ファイル名－", "分解能－", "最適分解能－", "ファイルがありません"}));
+        // The lists stay where the window opened.
+        QCOMPARE(form_->findChild<QListWidget*>("File1")->item(0)->text(), before);
+        QVERIFY(form_->findChild<QListWidget*>("File1")->selectedItems().isEmpty());
+    }
+
+    void aLongFileNameKeepsItsLabelWordAndExtensionInSight() {
+        const std::string name =
+            std::string(40, 'x') + "とても長い名前の曲" + std::string(40, 'y') + ".mid";
+        dir_->Write(name, kSong);
+        form_ = std::make_unique<Form1>();
+        form_->show();
+        form_->openFiles({QString::fromStdString((dir_->path() / name).string())});
+        auto* line = form_->findChild<FileNameLabel*>("Label1_0");
+        QVERIFY(line);
+        // The line itself is what the check set.
+        QCOMPARE(line->text(), QStringLiteral("ファイル名－ ") + QString::fromStdString(name));
+        QCOMPARE(line->toolTip(), QString::fromStdString(name));
+        const QString shown = line->shownText();
+        QVERIFY2(shown.startsWith(QStringLiteral("ファイル名－ xxx")), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QStringLiteral("yyy.mid")), qPrintable(shown));
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(line->fontMetrics().horizontalAdvance(shown) <= line->contentsRect().width());
+    }
+
+    void aShortFileNameIsShownWhole() {
+        form_->show();
+        form_->openFiles({QStringLiteral("song.mid")});
+        auto* line = form_->findChild<FileNameLabel*>("Label1_0");
+        QCOMPARE(line->shownText(), QStringLiteral("ファイル名－ song.mid"));
+    }
+
+    void theCursorIsBusyForTheWholeCheck() {
+        dir_->Write("long.mid", MidiFile(480, {kEndOfTrack, kEndOfTrack, kEndOfTrack}));
+        form_ = std::make_unique<Form1>();
+        form_->show();
+        std::optional<Qt::CursorShape> during;
+        // Arrives during the check's first pause for window events.
+        QTimer::singleShot(0, form_.get(), [&] {
+            if (const QCursor* cursor = QApplication::overrideCursor()) {
+                during = cursor->shape();
+            }
+        });
+        form_->openFiles({QStringLiteral("long.mid")});
+        QCOMPARE(during, std::optional(Qt::WaitCursor));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    void theFileListFollowsItsFolder() {
+        auto* files = form_->findChild<QListWidget*>("File1");
+        files->setCurrentItem(files->findItems("song.mid", Qt::MatchExactly).front());
+        dir_->Write("new.mid", kSong);
+        std::filesystem::remove(dir_->path() / "LOUD.MID");
+        QTRY_COMPARE(ItemTexts(*files), QStringList({"new.mid", "song.mid"}));
+        QCOMPARE(files->selectedItems().front()->text(), QStringLiteral("song.mid"));
+        std::filesystem::remove(dir_->path() / "song.mid");
+        QTRY_COMPARE(ItemTexts(*files), QStringList({"new.mid"}));
+        QVERIFY(files->selectedItems().isEmpty());
     }
 
     void versionBoxShowsTitleIconTextAndClosesWithOk() {

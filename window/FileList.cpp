@@ -2,18 +2,54 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QScrollBar>
+
+namespace {
+
+QStringList MidiFilesIn(const QString& directory) {
+    // Without QDir::System, pipes and devices named "*.mid" are not listed;
+    // QDir's name filters ignore letter case unless told otherwise.
+    return QDir(directory).entryList({QStringLiteral("*.mid")}, QDir::Files,
+                                     QDir::Name | QDir::IgnoreCase);
+}
+
+} // namespace
 
 FileList::FileList(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &FileList::refresh);
 }
 
 void FileList::setPath(const QString& directory) {
+    if (!path_.isEmpty()) {
+        watcher_.removePath(path_);
+    }
     path_ = directory;
     clear();
-    // Without QDir::System, pipes and devices named "*.mid" are not listed;
-    // QDir's name filters ignore letter case unless told otherwise.
-    addItems(QDir(directory).entryList({QStringLiteral("*.mid")}, QDir::Files,
-                                       QDir::Name | QDir::IgnoreCase));
+    addItems(MidiFilesIn(directory));
+    watcher_.addPath(directory);
+}
+
+bool FileList::wouldShow(const QFileInfo& file) {
+    return MidiFilesIn(file.absolutePath()).contains(file.fileName());
+}
+
+void FileList::refresh() {
+    const QString selected = selectedName();
+    const QString current = currentItem() != nullptr ? currentItem()->text() : QString();
+    const int scrolled = verticalScrollBar()->value();
+    clear();
+    addItems(MidiFilesIn(path_));
+    if (!selected.isEmpty()) {
+        selectName(selected);
+    } else if (!current.isEmpty()) {
+        // The keyboard's place, without selecting it.
+        const QList<QListWidgetItem*> found = findItems(current, Qt::MatchExactly);
+        if (!found.isEmpty()) {
+            setCurrentItem(found.front(), QItemSelectionModel::NoUpdate);
+        }
+    }
+    verticalScrollBar()->setValue(scrolled);
 }
 
 QString FileList::selectedName() const {

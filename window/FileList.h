@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QListWidget>
 #include <QString>
 
 // The "*.mid" files of one directory, matched regardless of letter case and
-// without hidden files, in name order, one selectable at a time.
+// without hidden files, in name order, one selectable at a time. The list
+// follows its directory while it shows it: files saved into it or deleted
+// from it by other programs appear and vanish, and the selection stays on
+// its file while that file is there.
 class FileList : public QListWidget {
     Q_OBJECT
 
@@ -17,10 +22,15 @@ public:
     QString selectedName() const;
     // Selects name when the list shows it; false otherwise.
     bool selectName(const QString& name);
+    // Whether the list would show file, were it at the file's directory.
+    static bool wouldShow(const QFileInfo& file);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void refresh();
+
     QString path_;
+    QFileSystemWatcher watcher_;
 };

@@ -4,6 +4,7 @@
 #include "DisplayTexts.h"
 #include "DriveList.h"
 #include "FileList.h"
+#include "FileNameLabel.h"
 #include "GridDialog.h"
 #include "QtText.h"
 #include "VersionBox.h"
@@ -72,6 +73,15 @@ QString StepsToolTip(const std::vector<quorvel::DivisorStep>& steps) {
     return lines.join('\n');
 }
 
+// The busy cursor over the whole application for as long as it lives.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
 } // namespace
 
 Form1::Form1(QWidget* parent)
@@ -135,8 +145,12 @@ void Form1::createControls() {
         {{240, 3960, 5895, 255}, quorvel::kOptimalResolutionLabel},
         {{120, 2880, 6015, 255}, ""},
     }};
+    fileNameLine_ = new FileNameLabel(FromUtf8(labels[0].text), this);
+    Label1[0] = fileNameLine_;
     for (std::size_t i = 0; i < labels.size(); ++i) {
-        Label1[i] = new QLabel(FromUtf8(labels[i].text), this);
+        if (Label1[i] == nullptr) {
+            Label1[i] = new QLabel(FromUtf8(labels[i].text), this);
+        }
         Label1[i]->setObjectName(QStringLiteral("Label1_%1").arg(i));
         Label1[i]->setGeometry(Pixels(labels[i].place));
         Label1[i]->setAlignment(Qt::AlignCenter);
@@ -179,11 +193,16 @@ void Form1::Command2_Click() { ShowVersionBox(this); }
 
 void Form1::checkSelectedFile() {
     // A start from a pause of the running check: that check is the one to
-    // finish, show and, when asked, close after.
+    // finish, show and, when asked, close after. The busy cursor says why
+    // nothing happens.
     if (check_.IsRunning()) {
         return;
     }
-    check_.StartCalc();
+    {
+        // A big file takes seconds to read and walk.
+        const BusyCursor busy;
+        check_.StartCalc();
+    }
     const quorvel::CheckOutcome& outcome = check_.Outcome();
     if (outcome.completed) {
         QLabel* optimalLine = Label1[quorvel::kOptimalResolutionLine];
@@ -256,6 +275,23 @@ void Form1::dropEvent(QDropEvent* event) {
     checkSelectedFile();
 }
 
+void Form1::openFiles(const QStringList& paths) {
+    if (paths.isEmpty()) {
+        return;
+    }
+    // Only a file the list would show moves the lists: anything else leaves
+    // the window as it opened.
+    const QFileInfo file(paths.front());
+    const bool shown = paths.size() == 1 && File1->wouldShow(file) &&
+                       Dir1->setPath(file.absolutePath()) && File1->selectName(file.fileName());
+    if (!shown) {
+        SetDisplayLine(quorvel::kStatusLine, quorvel::kNoFileText);
+        Beep();
+        return;
+    }
+    checkSelectedFile();
+}
+
 std::string Form1::FileListDirectory() const {
     return ToUtf8(QDir::toNativeSeparators(File1->path()));
 }
@@ -263,6 +299,12 @@ std::string Form1::FileListDirectory() const {
 std::string Form1::SelectedFileName() const { return ToUtf8(File1->selectedName()); }
 
 void Form1::SetDisplayLine(int line, std::string_view text) {
+    if (line == quorvel::kFileNameLine) {
+        fileNameLine_->setLine(FromUtf8(text));
+        // Painted now: the file is read next, which can take seconds.
+        fileNameLine_->repaint();
+        return;
+    }
     Label1.at(static_cast<std::size_t>(line))->setText(FromUtf8(text));
 }
 

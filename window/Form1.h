@@ -15,6 +15,7 @@
 class DirectoryList;
 class DriveList;
 class FileList;
+class FileNameLabel;
 class QLabel;
 class QPushButton;
 
@@ -26,6 +27,11 @@ class Form1 : public QDialog, private quorvel::CheckWindow {
 
 public:
     explicit Form1(QWidget* parent = nullptr);
+
+    // Opens the files named from outside the window (its command line, a
+    // file manager's "Open with"): one "*.mid" file the file list would show
+    // is shown and checked as a dropped file is; anything else is "no file".
+    void openFiles(const QStringList& paths);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,6 +64,7 @@ private:
     QPushButton* Command1 = nullptr;
     QPushButton* Command2 = nullptr;
     std::array<QLabel*, 4> Label1{};
+    FileNameLabel* fileNameLine_ = nullptr; // Label1[0]
 
     quorvel::ResolutionCheck check_{*this};
     quorvel::DivisorStepRecorder steps_;

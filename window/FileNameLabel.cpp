@@ -1,0 +1,41 @@
+#include "FileNameLabel.h"
+
+#include "DisplayTexts.h"
+#include "QtText.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+
+QString ElideFileNameLine(const QString& line, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(line) <= width) {
+        return line;
+    }
+    const QString labelWord = FromUtf8(quorvel::kFileNameLabel) + ' ';
+    const QString prefix = line.startsWith(labelWord) ? labelWord : QString();
+    const QString name = line.mid(prefix.size());
+    const qsizetype dot = name.lastIndexOf('.');
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    const int left =
+        width - metrics.horizontalAdvance(prefix) - metrics.horizontalAdvance(extension);
+    return prefix + metrics.elidedText(stem, Qt::ElideMiddle, std::max(left, 0)) + extension;
+}
+
+FileNameLabel::FileNameLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void FileNameLabel::setLine(const QString& line) {
+    setText(line);
+    const QString labelWord = FromUtf8(quorvel::kFileNameLabel) + ' ';
+    setToolTip(line.startsWith(labelWord) ? line.mid(labelWord.size()) : QString());
+}
+
+QString FileNameLabel::shownText() const {
+    return ElideFileNameLine(text(), fontMetrics(), contentsRect().width());
+}
+
+void FileNameLabel::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(),
+                          isEnabled(), shownText(), foregroundRole());
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a desktop and a
+# shell find there: the programs, the menu entry, the icon, the metadata (the
+# two validators pass) and the manual pages (they render).
+#   InstallTreeTest.sh BUILD_DIR
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+failed=0
+expect_file() {
+    [[ -f "$prefix/$1" ]] || { echo "missing: $1"; failed=1; }
+}
+expect_file bin/quorvel
+expect_file bin/quorvel-check
+expect_file bin/quorvel-rescale
+expect_file share/applications/org.quorvel.Quorvel.desktop
+expect_file share/icons/hicolor/scalable/apps/org.quorvel.Quorvel.svg
+expect_file share/metainfo/org.quorvel.Quorvel.metainfo.xml
+expect_file share/man/man1/quorvel-check.1.gz
+expect_file share/man/man1/quorvel-rescale.1.gz
+# Nothing of the tests, the fuzzers or the build's helpers.
+unexpected=$(cd "$prefix" && find . -type f | grep -Ev '^\./(bin/quorvel(-check|-rescale)?|share/(applications|icons|metainfo|man)/.*)$' || true)
+[[ -z "$unexpected" ]] || { echo "unexpected: $unexpected"; failed=1; }
+
+desktop-file-validate "$prefix/share/applications/org.quorvel.Quorvel.desktop" || failed=1
+appstreamcli validate --no-net "$prefix/share/metainfo/org.quorvel.Quorvel.metainfo.xml" \
+    >/dev/null || { appstreamcli validate --no-net "$prefix/share/metainfo/"*.xml; failed=1; }
+grep -qx 'Exec=quorvel %f' "$prefix/share/applications/org.quorvel.Quorvel.desktop" || {
+    echo "the menu entry does not open files"
+    failed=1
+}
+
+# The pages render, with every option of --help.
+for program in quorvel-check quorvel-rescale; do
+    page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/$program.1.gz" 2>&1)
+    for option in $("$prefix/bin/$program" --help | grep -oE '^  --[a-z]+'); do
+        grep -q -- "$option" <<<"$page" || { echo "$program.1 lacks $option"; failed=1; }
+    done
+    grep -q '^EXIT STATUS' <<<"$page" || { echo "$program.1 lacks its exit status"; failed=1; }
+done
+
+# The installed programs run from where they were installed.
+"$prefix/bin/quorvel-check" --version | grep -qx "quorvel-check [0-9.]*" || failed=1
+exit "$failed"

@@ -52,35 +52,34 @@ std::string UsageText() {
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     ParsedArguments parsed;
     Options& options = parsed.options;
+    const CommandLine line = ReadCommandLine(
+        arguments,
+        [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<std::string> {
+            const std::string& argument = all[i];
+            if (const ReportFormat* format = FormatWithFlag(argument)) {
+                options.format = format;
+            } else if (argument == "--explain") {
+                options.details.steps = true;
+            } else if (argument == "--grid") {
+                options.details.grid = true;
+            } else if (argument == "-r" || argument == "--recursive") {
+                options.recursive = true;
+            } else {
+                return std::nullopt;
+            }
+            return std::string();
+        });
+    parsed.request = line.request;
+    parsed.error = line.error;
+    options.paths = line.operands;
+    if (parsed.request != Request::Run) {
+        return parsed;
+    }
     const auto refuse = [&](std::string error) {
         parsed.request = Request::UsageError;
         parsed.error = std::move(error);
         return parsed;
     };
-    bool optionsEnded = false;
-    for (const std::string& argument : arguments) {
-        if (optionsEnded || argument.empty() || argument.front() != '-') {
-            options.paths.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            parsed.request = Request::Help;
-            return parsed;
-        } else if (argument == "--version") {
-            parsed.request = Request::Version;
-            return parsed;
-        } else if (const ReportFormat* format = FormatWithFlag(argument)) {
-            options.format = format;
-        } else if (argument == "--explain") {
-            options.details.steps = true;
-        } else if (argument == "--grid") {
-            options.details.grid = true;
-        } else if (argument == "-r" || argument == "--recursive") {
-            options.recursive = true;
-        } else {
-            return refuse("unknown option: " + argument);
-        }
-    }
     if ((options.details.steps || options.details.grid) && !options.format->nestsDetails) {
         return refuse(std::string(options.details.steps ? "--explain" : "--grid") +
                       " does not go with " + std::string(options.format->flag));

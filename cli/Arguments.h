@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CommandLine.h"
 #include "ReportFormats.h"
 
 #include <string>
@@ -14,10 +15,8 @@ struct Options {
     std::vector<std::string> paths;
 };
 
-enum class Request { Check, Help, Version, UsageError };
-
 struct ParsedArguments {
-    Request request = Request::Check;
+    Request request = Request::Run;
     Options options;
     std::string error; // for UsageError
 };

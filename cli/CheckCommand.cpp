@@ -47,7 +47,7 @@ int CheckCommand(const std::vector<std::string>& arguments, std::ostream& out, s
     case Request::UsageError:
         err << "quorvel-check: " << parsed.error << "\n" << UsageText();
         return 2;
-    case Request::Check:
+    case Request::Run:
         break;
     }
 

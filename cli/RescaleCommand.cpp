@@ -1,5 +1,6 @@
 #include "RescaleCommand.h"
 
+#include "CommandLine.h"
 #include "FileLoading.h"
 #include "FileReport.h"
 #include "RescaleImage.h"
@@ -24,10 +25,8 @@ struct RescaleOptions {
     std::vector<std::string> paths;
 };
 
-enum class Request { Rescale, Help, Version, UsageError };
-
 struct ParsedRescale {
-    Request request = Request::Rescale;
+    Request request = Request::Run;
     RescaleOptions options;
     std::string error;
 };
@@ -46,45 +45,37 @@ std::optional<std::int32_t> ResolutionArgument(std::string_view text) {
 ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
     ParsedRescale parsed;
     RescaleOptions& options = parsed.options;
-    const auto refuse = [&](std::string error) {
-        parsed.request = Request::UsageError;
-        parsed.error = std::move(error);
-        return parsed;
-    };
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.empty() || argument.front() != '-') {
-            options.paths.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            parsed.request = Request::Help;
-            return parsed;
-        } else if (argument == "--version") {
-            parsed.request = Request::Version;
-            return parsed;
-        } else if (argument == "--force") {
-            options.force = true;
-        } else if (argument == "--to" || argument.starts_with("--to=")) {
+    const CommandLine line = ReadCommandLine(
+        arguments,
+        [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<std::string> {
+            const std::string& argument = all[i];
+            if (argument == "--force") {
+                options.force = true;
+                return std::string();
+            }
+            if (argument != "--to" && !argument.starts_with("--to=")) {
+                return std::nullopt;
+            }
             std::string value;
             if (argument != "--to") {
                 value = argument.substr(5);
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
+            } else if (i + 1 < all.size()) {
+                value = all[++i];
             } else {
-                return refuse("--to needs a resolution");
+                return "--to needs a resolution";
             }
             options.to = ResolutionArgument(value);
             if (!options.to) {
-                return refuse("not a resolution from 1 to 65535: " + value);
+                return "not a resolution from 1 to 65535: " + value;
             }
-        } else {
-            return refuse("unknown option: " + argument);
-        }
-    }
-    if (options.paths.size() != 2) {
-        return refuse("give the input file and the output file");
+            return std::string();
+        });
+    parsed.request = line.request;
+    parsed.error = line.error;
+    options.paths = line.operands;
+    if (parsed.request == Request::Run && options.paths.size() != 2) {
+        parsed.request = Request::UsageError;
+        parsed.error = "give the input file and the output file";
     }
     return parsed;
 }
@@ -215,7 +206,7 @@ int RescaleCommand(const std::vector<std::string>& arguments, std::ostream& out,
     case Request::UsageError:
         err << kProgram << parsed.error << "\n" << RescaleUsageText();
         return 2;
-    case Request::Rescale:
+    case Request::Run:
         break;
     }
     return Rescale(parsed.options, out, err);

@@ -1,0 +1,35 @@
+#include "CommandLine.h"
+
+namespace quorvel::cli {
+
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
+                            const OptionReader& readOption) {
+    CommandLine line;
+    const auto refuse = [&](std::string error) {
+        line.request = Request::UsageError;
+        line.error = std::move(error);
+        return line;
+    };
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (optionsEnded || argument.empty() || argument.front() != '-') {
+            line.operands.push_back(argument);
+        } else if (argument == "--") {
+            optionsEnded = true;
+        } else if (argument == "--help" || argument == "-h") {
+            line.request = Request::Help;
+            return line;
+        } else if (argument == "--version") {
+            line.request = Request::Version;
+            return line;
+        } else if (const std::optional<std::string> read = readOption(arguments, i); !read) {
+            return refuse("unknown option: " + argument);
+        } else if (!read->empty()) {
+            return refuse(*read);
+        }
+    }
+    return line;
+}
+
+} // namespace quorvel::cli

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::cli {
+
+// What a command line asks a program for.
+enum class Request { Run, Help, Version, UsageError };
+
+// A command line as every program of the project reads it: operands in
+// order, "--" ending the options, --help (-h) and --version wherever they
+// stand, and the first option the program does not know refused.
+struct CommandLine {
+    Request request = Request::Run;
+    std::vector<std::string> operands;
+    std::string error; // for UsageError
+};
+
+// Reads the program's own option at arguments[i], moving i past a value it
+// takes: nothing when the program has no such option, an empty text when it
+// took it, or the text of the usage error it makes.
+using OptionReader = std::function<std::optional<std::string>(
+    const std::vector<std::string>& arguments, std::size_t& i)>;
+
+CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
+                            const OptionReader& readOption);
+
+} // namespace quorvel::cli

@@ -1,6 +1,5 @@
 #include "DeltaRewriter.h"
 
-#include <algorithm>
 #include <array>
 
 namespace quorvel {

@@ -7,12 +7,22 @@
 #include <QPainter>
 #include <QStyle>
 
+namespace {
+
+// The label word the check writes before the name ("ファイル名－ "), when the
+// line starts with it; empty otherwise.
+QString LabelWordOf(const QString& line) {
+    const QString labelWord = FromUtf8(quorvel::kFileNameLabel) + ' ';
+    return line.startsWith(labelWord) ? labelWord : QString();
+}
+
+} // namespace
+
 QString ElideFileNameLine(const QString& line, const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(line) <= width) {
         return line;
     }
-    const QString labelWord = FromUtf8(quorvel::kFileNameLabel) + ' ';
-    const QString prefix = line.startsWith(labelWord) ? labelWord : QString();
+    const QString prefix = LabelWordOf(line);
     const QString name = line.mid(prefix.size());
     const qsizetype dot = name.lastIndexOf('.');
     const QString extension = dot > 0 ? name.mid(dot) : QString();
@@ -26,8 +36,8 @@ FileNameLabel::FileNameLabel(const QString& text, QWidget* parent) : QLabel(text
 
 void FileNameLabel::setLine(const QString& line) {
     setText(line);
-    const QString labelWord = FromUtf8(quorvel::kFileNameLabel) + ' ';
-    setToolTip(line.startsWith(labelWord) ? line.mid(labelWord.size()) : QString());
+    const QString labelWord = LabelWordOf(line);
+    setToolTip(labelWord.isEmpty() ? QString() : line.mid(labelWord.size()));
 }
 
 QString FileNameLabel::shownText() const {

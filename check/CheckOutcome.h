@@ -6,6 +6,16 @@
 
 namespace quorvel {
 
+// What went wrong in a check, for callers that must tell failures apart
+// without reading the status line's text.
+enum class CheckFailureKind {
+    None,         // checked, or not started
+    NoFile,       // nothing to read at the path
+    AbnormalFile, // too short, no "MThd", or no tracks
+    RefusedTrack, // a track chunk was refused: refusedTrack, refusedOffset
+    Stopped,      // the window asked the check to stop
+};
+
 // What the last check found, for everyone who needs more than the display
 // lines: the window's dialogs, the command-line tools, the tests.
 struct CheckOutcome {
@@ -20,6 +30,12 @@ struct CheckOutcome {
     std::optional<std::int32_t> divisor;
     // What the status line says of a failure; empty when there was none.
     std::string failure;
+    CheckFailureKind failureKind = CheckFailureKind::None;
+    // The refused track (1-based) and the cursor where it was refused.
+    std::int32_t refusedTrack = 0;
+    std::int32_t refusedOffset = 0;
+
+    bool operator==(const CheckOutcome&) const = default;
 
     // The optimal resolution, division ÷ divisor; none unless completed, and
     // none for 0 ÷ 0.

@@ -57,4 +57,19 @@ std::string OptimalResolutionText(std::int32_t resolution, std::int32_t commonDi
            std::to_string(commonDiv) + "＝" + Quotient(resolution, commonDiv);
 }
 
+std::string FailureText(const CheckOutcome& outcome) {
+    switch (outcome.failureKind) {
+    case CheckFailureKind::NoFile:
+        return std::string(kNoFileText);
+    case CheckFailureKind::AbnormalFile:
+        return std::string(kAbnormalFileText);
+    case CheckFailureKind::RefusedTrack:
+        return TrackRefusedText(outcome.refusedTrack, outcome.refusedOffset);
+    case CheckFailureKind::None:
+    case CheckFailureKind::Stopped:
+        break;
+    }
+    return {};
+}
+
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CheckOutcome.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,5 +23,9 @@ std::string TrackRefusedText(std::int32_t track, std::int32_t offset);
 std::string ProgressText(std::int32_t track, std::int32_t trackCount);
 std::string ResolutionText(std::int32_t resolution);
 std::string OptimalResolutionText(std::int32_t resolution, std::int32_t commonDiv);
+
+// What the status line says of a check's failure; empty when there was none
+// or the check was stopped.
+std::string FailureText(const CheckOutcome& outcome);
 
 } // namespace quorvel

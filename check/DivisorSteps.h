@@ -24,7 +24,8 @@ struct DivisorStep {
 // positive divisor, so there are never more than about 17 of them.
 class DivisorStepRecorder : public WalkObserver {
 public:
-    void OnCalculationStart(std::int32_t /*division*/) override {
+    void OnCalculationStart(std::span<const std::uint8_t> /*image*/,
+                            std::int32_t /*division*/) override {
         steps_.clear();
         track_ = 0;
     }

@@ -43,7 +43,7 @@ void ResolutionCheck::StartCalc() {
     outcome_ = {};
     const auto path = PathFromUtf8(ComposePath(window_.FileListDirectory(), fileName));
     if (!IsVisibleRegularFile(path)) {
-        Fail(kNoFileText);
+        Fail(CheckFailureKind::NoFile, kNoFileText);
         return;
     }
     outcome_.found = true;
@@ -51,7 +51,7 @@ void ResolutionCheck::StartCalc() {
     // Positions are signed 32-bit, so a larger file could not be walked.
     auto image = ReadWholeFile(path, static_cast<std::uint64_t>(kMaxOffset));
     if (!image || image->size() < kMinFileSize) {
-        Fail(kAbnormalFileText);
+        Fail(CheckFailureKind::AbnormalFile, kAbnormalFileText);
         return;
     }
     state_.FileData = std::move(*image);
@@ -66,7 +66,7 @@ void ResolutionCheck::CheckImage(FileImage image) {
     outcome_ = {};
     outcome_.found = true;
     if (image.size() < kMinFileSize || image.size() > static_cast<std::size_t>(kMaxOffset)) {
-        Fail(kAbnormalFileText);
+        Fail(CheckFailureKind::AbnormalFile, kAbnormalFileText);
         return;
     }
     state_.FileData = std::move(image);
@@ -81,7 +81,7 @@ void ResolutionCheck::RequestStop() {
 
 void ResolutionCheck::CheckLoadedImage() {
     if (ReturnLong(state_, 0) != kHeaderChunkId) {
-        Fail(kAbnormalFileText);
+        Fail(CheckFailureKind::AbnormalFile, kAbnormalFileText);
         return;
     }
     CalcOptDiv();
@@ -93,12 +93,12 @@ void ResolutionCheck::CalcOptDiv() {
     // The header's length field is not read: tracks are expected right after
     // the 14 bytes of a standard header.
     if (!HasBytesAt(state_, 0, kHeaderSize)) {
-        Fail(kAbnormalFileText);
+        Fail(CheckFailureKind::AbnormalFile, kAbnormalFileText);
         return;
     }
     const std::int32_t trackCount = ReturnInteger(state_, 10);
     if (trackCount == 0) {
-        Fail(kAbnormalFileText);
+        Fail(CheckFailureKind::AbnormalFile, kAbnormalFileText);
         return;
     }
     state_.Resolution = ReturnInteger(state_, 12);
@@ -107,16 +107,19 @@ void ResolutionCheck::CalcOptDiv() {
     outcome_.division = state_.Resolution;
     outcome_.tracks = trackCount;
     for (WalkObserver* observer : observers_) {
-        observer->OnCalculationStart(state_.Resolution);
+        observer->OnCalculationStart(state_.FileData, state_.Resolution);
     }
     for (std::int32_t track = 1; track <= trackCount; ++track) {
         if (AnalizeTrack(state_, observers_) == 0) {
-            Fail(TrackRefusedText(track, state_.CurOffset));
+            outcome_.refusedTrack = track;
+            outcome_.refusedOffset = state_.CurOffset;
+            Fail(CheckFailureKind::RefusedTrack, TrackRefusedText(track, state_.CurOffset));
             return;
         }
         window_.SetDisplayLine(kStatusLine, ProgressText(track, trackCount));
         window_.ProcessPendingEvents();
         if (stopRequested_) {
+            outcome_.failureKind = CheckFailureKind::Stopped;
             return;
         }
     }
@@ -127,7 +130,8 @@ void ResolutionCheck::CalcOptDiv() {
     outcome_.divisor = state_.CommonDiv;
 }
 
-void ResolutionCheck::Fail(std::string_view text) {
+void ResolutionCheck::Fail(CheckFailureKind kind, std::string_view text) {
+    outcome_.failureKind = kind;
     outcome_.failure = std::string(text);
     window_.SetDisplayLine(kStatusLine, text);
     window_.Beep();

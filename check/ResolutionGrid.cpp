@@ -4,16 +4,26 @@
 
 namespace quorvel {
 
-void ResolutionGrid::OnCalculationStart(std::int32_t division) {
+void ResolutionGrid::OnCalculationStart(std::span<const std::uint8_t> image,
+                                        std::int32_t division) {
     division_ = division;
     residues_.assign(static_cast<std::size_t>(division), {});
     track_ = 0;
     order_ = 0;
+    image_ = image;
+    tempos_ = presetTempos_ ? *presetTempos_ : TempoMap(TempoPerTrack(image));
+    tempoStale_ = false;
+    lastTickOfEarlierTracks_ = -1;
+    lastTick_ = 0;
 }
 
 void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
+    if (track_ > 0) {
+        lastTickOfEarlierTracks_ = std::max(lastTickOfEarlierTracks_, lastTick_);
+    }
     ++track_;
     residue_ = 0;
+    lastTick_ = 0;
 }
 
 void ResolutionGrid::OnEvent(const WalkedEvent& event) {
@@ -26,8 +36,17 @@ void ResolutionGrid::OnEvent(const WalkedEvent& event) {
     if (residue_ >= division_) {
         residue_ %= division_;
     }
+    lastTick_ = event.tick;
+    if (event.status == 0xFF && !presetTempos_) {
+        if (const auto tempo = SetTempoAt(image_, event.eventOffset)) {
+            tempos_.Add(track_, event.tick, *tempo);
+            tempoStale_ =
+                tempoStale_ || (!tempos_.PerTrack() && event.tick <= lastTickOfEarlierTracks_);
+        }
+    }
     Residue& counts = residues_[static_cast<std::size_t>(residue_)];
     ++counts.events;
+    counts.slowestTempo = std::max(counts.slowestTempo, tempos_.At(track_, event.tick));
     const std::uint8_t kind = event.status >> 4;
     if (kind == 0x8 || kind == 0x9) {
         ++counts.notes;
@@ -64,7 +83,10 @@ std::vector<GridRow> ResolutionGrid::Rows() const {
             }
             row.offGrid += counts.events;
             row.offGridNotes += counts.notes;
-            row.maxError = std::max<std::int64_t>(row.maxError, std::min(off, step - off));
+            const std::int32_t error = std::min(off, step - off);
+            row.maxError = std::max<std::int64_t>(row.maxError, error);
+            row.maxErrorMs = std::max(
+                row.maxErrorMs, TempoMap::Milliseconds(error, division_, counts.slowestTempo));
             if (firstOrder < 0 || counts.firstOrder < firstOrder) {
                 firstOrder = counts.firstOrder;
                 row.first = counts.first;

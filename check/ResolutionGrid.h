@@ -1,9 +1,12 @@
 #pragma once
 
+#include "TempoMap.h"
 #include "WalkObserver.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -25,6 +28,7 @@ struct GridRow {
     std::int64_t offGrid = 0;          // events of every kind, End of Track included
     std::int64_t offGridNotes = 0;     // note on and note off events
     std::int64_t maxError = 0;         // in the file's ticks, to the nearest grid tick
+    double maxErrorMs = 0;             // the same at the tempo in force at each event
     std::optional<GridPosition> first; // the first off-grid event in file order
 
     bool operator==(const GridRow&) const = default;
@@ -34,9 +38,15 @@ struct GridRow {
 // division. Every candidate resolution divides the division, so a tick's
 // distance to its grid follows from that residue alone: memory grows with
 // the division, never with the number of events.
+//
+// An error in milliseconds needs the tempo at each event, so each residue
+// keeps the slowest tempo any of its events met. The tempo map is built as
+// the walk goes; a Set Tempo event found in a later track for a tick that an
+// earlier track already passed makes it stale, and then a second walk with
+// the finished map (UseTempoMap) gives the true figures.
 class ResolutionGrid : public WalkObserver {
 public:
-    void OnCalculationStart(std::int32_t division) override;
+    void OnCalculationStart(std::span<const std::uint8_t> image, std::int32_t division) override;
     void OnTrackStart(const TrackChunk& chunk) override;
     bool WatchesEveryEvent() const override { return true; }
     void OnEvent(const WalkedEvent& event) override;
@@ -45,12 +55,20 @@ public:
     // a division of 0. Meaningful after a calculation that completed.
     std::vector<GridRow> Rows() const;
 
+    // The Set Tempo events the last walk met, and whether the milliseconds
+    // of Rows() took every one of them into account.
+    const TempoMap& Tempos() const { return tempos_; }
+    bool TemposComplete() const { return !tempoStale_; }
+    // The next walks use this finished map instead of building their own.
+    void UseTempoMap(TempoMap tempos) { presetTempos_ = std::move(tempos); }
+
 private:
     struct Residue {
         std::int64_t events = 0;
         std::int64_t notes = 0;
         std::int64_t firstOrder = -1; // the first event's place in file order
         GridPosition first;
+        std::uint32_t slowestTempo = 0; // µs per quarter note
     };
 
     std::int32_t division_ = 0;
@@ -58,6 +76,12 @@ private:
     std::int32_t track_ = 0;
     std::int32_t residue_ = 0; // the event's tick modulo the division
     std::int64_t order_ = 0;
+    std::span<const std::uint8_t> image_;
+    TempoMap tempos_;
+    std::optional<TempoMap> presetTempos_;
+    bool tempoStale_ = false;
+    std::int64_t lastTickOfEarlierTracks_ = -1;
+    std::int64_t lastTick_ = 0;
 };
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace quorvel {
 
@@ -33,8 +34,10 @@ class WalkObserver {
 public:
     virtual ~WalkObserver() = default;
 
-    // A calculation starts over a header with this division.
-    virtual void OnCalculationStart(std::int32_t /*division*/) {}
+    // A calculation starts over the image of a file whose header has this
+    // division. The image stays as it is until the calculation ends.
+    virtual void OnCalculationStart(std::span<const std::uint8_t> /*image*/,
+                                    std::int32_t /*division*/) {}
     // The next track chunk passed its tests and its events follow.
     virtual void OnTrackStart(const TrackChunk& /*chunk*/) {}
     // An event whose delta time made the divisor smaller.

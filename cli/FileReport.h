@@ -1,6 +1,5 @@
 #pragma once
 
-#include "AnalysisState.h"
 #include "CheckOutcome.h"
 #include "DivisorSteps.h"
 #include "ResolutionGrid.h"
@@ -27,13 +26,5 @@ struct ReportDetails {
 // Checks path with a check of its own, so that nothing carries over from the
 // files checked before it.
 FileReport CheckFile(const std::string& path, ReportDetails details);
-
-// A check of path as CheckFile runs it, with the bytes it read when it
-// completed: for a program that goes on to rewrite the file.
-struct LoadedFile {
-    CheckOutcome outcome;
-    FileImage image;
-};
-LoadedFile CheckAndLoadFile(const std::string& path);
 
 } // namespace quorvel::cli

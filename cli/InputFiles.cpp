@@ -52,11 +52,19 @@ std::filesystem::path DirectoryMeant(const std::filesystem::path& given) {
 
 std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths, bool recursive) {
     std::vector<std::string> files;
+    for (InputFile& file : ExpandInputs(paths, recursive)) {
+        files.push_back(std::move(file.path));
+    }
+    return files;
+}
+
+std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool recursive) {
+    std::vector<InputFile> files;
     for (const std::string& given : paths) {
         const std::filesystem::path directory = DirectoryMeant(PathFromUtf8(given));
         std::error_code error;
         if (!std::filesystem::is_directory(directory, error)) {
-            files.push_back(given);
+            files.push_back({given, Utf8FromPath(PathFromUtf8(given).filename())});
             continue;
         }
         std::vector<std::filesystem::path> found;
@@ -68,7 +76,7 @@ std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths, bool
             return left != right ? left < right : a < b;
         });
         for (const auto& path : found) {
-            files.push_back(Utf8FromPath(path));
+            files.push_back({Utf8FromPath(path), Utf8FromPath(path.lexically_relative(directory))});
         }
     }
     return files;

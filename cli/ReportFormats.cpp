@@ -1,6 +1,7 @@
 #include "ReportFormats.h"
 
 #include "DisplayTexts.h"
+#include "NumberText.h"
 #include "Utf8Text.h"
 
 #include <array>
@@ -10,12 +11,6 @@
 namespace quorvel::cli {
 
 namespace {
-
-std::string Hex(std::int32_t value) {
-    std::array<char, 16> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "0x%X", static_cast<unsigned>(value));
-    return buffer.data();
-}
 
 std::string Number(const std::optional<std::int32_t>& value, const char* none) {
     return value ? std::to_string(*value) : none;
@@ -61,12 +56,13 @@ std::string FirstOffGrid(const std::optional<GridPosition>& first) {
 // is marked.
 std::string GridTable(const std::vector<GridRow>& grid, std::optional<std::int32_t> optimal) {
     std::string out =
-        "    resolution  events off  notes off  largest error  first off-grid event\n";
+        "    resolution  events off  notes off  largest error     in ms  first off-grid event\n";
     for (const GridRow& row : grid) {
         out += "    " + Padded(std::to_string(row.resolution), 10) + "  " +
                Padded(std::to_string(row.offGrid), 10) + "  " +
                Padded(std::to_string(row.offGridNotes), 9) + "  " +
-               Padded(std::to_string(row.maxError), 13) + "  " + FirstOffGrid(row.first) +
+               Padded(std::to_string(row.maxError), 13) + "  " +
+               Padded(Fixed(row.maxErrorMs, 2), 8) + "  " + FirstOffGrid(row.first) +
                (optimal == row.resolution ? "  <- optimal" : "") + '\n';
     }
     return out;
@@ -84,7 +80,8 @@ std::string JsonGrid(const std::vector<GridRow>& grid) {
                "{\"resolution\":" + std::to_string(row.resolution) +
                ",\"offGrid\":" + std::to_string(row.offGrid) +
                ",\"offGridNotes\":" + std::to_string(row.offGridNotes) +
-               ",\"maxError\":" + std::to_string(row.maxError) + ",\"first\":" + first + "}";
+               ",\"maxError\":" + std::to_string(row.maxError) +
+               ",\"maxErrorMs\":" + Fixed(row.maxErrorMs, 3) + ",\"first\":" + first + "}";
     }
     return out + "]";
 }

@@ -2,10 +2,9 @@
 
 #include "CommandLine.h"
 #include "FileLoading.h"
-#include "FileReport.h"
-#include "RescaleImage.h"
-#include "RescalePlan.h"
-#include "TemporaryFile.h"
+#include "InputFiles.h"
+#include "RescaleFile.h"
+#include "RescaleTexts.h"
 
 #include <charconv>
 #include <filesystem>
@@ -19,178 +18,178 @@ namespace {
 
 constexpr std::string_view kProgram = "quorvel-rescale: ";
 
-struct RescaleOptions {
-    std::optional<std::int32_t> to;
-    bool force = false;
+struct RescaleArguments {
+    RescaleOptions rescale;
+    std::optional<std::string> outputFolder; // -o DIR: many inputs into one folder
+    bool recursive = false;
     std::vector<std::string> paths;
 };
 
 struct ParsedRescale {
     Request request = Request::Run;
-    RescaleOptions options;
+    RescaleArguments arguments;
     std::string error;
 };
 
-// A resolution as the header holds one: 1 to 65535, digits only.
+// A resolution as a tick division holds one: 1 to 32767, digits only.
 std::optional<std::int32_t> ResolutionArgument(std::string_view text) {
     std::int32_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 1 ||
-        value > 0xFFFF || text.front() == '+' || text.front() == '-') {
+        value > kLargestResolution || text.front() == '+' || text.front() == '-') {
         return std::nullopt;
     }
     return value;
 }
 
+// The value of an option at all[i], given as "--name=VALUE" or as the next
+// argument; nothing when the argument is not that option.
+std::optional<std::optional<std::string>> OptionValue(const std::vector<std::string>& all,
+                                                      std::size_t& i, std::string_view name,
+                                                      std::string_view shortName = {}) {
+    const std::string& argument = all[i];
+    const std::string joined = std::string(name) + "=";
+    if (argument.starts_with(joined)) {
+        return argument.substr(joined.size());
+    }
+    if (argument != name && (shortName.empty() || argument != shortName)) {
+        return std::nullopt;
+    }
+    if (i + 1 >= all.size()) {
+        return std::optional<std::string>();
+    }
+    return all[++i];
+}
+
 ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
     ParsedRescale parsed;
-    RescaleOptions& options = parsed.options;
+    RescaleArguments& options = parsed.arguments;
     const CommandLine line = ReadCommandLine(
         arguments,
         [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<std::string> {
             const std::string& argument = all[i];
             if (argument == "--force") {
-                options.force = true;
+                options.rescale.replace = true;
                 return std::string();
             }
-            if (argument != "--to" && !argument.starts_with("--to=")) {
-                return std::nullopt;
+            if (argument == "--round") {
+                options.rescale.round = true;
+                return std::string();
             }
-            std::string value;
-            if (argument != "--to") {
-                value = argument.substr(5);
-            } else if (i + 1 < all.size()) {
-                value = all[++i];
-            } else {
-                return "--to needs a resolution";
+            if (argument == "-r" || argument == "--recursive") {
+                options.recursive = true;
+                return std::string();
             }
-            options.to = ResolutionArgument(value);
-            if (!options.to) {
-                return "not a resolution from 1 to 65535: " + value;
+            if (const auto folder = OptionValue(all, i, "--output-dir", "-o")) {
+                if (!*folder || (*folder)->empty()) {
+                    return "-o needs a folder";
+                }
+                options.outputFolder = **folder;
+                return std::string();
             }
-            return std::string();
+            if (const auto value = OptionValue(all, i, "--to")) {
+                if (!*value) {
+                    return "--to needs a resolution";
+                }
+                options.rescale.resolution = ResolutionArgument(**value);
+                if (!options.rescale.resolution) {
+                    return "not a resolution from 1 to 32767: " + **value;
+                }
+                return std::string();
+            }
+            return std::nullopt;
         });
     parsed.request = line.request;
     parsed.error = line.error;
     options.paths = line.operands;
-    if (parsed.request == Request::Run && options.paths.size() != 2) {
+    if (parsed.request != Request::Run) {
+        return parsed;
+    }
+    const auto refuse = [&](std::string error) {
         parsed.request = Request::UsageError;
-        parsed.error = "give the input file and the output file";
+        parsed.error = std::move(error);
+    };
+    if (options.outputFolder) {
+        if (options.paths.empty()) {
+            refuse("give the files or folders to write into " + *options.outputFolder);
+        }
+    } else if (options.recursive) {
+        refuse("-r goes with -o DIR");
+    } else if (options.paths.size() != 2) {
+        refuse("give the input file and the output file, or -o DIR and the input files");
+    } else if (options.paths[1].empty()) {
+        refuse("the output file's name is empty");
     }
     return parsed;
 }
 
-// Why OUT may not be written before anything is read, or empty.
-std::string RefusedTarget(const std::filesystem::path& in, const std::filesystem::path& out,
-                          bool force) {
-    std::error_code error;
-    // A dangling link counts as there: renaming over it would replace it.
-    if (!std::filesystem::exists(std::filesystem::symlink_status(out, error))) {
-        return {};
+// One file: its line on out when written, on err when not. True when written.
+bool RescaleOne(const std::string& input, const std::string& output, const RescaleOptions& options,
+                std::ostream& out, std::ostream& err) {
+    const RescaleResult result = RescaleFile(input, output, options);
+    if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
+        err << kProgram << (IsOutputRefusal(*refusal) ? output : input) << ": "
+            << RefusalText(*refusal) << '\n';
+        return false;
     }
-    // The identity of the files, not their names: another path or a link to
-    // the input is still the input.
-    if (std::filesystem::equivalent(in, out, error)) {
-        return "the output is the input file";
-    }
-    if (std::filesystem::is_directory(out, error)) {
-        return "the output is a directory";
-    }
-    if (!force) {
-        return "the output exists (--force replaces it)";
-    }
-    return {};
+    out << output << ": " << ReportText(std::get<RescaleReport>(result)) << '\n';
+    return true;
 }
 
-// Writes image beside out, checks what reached the disk and renames it into
-// place. The failure text, or empty; nothing is left behind on failure.
-std::string WriteChecked(const FileImage& image, const std::filesystem::path& in,
-                         const std::filesystem::path& out, const RescalePlan& plan,
-                         const RescaledEvents& events, bool force) {
-    std::string failure;
-    std::optional<TemporaryFile> temporary = TemporaryFile::CreateBeside(out, failure);
-    if (!temporary) {
-        return "cannot write the output: " + failure;
+// Every input under its own name in the folder, keeping the subfolders a
+// recursive listing found it in.
+int RescaleIntoFolder(const RescaleArguments& arguments, std::ostream& out, std::ostream& err) {
+    const std::filesystem::path folder = PathFromUtf8(*arguments.outputFolder);
+    const std::vector<InputFile> inputs = ExpandInputs(arguments.paths, arguments.recursive);
+    bool allWritten = true;
+    for (const InputFile& input : inputs) {
+        const std::filesystem::path output = folder / PathFromUtf8(input.relative);
+        std::error_code error;
+        std::filesystem::create_directories(output.parent_path(), error);
+        if (error) {
+            err << kProgram << Utf8FromPath(output.parent_path())
+                << ": cannot make the folder: " << error.message() << '\n';
+            allWritten = false;
+            continue;
+        }
+        allWritten =
+            RescaleOne(input.path, Utf8FromPath(output), arguments.rescale, out, err) && allWritten;
+        out << std::flush;
     }
-    failure = temporary->WriteAll(image);
-    if (!failure.empty()) {
-        return "cannot write the output: " + failure;
-    }
-    std::optional<FileImage> written = ReadWholeFile(temporary->Path(), image.size());
-    if (!written) {
-        return "cannot read the written file back";
-    }
-    failure = VerifyRescaled(std::move(*written), plan, events);
-    if (!failure.empty()) {
-        return failure;
-    }
-    // Again, just before the rename: the output may have come into being
-    // while the input was read.
-    failure = RefusedTarget(in, out, force);
-    if (!failure.empty()) {
-        return failure;
-    }
-    failure = temporary->MoveTo(out, force);
-    if (!failure.empty()) {
-        return "cannot write the output: " + failure;
-    }
-    return {};
-}
-
-int Rescale(const RescaleOptions& options, std::ostream& out, std::ostream& err) {
-    const std::string& inText = options.paths[0];
-    const std::string& outText = options.paths[1];
-    const std::filesystem::path in = PathFromUtf8(inText);
-    const std::filesystem::path target = PathFromUtf8(outText);
-    const auto fail = [&](const std::string& text) {
-        err << kProgram << text << '\n';
-        return 1;
-    };
-    if (const std::string refused = RefusedTarget(in, target, options.force); !refused.empty()) {
-        return fail(outText + ": " + refused);
-    }
-    LoadedFile loaded = CheckAndLoadFile(inText);
-    if (!loaded.outcome.completed) {
-        return fail(inText + ": " + loaded.outcome.failure);
-    }
-    const auto planned = PlanRescale(loaded.outcome, options.to);
-    if (const auto* refusal = std::get_if<std::string>(&planned)) {
-        return fail(inText + ": " + *refusal);
-    }
-    const RescalePlan& plan = std::get<RescalePlan>(planned);
-    const RescaleResult result = RescaleImage(std::move(loaded.image), plan);
-    if (!result.failure.empty()) {
-        return fail(inText + ": " + result.failure);
-    }
-    if (const std::string failure =
-            WriteChecked(result.image, in, target, plan, result.events, options.force);
-        !failure.empty()) {
-        return fail(outText + ": " + failure);
-    }
-    out << outText << ": resolution " << plan.resolution << " (was " << plan.division
-        << ", delta times divided by " << plan.factor << ")\n";
-    return 0;
+    return allWritten ? 0 : 1;
 }
 
 } // namespace
 
 std::string RescaleUsageText() {
-    return "usage: quorvel-rescale [--to R] [--force] IN OUT\n"
-           "Writes the Standard MIDI File IN to OUT at a coarser resolution without\n"
-           "moving a single event: the division becomes R and every delta time is\n"
-           "divided by division / R. Every other byte is kept as it is.\n"
+    return "usage: quorvel-rescale [--to R] [--round] [--force] IN OUT\n"
+           "       quorvel-rescale [--to R] [--round] [--force] [-r] -o DIR IN...\n"
+           "Writes the Standard MIDI File IN to OUT at another resolution: the division\n"
+           "becomes R and every event is put at its own time counted in ticks of R.\n"
+           "Every byte other than the delta times is kept as it is. A resolution is\n"
+           "exact when no event moves: any multiple of the file's optimal resolution.\n"
            "\n"
-           "  --to R     the resolution to write (default: the optimal resolution);\n"
-           "             one that would move an event is refused, naming those that\n"
-           "             would not\n"
-           "  --force    replace OUT when it exists\n"
-           "  --help     this text\n"
-           "  --version  the version\n"
+           "  --to R           the resolution to write, 1 to 32767 (default: the optimal\n"
+           "                   resolution); one that would move an event is refused\n"
+           "                   without --round\n"
+           "  --round          write any R, each event at the nearest tick of R; a note\n"
+           "                   that had length keeps at least one tick; the line written\n"
+           "                   says how many events moved and the largest error\n"
+           "  --force          replace an output file that exists\n"
+           "  -o, --output-dir DIR\n"
+           "                   write each IN into DIR under its own name; a folder IN\n"
+           "                   gives its *.mid files (made when missing)\n"
+           "  -r, --recursive  with -o, descend into subfolders and keep them in DIR\n"
+           "  --help           this text\n"
+           "  --version        the version\n"
            "\n"
+           "A file whose bytes could be read as delta times in more than one way (a\n"
+           "data byte after a meta or system exclusive event, an event past its\n"
+           "track's end, more or fewer tracks than the header says) is refused.\n"
            "OUT is written beside itself under a temporary name, checked again, and\n"
            "only then renamed into place; it is never the input file.\n"
-           "Exit status: 0 when OUT was written, 1 when it was refused or failed, 2 for\n"
-           "a usage error.\n";
+           "Exit status: 0 when every file was written, 1 when any was refused or\n"
+           "failed, 2 for a usage error.\n";
 }
 
 int RescaleCommand(const std::vector<std::string>& arguments, std::ostream& out,
@@ -209,7 +208,11 @@ int RescaleCommand(const std::vector<std::string>& arguments, std::ostream& out,
     case Request::Run:
         break;
     }
-    return Rescale(parsed.options, out, err);
+    const RescaleArguments& options = parsed.arguments;
+    if (options.outputFolder) {
+        return RescaleIntoFolder(options, out, err);
+    }
+    return RescaleOne(options.paths[0], options.paths[1], options.rescale, out, err) ? 0 : 1;
 }
 
 } // namespace quorvel::cli

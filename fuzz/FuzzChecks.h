@@ -16,7 +16,10 @@ namespace quorvel::fuzzing {
 // walk met, to hold the check's own divisor against.
 class PlainDivisorFold : public WalkObserver {
 public:
-    void OnCalculationStart(std::int32_t division) override { divisor_ = division; }
+    void OnCalculationStart(std::span<const std::uint8_t> /*image*/,
+                            std::int32_t division) override {
+        divisor_ = division;
+    }
     bool WatchesEveryEvent() const override { return true; }
     void OnEvent(const WalkedEvent& event) override { divisor_ = std::gcd(divisor_, event.delta); }
     std::int32_t Divisor() const { return divisor_; }

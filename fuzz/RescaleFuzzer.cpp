@@ -1,34 +1,54 @@
-// Arbitrary bytes as a file to rescale: whatever checks must be written at
-// each chosen exact resolution with its events and every other byte kept.
-#include "RescaleImage.h"
-#include "RescalePlan.h"
+// Arbitrary bytes as a file to rescale: whatever checks and reads strictly
+// must be written at its optimal resolution, a finer one and a lossy one
+// chosen by the input, with every event's bytes kept at its planned tick.
+#include "RescaleFile.h"
 #include "WalkedFile.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 
 namespace {
 
-// Aborts, so that the fuzzer keeps the input, unless the file rescales
-// soundly to resolution or is refused for a delta time over a chunk's end.
-void ExpectSoundRescale(const quorvel::testing::Bytes& file, const quorvel::CheckOutcome& outcome,
-                        std::int32_t resolution) {
-    const auto planned = quorvel::PlanRescale(outcome, resolution);
-    const auto* plan = std::get_if<quorvel::RescalePlan>(&planned);
-    if (plan == nullptr) {
-        std::abort(); // every exact resolution has a plan
-    }
-    const quorvel::RescaleResult result =
-        quorvel::RescaleImage(quorvel::testing::ImageOf(file), *plan);
-    if (result.failure.find("runs over the end of its track chunk") != std::string::npos) {
+using quorvel::RescaleRefusalKind;
+
+// Aborts, so that the fuzzer keeps the input, unless the rescale either is
+// refused for what the file is, or writes a file that the check's own walk
+// finds with the same events in the same order, ticks that never go back,
+// and each event at its nearest tick but for the moves reported.
+void ExpectSoundRescale(const quorvel::testing::Bytes& file, std::int32_t resolution) {
+    auto result = quorvel::RescaleBytes(quorvel::testing::ImageOf(file), {resolution, true, false});
+    if (const auto* refusal = std::get_if<quorvel::RescaleRefusal>(&result)) {
+        const RescaleRefusalKind kind = refusal->kind;
+        if (!quorvel::IsStrictReadingRefusal(kind) && kind != RescaleRefusalKind::CheckFailed &&
+            kind != RescaleRefusalKind::SmpteDivision && kind != RescaleRefusalKind::ZeroDivision &&
+            kind != RescaleRefusalKind::DeltaTooLarge && kind != RescaleRefusalKind::TrackTooLong) {
+            std::abort();
+        }
         return;
     }
-    const quorvel::testing::Bytes output(result.image.begin(), result.image.end());
-    if (!result.failure.empty() || output.size() > file.size() ||
-        !quorvel::VerifyRescaled(result.image, *plan, result.events).empty() ||
-        !quorvel::testing::RescaleMismatch(file, output, plan->factor).empty()) {
+    const auto& rescaled = std::get<quorvel::RescaledBytes>(result);
+    const quorvel::testing::Bytes output(rescaled.image.begin(), rescaled.image.end());
+    const auto before = quorvel::testing::WalkFile(file);
+    const auto after = quorvel::testing::WalkFile(output);
+    if (!after.outcome.completed || *after.outcome.division != resolution ||
+        before.kept != after.kept || before.events.size() != after.events.size()) {
+        std::abort();
+    }
+    const std::int64_t division = *before.outcome.division;
+    std::int64_t off = 0;
+    for (std::size_t i = 0; i < before.events.size(); ++i) {
+        const auto [track, tick, status] = before.events[i];
+        const auto [outTrack, outTick, outStatus] = after.events[i];
+        const std::int64_t nearest = (2 * tick * resolution + division) / (2 * division);
+        const bool goesBack = i > 0 && std::get<0>(after.events[i - 1]) == outTrack &&
+                              std::get<1>(after.events[i - 1]) > outTick;
+        if (track != outTrack || status != outStatus || goesBack || outTick < nearest) {
+            std::abort();
+        }
+        off += outTick != nearest ? 1 : 0;
+    }
+    if (off != rescaled.report.cost.notesLengthened + rescaled.report.cost.eventsPushed) {
         std::abort();
     }
 }
@@ -38,16 +58,15 @@ void ExpectSoundRescale(const quorvel::testing::Bytes& file, const quorvel::Chec
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const quorvel::testing::Bytes file(data, data + size);
     const quorvel::CheckOutcome outcome = quorvel::testing::WalkFile(file).outcome;
-    if (!std::holds_alternative<quorvel::RescalePlan>(
-            quorvel::PlanRescale(outcome, std::nullopt))) {
+    const auto optimal = outcome.Optimal();
+    if (!optimal || *optimal <= 0 || *outcome.division > quorvel::kLargestResolution) {
         return 0;
     }
-    // The optimal resolution, the division itself, and one between chosen by
-    // the input's last byte.
-    const std::vector<std::int32_t> exact =
-        quorvel::ExactResolutions(*outcome.division, *outcome.divisor);
-    ExpectSoundRescale(file, outcome, exact.front());
-    ExpectSoundRescale(file, outcome, exact.back());
-    ExpectSoundRescale(file, outcome, exact[data[size - 1] % exact.size()]);
+    ExpectSoundRescale(file, *optimal);
+    if (*optimal * 3 <= quorvel::kLargestResolution) {
+        ExpectSoundRescale(file, *optimal * 3);
+    }
+    // A resolution the input's last byte chooses, which is most often lossy.
+    ExpectSoundRescale(file, 1 + data[size - 1] % 200);
     return 0;
 }

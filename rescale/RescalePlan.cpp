@@ -5,18 +5,17 @@ namespace quorvel {
 namespace {
 
 // A division with its top bit set counts SMPTE frames and ticks per frame,
-// not ticks per quarter note: dividing it would change what a tick means.
+// not ticks per quarter note: scaling it would change what a tick means.
 constexpr std::int32_t kSmpteDivisionBit = 0x8000;
 
-std::string Listed(const std::vector<std::int32_t>& values) {
-    std::string text;
-    for (const std::int32_t value : values) {
-        text += (text.empty() ? "" : ", ") + std::to_string(value);
-    }
-    return text;
-}
-
 } // namespace
+
+bool IsExactResolution(std::int32_t division, std::int32_t divisor, std::int32_t resolution) {
+    if (division <= 0 || divisor <= 0 || resolution <= 0) {
+        return false;
+    }
+    return (std::int64_t{divisor} * resolution) % division == 0;
+}
 
 std::vector<std::int32_t> ExactResolutions(std::int32_t division, std::int32_t divisor) {
     std::vector<std::int32_t> resolutions;
@@ -33,28 +32,35 @@ std::vector<std::int32_t> ExactResolutions(std::int32_t division, std::int32_t d
     return resolutions;
 }
 
-std::variant<RescalePlan, std::string> PlanRescale(const CheckOutcome& outcome,
-                                                   std::optional<std::int32_t> to) {
+std::variant<std::int32_t, RescaleRefusal> ChooseResolution(const CheckOutcome& outcome,
+                                                            const RescaleOptions& options) {
+    RescaleRefusal refusal;
     if (!outcome.completed || !outcome.division || !outcome.divisor) {
-        return outcome.failure.empty() ? std::string("the file was not checked") : outcome.failure;
+        refusal.kind = RescaleRefusalKind::CheckFailed;
+        refusal.check = outcome;
+        return refusal;
     }
-    const std::int32_t division = *outcome.division;
-    const std::int32_t divisor = *outcome.divisor;
-    if ((division & kSmpteDivisionBit) != 0) {
-        return "the division counts SMPTE frames, not ticks per quarter note";
+    refusal.division = *outcome.division;
+    refusal.divisor = *outcome.divisor;
+    if ((refusal.division & kSmpteDivisionBit) != 0) {
+        refusal.kind = RescaleRefusalKind::SmpteDivision;
+        return refusal;
     }
-    if (division == 0) {
-        return "the division is 0: there is no resolution to divide";
+    if (refusal.division == 0) {
+        refusal.kind = RescaleRefusalKind::ZeroDivision;
+        return refusal;
     }
-    const std::int32_t resolution = to.value_or(division / divisor);
-    const bool exact =
-        resolution > 0 && division % resolution == 0 && divisor % (division / resolution) == 0;
-    if (!exact) {
-        return std::to_string(resolution) + " would move events (division " +
-               std::to_string(division) + ", common divisor " + std::to_string(divisor) +
-               "); exact resolutions: " + Listed(ExactResolutions(division, divisor));
+    const std::int32_t resolution = options.resolution.value_or(refusal.division / refusal.divisor);
+    refusal.resolution = resolution;
+    if (resolution < 1 || resolution > kLargestResolution) {
+        refusal.kind = RescaleRefusalKind::ResolutionOutOfRange;
+        return refusal;
     }
-    return RescalePlan{division, divisor, resolution, division / resolution};
+    if (!options.round && !IsExactResolution(refusal.division, refusal.divisor, resolution)) {
+        refusal.kind = RescaleRefusalKind::NotExact;
+        return refusal;
+    }
+    return resolution;
 }
 
 } // namespace quorvel

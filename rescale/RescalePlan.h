@@ -1,34 +1,42 @@
 #pragma once
 
 #include "CheckOutcome.h"
+#include "RescaleRefusal.h"
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <variant>
 #include <vector>
 
 namespace quorvel {
 
-// An exact change of resolution: every delta time is divided by factor, and
-// the division becomes resolution = division ÷ factor.
-struct RescalePlan {
-    std::int32_t division = 0;
-    std::int32_t divisor = 0; // the file's common divisor
-    std::int32_t resolution = 0;
-    std::int32_t factor = 1;
+// The largest division that counts ticks per quarter note: with its top bit
+// set a division counts SMPTE frames.
+inline constexpr std::int32_t kLargestResolution = 0x7FFF;
 
-    bool operator==(const RescalePlan&) const = default;
+// What a user asks of a rescale.
+struct RescaleOptions {
+    // The resolution to write; the file's optimal resolution when none.
+    std::optional<std::int32_t> resolution;
+    // Move events to the nearest tick where the resolution is not exact.
+    bool round = false;
+    // Replace an output file that exists.
+    bool replace = false;
 };
 
-// The resolutions a file with this division and common divisor can be
-// written at without moving an event: the divisors of the division that are
+// Whether every event of a file with this division and common divisor falls
+// on a whole tick at resolution: every tick is a multiple of the divisor, so
+// that is when divisor × resolution ÷ division is whole, which is when
+// resolution is a multiple of the optimal resolution.
+bool IsExactResolution(std::int32_t division, std::int32_t divisor, std::int32_t resolution);
+
+// The exact resolutions no finer than the division: its divisors that are
 // multiples of the optimal resolution, ascending.
 std::vector<std::int32_t> ExactResolutions(std::int32_t division, std::int32_t divisor);
 
-// The plan for a file the check completed, at resolution `to` or, without
-// it, at the optimal resolution; or the text that says why there is none.
-std::variant<RescalePlan, std::string> PlanRescale(const CheckOutcome& outcome,
-                                                   std::optional<std::int32_t> to);
+// The resolution a file the check completed is to be written at, or why it
+// is not to be written.
+std::variant<std::int32_t, RescaleRefusal> ChooseResolution(const CheckOutcome& outcome,
+                                                            const RescaleOptions& options);
 
 } // namespace quorvel

@@ -107,10 +107,11 @@ TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
     dir.Write("grid.mid", MidiFile(4, {testing::WithEnd({0x02, 0x90, 0x3C, 0x64})}));
     const Outcome json = Check({"--json", "--grid", Path("grid.mid"), Path("bad.mid")});
     EXPECT_NE(json.out.find(",\"grid\":[{\"resolution\":1,\"offGrid\":2,\"offGridNotes\":1,"
-                            "\"maxError\":2,\"first\":{\"track\":1,\"tick\":2}},"
-                            "{\"resolution\":2,\"offGrid\":0,\"offGridNotes\":0,\"maxError\":0,"
-                            "\"first\":null},{\"resolution\":4,\"offGrid\":0,\"offGridNotes\":0,"
-                            "\"maxError\":0,\"first\":null}]}\n"),
+                            "\"maxError\":2,\"maxErrorMs\":250.000,\"first\":{\"track\":1,"
+                            "\"tick\":2}},{\"resolution\":2,\"offGrid\":0,\"offGridNotes\":0,"
+                            "\"maxError\":0,\"maxErrorMs\":0.000,\"first\":null},{\"resolution\":"
+                            "4,\"offGrid\":0,\"offGridNotes\":0,\"maxError\":0,\"maxErrorMs\":"
+                            "0.000,\"first\":null}]}\n"),
               std::string::npos)
         << json.out;
     EXPECT_NE(json.out.find("\"status\":\"error\",\"message\":\"トラック番号 2が異常です "
@@ -121,10 +122,11 @@ TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
     EXPECT_EQ(text.out,
               Path("grid.mid") +
                   "  分解能－4  最適分解能－4÷2＝2\n"
-                  "    resolution  events off  notes off  largest error  first off-grid event\n"
-                  "             1           2          1              2  track 1 tick 2\n"
-                  "             2           0          0              0  -  <- optimal\n"
-                  "             4           0          0              0  -\n");
+                  "    resolution  events off  notes off  largest error     in ms  first off-grid "
+                  "event\n"
+                  "             1           2          1              2    250.00  track 1 tick 2\n"
+                  "             2           0          0              0      0.00  -  <- optimal\n"
+                  "             4           0          0              0      0.00  -\n");
     EXPECT_EQ(Check({"--tsv", "--grid", Path("grid.mid")}).status, 2);
 }
 

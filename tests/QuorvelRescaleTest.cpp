@@ -74,6 +74,10 @@ protected:
         bad[0x1A] = 'X';
         dir.Write("bad.mid", bad);
         dir.Write("existing.mid", {'o', 'l', 'd'});
+        // A data byte after a text event: the check reads on under running
+        // status 0xFF; a player reads a note off.
+        dir.Write("meta.mid", MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x01,
+                                                     'a', 0x10, 0x3C, 0x00})}));
         std::filesystem::create_directory(dir.path() / "folder");
     }
     std::string Path(const std::string& name) const { return Utf8FromPath(dir.path() / name); }
@@ -90,7 +94,7 @@ TEST_F(QuorvelRescaleTest, WritesTheOptimalResolutionAndSaysSo) {
     // The output and nothing else came into being.
     auto entries = Snapshot(dir.path());
     EXPECT_EQ(entries.erase("out.mid"), 1U);
-    EXPECT_EQ(entries.size(), 4U);
+    EXPECT_EQ(entries.size(), 5U);
 }
 
 TEST_F(QuorvelRescaleTest, ForceReplacesAnExistingOutput) {
@@ -99,6 +103,104 @@ TEST_F(QuorvelRescaleTest, ForceReplacesAnExistingOutput) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(CheckLine(Path("existing.mid")),
               Path("existing.mid") + "  分解能－480  最適分解能－480÷120＝4\n");
+}
+
+struct Written {
+    const char* name;
+    std::vector<std::string> options;
+    std::string line;  // after the output's path and ": "
+    std::string check; // quorvel-check's line after the path
+};
+
+void PrintTo(const Written& written, std::ostream* out) { *out << written.name; }
+
+// A humanised 480 file: notes a little off the sixteenths, and a note of two
+// ticks whose ends round to one tick of 96.
+Bytes Humanised() {
+    return MidiFile(
+        480, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x0A, 0x80, 0x3C, 0x00, 0x71, 0x90, 0x3E, 0x64, 0x7A,
+                       0x80, 0x3E, 0x00, 0x81, 0x6E, 0x90, 0x40, 0x64, 0x02, 0x80, 0x40, 0x00})});
+}
+
+const Written kWritten[] = {
+    {"Finer",
+     {"--to", "9600"},
+     "resolution 9600 (was 960, delta times multiplied by 10)",
+     "分解能－9600  最適分解能－9600÷2400＝4"},
+    {"AMultipleOfTheOptimalThatIsNoDivisor",
+     {"--to", "36"},
+     "resolution 36 (was 960, delta times multiplied by 3/80)",
+     "分解能－36  最適分解能－36÷9＝4"},
+    {"TheDivisionItself",
+     {"--to", "960"},
+     "resolution 960, the file's own: copied unchanged",
+     "分解能－960  最適分解能－960÷240＝4"},
+    {"RoundingAnExactResolution",
+     {"--round", "--to", "8"},
+     "resolution 8 (was 960, delta times divided by 120)",
+     "分解能－8  最適分解能－8÷2＝4"},
+    {"Rounded",
+     {"--round", "--to", "3"},
+     "resolution 3 (was 960, rounded): 3 of 3 events moved, 2 notes; largest error 0.25 ticks "
+     "(41.67 ms); 0 notes lengthened to keep one tick",
+     "分解能－3  最適分解能－3÷1＝3"},
+};
+
+class RescaleWrittenTest : public QuorvelRescaleTest,
+                           public ::testing::WithParamInterface<Written> {};
+
+TEST_P(RescaleWrittenTest, WritesAndSaysWhat) {
+    const Written& c = GetParam();
+    std::vector<std::string> arguments = c.options;
+    arguments.push_back(Path("in.mid"));
+    arguments.push_back(Path("out.mid"));
+    const ProgramRun run = Rescale(arguments);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Path("out.mid") + ": " + c.line + "\n");
+    EXPECT_EQ(CheckLine(Path("out.mid")), Path("out.mid") + "  " + c.check + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, RescaleWrittenTest, ::testing::ValuesIn(kWritten),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QuorvelRescaleTest, RoundsAHumanisedFileToTheNearestTicks) {
+    dir.Write("humanised.mid", Humanised());
+    const ProgramRun run =
+        Rescale({"--round", "--to", "96", Path("humanised.mid"), Path("96.mid")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("96.mid") +
+                           ": resolution 96 (was 480, rounded): 4 of 7 events moved, 3 notes; "
+                           "largest error 1.00 ticks (5.21 ms); 1 note lengthened to keep one "
+                           "tick, 1 event moved after them\n");
+    // Ticks 0, 2, 25, 49, 97 and 98, and End of Track at 98.
+    EXPECT_EQ(dir.Read("96.mid"),
+              MidiFile(96, {{0x00, 0x90, 0x3C, 0x64, 0x02, 0x80, 0x3C, 0x00, 0x17, 0x90,
+                             0x3E, 0x64, 0x18, 0x80, 0x3E, 0x00, 0x30, 0x90, 0x40, 0x64,
+                             0x01, 0x80, 0x40, 0x00, 0x00, 0xFF, 0x2F, 0x00}}));
+}
+
+TEST_F(QuorvelRescaleTest, ConvertsAFolderIntoAnotherOneFileAtATime) {
+    std::filesystem::create_directories(dir.path() / "songs" / "sub");
+    dir.Write("songs/a.mid", dir.Read("in.mid"));
+    dir.Write("songs/b.MID", dir.Read("meta.mid"));
+    dir.Write("songs/sub/c.mid", dir.Read("in.mid"));
+    dir.Write("songs/notes.txt", {'x'});
+    const ProgramRun run =
+        Rescale({"--round", "--to", "8", "-r", "-o", Path("out"), Path("songs")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              Path("out/a.mid") + ": resolution 8 (was 960, delta times divided by 120)\n" +
+                  Path("out/sub/c.mid") + ": resolution 8 (was 960, delta times divided by 120)\n");
+    EXPECT_EQ(run.err.rfind("quorvel-rescale: " + Path("songs/b.MID") + ": track 1", 0), 0U)
+        << run.err;
+    auto written = Snapshot(dir.path() / "out");
+    EXPECT_EQ(written.size(), 3U); // a.mid, sub and sub/c.mid
+    EXPECT_EQ(written.count("b.MID"), 0U);
+    // Without -r the subfolder stays out, and files are named as given.
+    const ProgramRun flat = Rescale({"-o", Path("flat"), Path("songs"), Path("in.mid")});
+    EXPECT_EQ(flat.status, 1);
+    EXPECT_EQ(Snapshot(dir.path() / "flat").size(), 2U); // a.mid and in.mid
 }
 
 #ifdef _WIN32
@@ -116,10 +218,22 @@ void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; 
 
 const Refusal kRefusals[] = {
     {"ALossyResolution",
-     {"--to=72", "in.mid", "out.mid"},
+     {"--to=66", "in.mid", "out.mid"},
      1,
-     "@in.mid: 72 would move events (division 960, common divisor 240); exact resolutions: 4, "
-     "8, 12, 16, 20, 24, 32, 40, 48, 60, 64, 80, 96, 120, 160, 192, 240, 320, 480, 960"},
+     "@in.mid: 66 would move events (division 960, common divisor 240); exact: any multiple of "
+     "4 (4, 8, 12, 16, 20, 24, 32, 40, 48, 60, 64, 80, 96, 120, 160, 192, 240, 320, 480, 960, "
+     "...); --round writes it with events at the nearest ticks, and quorvel-check --grid shows "
+     "what that costs"},
+    {"RunningStatusAfterAMetaEvent",
+     {"--round", "meta.mid", "out.mid"},
+     1,
+     "@meta.mid: track 1, offset 0x20: a data byte follows a meta or system exclusive event, "
+     "which end running status"},
+    {"ADeltaTimeTooLargeAtAFinerResolution",
+     {"--to=32767", "big-delta.mid", "out.mid"},
+     1,
+     "@big-delta.mid: at resolution 32767, the delta time before the event at tick 16384 of "
+     "track 1 would exceed 0x0FFFFFFF, the largest a file can hold"},
     {"AFileThatFailsTheCheck",
      {"bad.mid", "out.mid"},
      1,
@@ -149,16 +263,25 @@ const Refusal kRefusals[] = {
     {"AMissingFolder",
      {"in.mid", "nowhere/out.mid"},
      1,
-     "@nowhere/out.mid: cannot write the output: No such file or directory"},
-    {"NoOutput", {"in.mid"}, 2, "give the input file and the output file"},
+     "@nowhere/out.mid: the folder @nowhere does not exist"},
+    {"NoOutput",
+     {"in.mid"},
+     2,
+     "give the input file and the output file, or -o DIR and the input files"},
+    {"AnEmptyOutput", {"in.mid", ""}, 2, "the output file's name is empty"},
     {"AResolutionOfZero",
      {"--to=0", "in.mid", "out.mid"},
      2,
-     "not a resolution from 1 to 65535: 0"},
+     "not a resolution from 1 to 32767: 0"},
+    {"AResolutionThatWouldReadAsSmpte",
+     {"--to=32768", "in.mid", "out.mid"},
+     2,
+     "not a resolution from 1 to 32767: 32768"},
     {"AResolutionThatIsNotANumber",
      {"--to=4x", "in.mid", "out.mid"},
      2,
-     "not a resolution from 1 to 65535: 4x"},
+     "not a resolution from 1 to 32767: 4x"},
+    {"RecursiveWithoutAFolder", {"-r", "in.mid", "out.mid"}, 2, "-r goes with -o DIR"},
     {"AResolutionMissing", {"in.mid", "out.mid", "--to"}, 2, "--to needs a resolution"},
     {"AnUnknownOption", {"--quantise", "in.mid", "out.mid"}, 2, "unknown option: --quantise"},
 };
@@ -173,16 +296,20 @@ TEST_P(RescaleRefusalTest, LeavesTheFolderAsItWas) {
 #endif
     std::filesystem::create_hard_link(dir.path() / "in.mid", dir.path() / "hardlink.mid");
     std::vector<std::string> arguments;
+    dir.Write("big-delta.mid",
+              MidiFile(1, {WithEnd({0x00, 0xC0, 0x01, 0x81, 0x80, 0x00, 0xC0, 0x02})}));
     for (const std::string& argument : refusal.arguments) {
-        arguments.push_back(argument.starts_with("-") ? argument : Path(argument));
+        arguments.push_back(argument.starts_with("-") || argument.empty() ? argument
+                                                                          : Path(argument));
     }
     const auto before = Snapshot(dir.path());
     const ProgramRun run = Rescale(arguments);
     EXPECT_EQ(run.status, refusal.status);
     std::string error = refusal.error;
-    if (error.starts_with("@")) {
-        const std::size_t nameEnd = error.find(": ");
-        error.replace(0, nameEnd, Path(error.substr(1, nameEnd - 1)));
+    // @NAME stands for the path of NAME in the test's folder.
+    for (std::size_t at = error.find('@'); at != std::string::npos; at = error.find('@', at + 1)) {
+        const std::size_t nameEnd = std::min(error.find(": ", at), error.find(' ', at));
+        error.replace(at, nameEnd - at, Path(error.substr(at + 1, nameEnd - at - 1)));
     }
     const std::string firstLine = run.err.substr(0, run.err.find('\n'));
 #ifdef _WIN32
@@ -207,7 +334,8 @@ TEST(QuorvelRescaleUsageTest, HelpAndVersion) {
     const ProgramRun help = Rescale({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, RescaleUsageText());
-    EXPECT_EQ(help.out.rfind("usage: quorvel-rescale [--to R] [--force] IN OUT\n", 0), 0U);
+    EXPECT_EQ(help.out.rfind("usage: quorvel-rescale [--to R] [--round] [--force] IN OUT\n", 0),
+              0U);
     const ProgramRun version = Rescale({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("quorvel-rescale ") + QUORVEL_VERSION + "\n");
@@ -261,6 +389,65 @@ TEST_F(QuorvelRescaleTest, AWriteThatFailsPartwayLeavesNothingBehind) {
     EXPECT_EQ(run.err, "quorvel-rescale: " + Path("out.mid") +
                            ": cannot write the output: File too large\n");
     EXPECT_EQ(Snapshot(dir.path()), before);
+}
+
+TEST_F(QuorvelRescaleTest, ForceKeepsThePermissionsOfTheFileItReplaces) {
+    const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                          std::filesystem::perms::others_read;
+    std::filesystem::permissions(dir.path() / "existing.mid", readOnly);
+    const ProgramRun run = Rescale({"--force", Path("in.mid"), Path("existing.mid")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::filesystem::status(dir.path() / "existing.mid").permissions(), readOnly);
+    EXPECT_NE(dir.Read("existing.mid"), (Bytes{'o', 'l', 'd'}));
+}
+
+// The temporary file's name, when one is in the folder.
+std::optional<std::filesystem::path> TemporaryIn(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(".quorvel-")) {
+            return entry.path();
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(QuorvelRescaleTest, ASignalDuringTheWriteLeavesNoTemporaryFile) {
+    // Large enough that writing, reading back and checking take a while.
+    Bytes events;
+    for (int i = 0; i < 4'000'000; ++i) {
+        events.insert(events.end(), {0x81, 0x70, 0x90, 0x3C, 0x64});
+    }
+    dir.Write("large.mid", MidiFile(960, {WithEnd(events)}));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            execl(QUORVEL_RESCALE_PROGRAM, QUORVEL_RESCALE_PROGRAM, "--force",
+                  Path("large.mid").c_str(), Path("out.mid").c_str(), nullptr);
+            _exit(127);
+        }
+        // Once the temporary file is there, the write is under way.
+        bool seen = false;
+        int status = 0;
+        while (!seen && waitpid(child, &status, WNOHANG) == 0) {
+            seen = TemporaryIn(dir.path()).has_value();
+        }
+        if (!seen) {
+            ADD_FAILURE() << "the program ended before its temporary file was seen";
+            continue;
+        }
+        kill(child, signal);
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
+            << "signal " << signal << ", status " << status;
+        EXPECT_EQ(TemporaryIn(dir.path()), std::nullopt) << "signal " << signal;
+    }
+}
+
+TEST_F(QuorvelRescaleTest, AnOutputNameAsLongAsTheSystemTakesIsWritten) {
+    const std::string name = std::string(251, 'n') + ".mid"; // 255 bytes
+    const ProgramRun run = Rescale({Path("in.mid"), Path(name)});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / name));
 }
 
 TEST_F(QuorvelRescaleTest, AFolderThatCannotBeWrittenLeavesNothingBehind) {

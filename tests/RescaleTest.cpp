@@ -1,6 +1,10 @@
+#include "FileLoading.h"
 #include "MidiBytes.h"
-#include "RescaleImage.h"
+#include "RescaleFile.h"
 #include "RescalePlan.h"
+#include "StrictReader.h"
+#include "TempDirectory.h"
+#include "TickRewrite.h"
 #include "WalkedFile.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 
 namespace quorvel {
@@ -19,26 +24,39 @@ using testing::MidiFile;
 using testing::Track;
 using testing::WithEnd;
 
-CheckOutcome CheckBytes(const Bytes& file) { return testing::WalkFile(file).outcome; }
+using Kind = RescaleRefusalKind;
 
-// The plan for a file, which must have one.
-RescalePlan PlanFor(const Bytes& file, std::optional<std::int32_t> to) {
-    auto planned = PlanRescale(CheckBytes(file), to);
-    if (auto* refusal = std::get_if<std::string>(&planned)) {
-        ADD_FAILURE() << "refused: " << *refusal;
+// The bytes at resolution `to` (the optimal one when none), which must be
+// written.
+Bytes Rescaled(const Bytes& file, std::optional<std::int32_t> to, bool round = false,
+               RescaleReport* report = nullptr) {
+    auto result = RescaleBytes(testing::ImageOf(file), {to, round, false});
+    if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
+        ADD_FAILURE() << "refused, kind " << static_cast<int>(refusal->kind);
         return {};
     }
-    return std::get<RescalePlan>(planned);
+    const auto& rescaled = std::get<RescaledBytes>(result);
+    if (report != nullptr) {
+        *report = rescaled.report;
+    }
+    return Bytes(rescaled.image.begin(), rescaled.image.end());
 }
 
-Bytes Rescaled(const Bytes& file, const RescalePlan& plan) {
-    RescaleResult result = RescaleImage(testing::ImageOf(file), plan);
-    EXPECT_EQ(result.failure, "");
-    EXPECT_EQ(VerifyRescaled(result.image, plan, result.events), "");
-    return Bytes(result.image.begin(), result.image.end());
+RescaleRefusal Refused(const Bytes& file, std::optional<std::int32_t> to, bool round = false) {
+    auto result = RescaleBytes(testing::ImageOf(file), {to, round, false});
+    if (!std::holds_alternative<RescaleRefusal>(result)) {
+        ADD_FAILURE() << "written";
+        return {};
+    }
+    return std::get<RescaleRefusal>(result);
 }
 
-struct RescaleCase {
+Bytes WithFormat(Bytes file, std::uint8_t format) {
+    file[9] = format;
+    return file;
+}
+
+struct ExactCase {
     const char* name;
     Bytes input;
     std::optional<std::int32_t> to;
@@ -55,20 +73,13 @@ Bytes TempoTrackWithTail(std::uint8_t endDelta) {
     return track;
 }
 
-const RescaleCase kRescaleCases[] = {
+const ExactCase kExactCases[] = {
     {"RunningStatusWithinATrack",
      MidiFile(960, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x3C, 0x00, 0x00, 0x40, 0x64, 0x83,
                              0x60, 0x40, 0x00})}),
      std::nullopt,
      MidiFile(2, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x01, 0x3C, 0x00, 0x00, 0x40, 0x64, 0x01, 0x40,
                            0x00})})},
-    // The second track opens with a data byte: the first track's note on.
-    {"RunningStatusAcrossTracks",
-     MidiFile(960, {{0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x3C, 0x00},
-                    WithEnd({0x83, 0x60, 0x3E, 0x64, 0x83, 0x60, 0x3E, 0x00})}),
-     std::nullopt,
-     MidiFile(2, {{0x00, 0x90, 0x3C, 0x64, 0x01, 0x3C, 0x00},
-                  WithEnd({0x01, 0x3E, 0x64, 0x01, 0x3E, 0x00})})},
     {"SystemExclusiveAndMetaEvents",
      MidiFile(96, {WithEnd({0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x30, 0xFF,
                             0x01, 0x03, 'a',  'b',  'c',  0x30, 0xF7, 0x02, 0x01, 0x02})}),
@@ -95,102 +106,315 @@ const RescaleCase kRescaleCases[] = {
      48,
      MidiFile(48, {TempoTrackWithTail(0x30),
                    WithEnd({0x18, 0x90, 0x3C, 0x64, 0x18, 0x80, 0x3C, 0x00})})},
+    // Finer: 96 to 960 multiplies every delta time by 10, and 24 × 10 needs
+    // two bytes.
+    {"FinerMultipliesTheDeltaTimes",
+     MidiFile(96, {WithEnd({0x18, 0x90, 0x3C, 0x64, 0x30, 0x80, 0x3C, 0x00})}), 960,
+     MidiFile(960, {WithEnd({0x81, 0x70, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00})})},
+    // 480 with deltas of 120 to 36: a multiple of the optimal 4 that does not
+    // divide 480, so each delta time becomes 120 × 36 ÷ 480 = 9.
+    {"AMultipleOfTheOptimalThatIsNoDivisor",
+     MidiFile(480, {WithEnd({0x78, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x00})}), 36,
+     MidiFile(36, {WithEnd({0x09, 0x90, 0x3C, 0x64, 0x09, 0x80, 0x3C, 0x00})})},
+    // The file's own division: copied as it is, a long zero delta included.
+    {"TheDivisionItselfCopiesTheFile",
+     MidiFile(96, {WithEnd({0x80, 0x00, 0x90, 0x3C, 0x64, 0x18, 0x3C, 0x00})}), 96,
+     MidiFile(96, {WithEnd({0x80, 0x00, 0x90, 0x3C, 0x64, 0x18, 0x3C, 0x00})})},
 };
 
-void PrintTo(const RescaleCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ExactCase& c, std::ostream* out) { *out << c.name; }
 
-class RescaleCaseTest : public ::testing::TestWithParam<RescaleCase> {};
+class ExactRescaleTest : public ::testing::TestWithParam<ExactCase> {};
 
-TEST_P(RescaleCaseTest, WritesTheExpectedBytes) {
-    const RescaleCase& c = GetParam();
-    const RescalePlan plan = PlanFor(c.input, c.to);
-    const Bytes output = Rescaled(c.input, plan);
-    EXPECT_EQ(output, c.expected);
-    EXPECT_EQ(testing::RescaleMismatch(c.input, output, plan.factor), "");
+TEST_P(ExactRescaleTest, WritesTheExpectedBytesWithAndWithoutRounding) {
+    const ExactCase& c = GetParam();
+    RescaleReport report;
+    EXPECT_EQ(Rescaled(c.input, c.to, false, &report), c.expected);
+    EXPECT_TRUE(report.exact);
+    EXPECT_EQ(report.cost.eventsMoved, 0);
+    EXPECT_EQ(Rescaled(c.input, c.to, true), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RescaleCaseTest, ::testing::ValuesIn(kRescaleCases),
+INSTANTIATE_TEST_SUITE_P(Files, ExactRescaleTest, ::testing::ValuesIn(kExactCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(RescaleTest, ADeltaTimeRunningIntoTheNextChunkIsNotRewritten) {
-    // The first track's last delta time ends on the second chunk's "M"
-    // (0x4D): 1 × 128 + 77 = 205 ticks.
-    const Bytes file = MidiFile(410, {{0x00, 0x90, 0x3C, 0x64, 0x81}, testing::kEndOfTrack});
-    const RescalePlan plan = PlanFor(file, std::nullopt);
-    ASSERT_EQ(plan.factor, 205);
-    const RescaleResult result = RescaleImage(testing::ImageOf(file), plan);
-    EXPECT_EQ(result.failure, "the delta time at offset 26 runs over the end of its track chunk");
-    EXPECT_TRUE(result.image.empty());
+struct RoundCase {
+    const char* name;
+    Bytes input;
+    std::int32_t to;
+    Bytes expected;
+    RoundingCost cost;
+};
+
+// 0.5 ticks at 48 per quarter note: 5.208 ms at 120 a minute, twice that at 60.
+constexpr double kHalfTickAt48 = 500.0 / 96;
+
+const RoundCase kRoundCases[] = {
+    // Tick 1 of 96 is 0.5 of 48: a tie goes to the later tick.
+    {"ATieGoesToTheLaterTick",
+     MidiFile(96, {WithEnd({0x01, 0x90, 0x3C, 0x64, 0x0F, 0x80, 0x3C, 0x00})}),
+     48,
+     MidiFile(48, {WithEnd({0x01, 0x90, 0x3C, 0x64, 0x07, 0x80, 0x3C, 0x00})}),
+     {3, 1, 1, 0, 0, 0.5, kHalfTickAt48}},
+    // Ticks 0 and 5 of 96 both round to 0 of 4: the note off goes to 1, and
+    // End of Track after it.
+    {"ANoteThatWouldVanishKeepsOneTick",
+     MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x05, 0x80, 0x3C, 0x00})}),
+     4,
+     MidiFile(4, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x01, 0x80, 0x3C, 0x00})}),
+     {3, 2, 1, 1, 1, 76.0 / 96, 76.0 / 96 / 4 * 500}},
+    // A note on 9n with velocity 0 ends a note too; the controller and the
+    // next note stay behind it, and that note in turn keeps its tick.
+    {"EventsAfterALengthenedNoteOffFollowIt",
+     MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x05, 0x3C, 0x00, 0x00, 0xB0, 0x07, 0x64, 0x01,
+                            0x90, 0x3E, 0x64, 0x05, 0x3E, 0x00})}),
+     4,
+     MidiFile(4, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x01, 0x3C, 0x00, 0x00, 0xB0, 0x07, 0x64, 0x00,
+                           0x90, 0x3E, 0x64, 0x01, 0x3E, 0x00})}),
+     {6, 5, 3, 2, 3, 2 - 11.0 * 4 / 96, (2 - 11.0 * 4 / 96) / 4 * 500}},
+    // A note of no length in the file has none afterwards either.
+    {"ANoteWithoutLengthStaysSo",
+     MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00})}),
+     4,
+     MidiFile(4, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00})}),
+     {3, 0, 0, 0, 0, 0, 0}},
+    // Ticks are rounded from where each event stands, never delta by delta:
+    // events one tick of 3 apart land at 1, 1, 2, 3 of 2, where rounding
+    // each delta time of 2/3 would give 1, 2, 3, 4.
+    {"ErrorsNeverAddUp",
+     MidiFile(3,
+              {WithEnd({0x01, 0xC0, 0x01, 0x01, 0xC0, 0x02, 0x01, 0xC0, 0x03, 0x01, 0xC0, 0x04})}),
+     2,
+     MidiFile(2,
+              {WithEnd({0x01, 0xC0, 0x01, 0x00, 0xC0, 0x02, 0x01, 0xC0, 0x03, 0x01, 0xC0, 0x04})}),
+     {5, 4, 0, 0, 0, 1.0 / 3, 1.0 / 3 / 2 * 500}},
+    // The second tempo (60 a minute) holds from tick 96 across the tracks.
+    {"MillisecondsFromTheTempoMap",
+     MidiFile(96, {WithEnd({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x60, 0xFF, 0x51, 0x03, 0x0F,
+                            0x42, 0x40}),
+                   WithEnd({0x01, 0xC0, 0x01, 0x60, 0xC0, 0x02})}),
+     48,
+     MidiFile(48, {WithEnd({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x30, 0xFF, 0x51, 0x03, 0x0F,
+                            0x42, 0x40}),
+                   WithEnd({0x01, 0xC0, 0x01, 0x30, 0xC0, 0x02})}),
+     {6, 3, 0, 0, 0, 0.5, 2 * kHalfTickAt48}},
+    // Format 2: the first track's tempo is its own; the second plays at 120.
+    {"FormatTwoTracksKeepTheirOwnTempo",
+     WithFormat(MidiFile(96, {WithEnd({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}),
+                              WithEnd({0x01, 0xC0, 0x01, 0x60, 0xC0, 0x02})}),
+                2),
+     48,
+     WithFormat(MidiFile(48, {WithEnd({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}),
+                              WithEnd({0x01, 0xC0, 0x01, 0x30, 0xC0, 0x02})}),
+                2),
+     {5, 3, 0, 0, 0, 0.5, kHalfTickAt48}},
+};
+
+void PrintTo(const RoundCase& c, std::ostream* out) { *out << c.name; }
+
+class RoundRescaleTest : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundRescaleTest, WritesTheNearestTicksAndStatesTheCost) {
+    const RoundCase& c = GetParam();
+    RescaleReport report;
+    EXPECT_EQ(Rescaled(c.input, c.to, true, &report), c.expected);
+    const RoundingCost& cost = report.cost;
+    EXPECT_EQ(cost.events, c.cost.events);
+    EXPECT_EQ(cost.eventsMoved, c.cost.eventsMoved);
+    EXPECT_EQ(cost.notesMoved, c.cost.notesMoved);
+    EXPECT_EQ(cost.notesLengthened, c.cost.notesLengthened);
+    EXPECT_EQ(cost.eventsPushed, c.cost.eventsPushed);
+    EXPECT_NEAR(cost.maxErrorTicks, c.cost.maxErrorTicks, 1e-9);
+    EXPECT_NEAR(cost.maxErrorMs, c.cost.maxErrorMs, 1e-9);
+    EXPECT_EQ(report.exact, cost.eventsMoved == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RoundRescaleTest, ::testing::ValuesIn(kRoundCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct StrictCase {
+    const char* name;
+    Bytes input;
+    Kind kind;
+    std::int32_t track;
+    std::int64_t offset;
+};
+
+Bytes WithHeaderLength(Bytes file, std::uint8_t length) {
+    file[7] = length;
+    return file;
+}
+
+Bytes WithTrackCount(Bytes file, std::uint8_t count) {
+    file[11] = count;
+    return file;
+}
+
+// Files the check reads its own way, which a writer would have to guess at.
+const StrictCase kStrictCases[] = {
+    // The check takes 0x10 0x3C as a meta event under running status 0xFF;
+    // a player takes the 0x3C at offset 32 for a note off's key.
+    {"DataAfterAMetaEvent",
+     MidiFile(96,
+              {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x01, 'a', 0x10, 0x3C, 0x00})}),
+     Kind::DataAfterMetaOrSysex, 1, 32},
+    {"DataAfterSystemExclusive",
+     MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0xF0, 0x01, 0xF7, 0x10, 0x3C, 0x00})}),
+     Kind::DataAfterMetaOrSysex, 1, 31},
+    // The second track opens with a data byte: the check lends it the first
+    // track's note on.
+    {"RunningStatusFromAnotherTrack",
+     MidiFile(960, {{0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x3C, 0x00},
+                    WithEnd({0x83, 0x60, 0x3E, 0x64, 0x83, 0x60, 0x3E, 0x00})}),
+     Kind::DataWithoutStatus, 2, 40},
+    // The note on's data runs past the chunk's end; the check absorbs it.
+    {"AnEventPastTheChunkEnd", MidiFile(96, {{0x00, 0x90, 0x3C}}), Kind::EventCutShort, 1, 23},
+    // The last delta time's second byte is the next chunk's "M".
+    {"ADeltaTimeIntoTheNextChunk",
+     MidiFile(410, {{0x00, 0x90, 0x3C, 0x64, 0x81}, testing::kEndOfTrack}), Kind::EventCutShort, 1,
+     27},
+    {"MoreTrackChunksThanTheHeaderSays",
+     WithTrackCount(MidiFile(96, {testing::kEndOfTrack, testing::kEndOfTrack}), 1),
+     Kind::TrackCountMismatch, 0, 26},
+    {"AStatusByteNoFileHolds", MidiFile(96, {WithEnd({0x00, 0xF4})}), Kind::UndefinedStatus, 1, 23},
+    {"AStatusByteAmongData", MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x90})}), Kind::StatusInData,
+     1, 25},
+    // The check never reads the header's length and finds the track at 14.
+    {"AHeaderLengthOtherThanSix", WithHeaderLength(MidiFile(96, {testing::kEndOfTrack}), 10),
+     Kind::HeaderLength, 0, 4},
+};
+
+void PrintTo(const StrictCase& c, std::ostream* out) { *out << c.name; }
+
+class StrictReadingTest : public ::testing::TestWithParam<StrictCase> {};
+
+TEST_P(StrictReadingTest, RefusesWithTheTrackAndOffsetAndWritesNothing) {
+    const StrictCase& c = GetParam();
+    ASSERT_TRUE(testing::WalkFile(c.input).outcome.completed) << "the check reads it";
+    testing::TempDirectory dir;
+    dir.Write("in.mid", c.input);
+    for (const bool round : {false, true}) {
+        const RescaleResult result =
+            RescaleFile(Utf8FromPath(dir.path() / "in.mid"), Utf8FromPath(dir.path() / "out.mid"),
+                        {std::nullopt, round, false});
+        ASSERT_TRUE(std::holds_alternative<RescaleRefusal>(result));
+        const RescaleRefusal& refusal = std::get<RescaleRefusal>(result);
+        EXPECT_EQ(refusal.kind, c.kind);
+        EXPECT_EQ(refusal.track, c.track);
+        EXPECT_EQ(refusal.offset, c.offset);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StrictReadingTest, ::testing::ValuesIn(kStrictCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RescaleTest, ADeltaTimeBeyondTheLargestQuantityIsRefused) {
+    // Division 1 and a delta time of 2^24 ticks: at 32 it would need 2^29.
+    const Bytes file =
+        MidiFile(1, {WithEnd({0x00, 0xC0, 0x01, 0x88, 0x80, 0x80, 0x00, 0xC0, 0x02})});
+    const RescaleRefusal refusal = Refused(file, 32);
+    EXPECT_EQ(refusal.kind, Kind::DeltaTooLarge);
+    EXPECT_EQ(refusal.track, 1);
+    EXPECT_EQ(refusal.tick, 1 << 24);
+    // At 15 it fits: 2^24 × 15 < 0x0FFFFFFF.
+    EXPECT_FALSE(Rescaled(file, 15).empty());
 }
 
 TEST(RescaleTest, AWrittenFileThatDiffersIsCaught) {
-    const Bytes file = MidiFile(960, {WithEnd({0x83, 0x60, 0x90, 0x3C, 0x64})});
-    const RescalePlan plan = PlanFor(file, std::nullopt);
-    RescaleResult result = RescaleImage(testing::ImageOf(file), plan);
-    ASSERT_EQ(VerifyRescaled(result.image, plan, result.events), "");
-    FileImage changedNote = result.image;
-    changedNote[changedNote.size() - 7] = 0x80; // note on becomes note off
-    EXPECT_EQ(VerifyRescaled(changedNote, plan, result.events),
-              "the written file's events differ from the input's");
-    FileImage changedDivision = result.image;
+    const Bytes file =
+        MidiFile(960, {WithEnd({0x83, 0x60, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00})});
+    const Bytes good = Rescaled(file, std::nullopt);
+    const TempoMap tempos;
+    ASSERT_EQ(VerifyRewritten(file, good, 2, tempos), std::nullopt);
+    const auto expectCaught = [&](const char* what, Bytes written) {
+        const auto refusal = VerifyRewritten(file, written, 2, tempos);
+        EXPECT_TRUE(refusal.has_value()) << what;
+        if (refusal) {
+            EXPECT_EQ(refusal->kind, Kind::WrittenFileDiffers) << what;
+        }
+    };
+    Bytes changedNote = good;
+    changedNote[24] = 0x3D; // the note on's key
+    expectCaught("another key", changedNote);
+    Bytes changedTick = good;
+    changedTick[22] = 2; // the note on's delta time
+    expectCaught("another tick", changedTick);
+    Bytes changedDivision = good;
     changedDivision[13] = 4;
-    EXPECT_EQ(VerifyRescaled(changedDivision, plan, result.events),
-              "the written file checks to other numbers than expected");
-    FileImage cut = result.image;
-    cut.resize(cut.size() - 2);
-    EXPECT_EQ(VerifyRescaled(cut, plan, result.events).rfind("the written file does not check", 0),
-              0U);
+    expectCaught("another division", changedDivision);
+    Bytes longer = good;
+    longer.push_back(0);
+    expectCaught("a byte more", longer);
 }
 
-struct PlanCase {
+struct ChoiceCase {
     const char* name;
     CheckOutcome outcome;
-    std::optional<std::int32_t> to;
-    std::variant<RescalePlan, std::string> expected;
+    RescaleOptions options;
+    std::variant<std::int32_t, Kind> expected;
 };
 
 CheckOutcome Completed(std::int32_t division, std::int32_t divisor) {
-    return {true, true, division, 1, divisor, ""};
+    CheckOutcome outcome;
+    outcome.found = outcome.completed = true;
+    outcome.division = division;
+    outcome.tracks = 1;
+    outcome.divisor = divisor;
+    return outcome;
 }
 
-const PlanCase kPlanCases[] = {
-    {"OptimalByDefault", Completed(480, 120), std::nullopt, RescalePlan{480, 120, 4, 120}},
-    {"ExactButCoarserThanTheDivision", Completed(480, 120), 160, RescalePlan{480, 120, 160, 3}},
-    {"TheDivisionItself", Completed(480, 120), 480, RescalePlan{480, 120, 480, 1}},
-    {"NotADivisorOfTheDivision", Completed(480, 120), 64,
-     "64 would move events (division 480, common divisor 120); exact resolutions: 4, 8, 12, "
-     "16, 20, 24, 32, 40, 48, 60, 80, 96, 120, 160, 240, 480"},
-    {"FinerThanTheOptimal", Completed(480, 120), 2,
-     "2 would move events (division 480, common divisor 120); exact resolutions: 4, 8, 12, 16, "
-     "20, 24, 32, 40, 48, 60, 80, 96, 120, 160, 240, 480"},
-    // Finer than the optimal 6, and a divisor of 96, yet not a multiple of 6.
-    {"ADivisorOfTheDivisionThatMovesEvents", Completed(96, 16), 8,
-     "8 would move events (division 96, common divisor 16); exact resolutions: 6, 12, 24, 48, 96"},
-    {"SmpteDivision", Completed(0xE728, 0xE728), std::nullopt,
-     "the division counts SMPTE frames, not ticks per quarter note"},
-    {"DivisionZero", Completed(0, 16), std::nullopt,
-     "the division is 0: there is no resolution to divide"},
-    {"AFailedCheck",
-     {true, false, 96, 2, std::nullopt, "トラック番号 2が異常です"},
-     std::nullopt,
-     "トラック番号 2が異常です"},
+const ChoiceCase kChoiceCases[] = {
+    {"OptimalByDefault", Completed(480, 120), {}, 4},
+    {"ADivisor", Completed(480, 120), {160}, 160},
+    {"FinerExact", Completed(96, 24), {960}, 960},
+    {"TheLargest", Completed(96, 24), {32764}, 32764},
+    {"AMultipleOfTheOptimalThatIsNoDivisor", Completed(480, 120), {64}, 64},
+    {"NotAMultipleOfTheOptimal", Completed(480, 120), {66}, Kind::NotExact},
+    {"CoarserThanTheOptimal", Completed(480, 120), {2}, Kind::NotExact},
+    {"BetweenHalfTheDivisionAndIt", Completed(480, 1), {300}, Kind::NotExact},
+    {"FinerButNotAMultiple", Completed(96, 1), {100}, Kind::NotExact},
+    {"RoundingTakesAny", Completed(480, 1), {300, true}, 300},
+    {"Zero", Completed(480, 120), {0, true}, Kind::ResolutionOutOfRange},
+    {"SmpteSized", Completed(96, 24), {32768, true}, Kind::ResolutionOutOfRange},
+    {"SmpteDivision", Completed(0xE728, 0xE728), {}, Kind::SmpteDivision},
+    {"DivisionZero", Completed(0, 16), {}, Kind::ZeroDivision},
+    {"AFailedCheck", CheckOutcome{}, {}, Kind::CheckFailed},
 };
 
-void PrintTo(const PlanCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
 
-class PlanCaseTest : public ::testing::TestWithParam<PlanCase> {};
+class ChooseResolutionTest : public ::testing::TestWithParam<ChoiceCase> {};
 
-TEST_P(PlanCaseTest, PlansOrRefuses) {
-    const PlanCase& c = GetParam();
-    EXPECT_EQ(PlanRescale(c.outcome, c.to), c.expected);
+TEST_P(ChooseResolutionTest, ChoosesOrRefuses) {
+    const ChoiceCase& c = GetParam();
+    const auto chosen = ChooseResolution(c.outcome, c.options);
+    if (const auto* resolution = std::get_if<std::int32_t>(&c.expected)) {
+        ASSERT_TRUE(std::holds_alternative<std::int32_t>(chosen));
+        EXPECT_EQ(std::get<std::int32_t>(chosen), *resolution);
+    } else {
+        ASSERT_TRUE(std::holds_alternative<RescaleRefusal>(chosen));
+        EXPECT_EQ(std::get<RescaleRefusal>(chosen).kind, std::get<Kind>(c.expected));
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Outcomes, PlanCaseTest, ::testing::ValuesIn(kPlanCases),
+INSTANTIATE_TEST_SUITE_P(Outcomes, ChooseResolutionTest, ::testing::ValuesIn(kChoiceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A random file that checks: events of every kind on delta times that are
-// multiples of a unit, running status, bytes after End of Track and after
-// the last track.
+TEST(RescaleTest, ExactResolutions) {
+    EXPECT_EQ(ExactResolutions(480, 120),
+              (std::vector<std::int32_t>{4, 8, 12, 16, 20, 24, 32, 40, 48, 60, 80, 96, 120, 160,
+                                         240, 480}));
+    EXPECT_EQ(ExactResolutions(96, 16), (std::vector<std::int32_t>{6, 12, 24, 48, 96}));
+    EXPECT_TRUE(ExactResolutions(0, 16).empty());
+    EXPECT_TRUE(ExactResolutions(96, 0).empty());
+}
+
+// A random file that checks and reads strictly: events of every kind on
+// delta times that are multiples of a unit, running status, notes of every
+// length, bytes after End of Track and after the last track.
 Bytes RandomFile(std::mt19937& random) {
     const auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
@@ -205,17 +429,19 @@ Bytes RandomFile(std::mt19937& random) {
         Bytes data;
         const int events = pick(0, 30);
         for (int e = 0; e < events; ++e) {
-            const std::uint32_t delta = static_cast<std::uint32_t>(pick(0, 3000)) * unit;
+            const std::uint32_t delta =
+                static_cast<std::uint32_t>(pick(0, 1) == 0 ? pick(0, 3) : pick(0, 3000)) * unit;
             Bytes quantity;
             for (std::uint32_t rest = delta >> 7; rest != 0; rest >>= 7) {
                 quantity.insert(quantity.begin(), static_cast<std::uint8_t>(0x80 | (rest & 0x7F)));
             }
             quantity.push_back(static_cast<std::uint8_t>(delta & 0x7F));
             data.insert(data.end(), quantity.begin(), quantity.end());
-            switch (pick(0, 4)) {
-            case 0: // running status, when there is one
-                data.insert(data.end(), {0x90, 0x3C, 0x64});
-                data.insert(data.end(), {0x00, 0x3E, 0x64});
+            const auto key = static_cast<std::uint8_t>(0x3C + pick(0, 2));
+            switch (pick(0, 5)) {
+            case 0: // a note on, and another under running status
+                data.insert(data.end(),
+                            {0x90, key, 0x64, 0x00, static_cast<std::uint8_t>(key + 3), 0x64});
                 break;
             case 1:
                 data.insert(data.end(), {static_cast<std::uint8_t>(0xC0 | pick(0, 15)), 0x05});
@@ -224,10 +450,14 @@ Bytes RandomFile(std::mt19937& random) {
                 data.insert(data.end(), {0xF0, 0x03, 0x7E, 0x09, 0xF7});
                 break;
             case 3:
-                data.insert(data.end(), {0xFF, 0x01, 0x02, 'h', 'i'});
+                data.insert(data.end(), {0xFF, 0x51, 0x03, 0x07,
+                                         static_cast<std::uint8_t>(pick(0, 255)), 0x20});
+                break;
+            case 4:
+                data.insert(data.end(), {0x90, key, 0x00});
                 break;
             default:
-                data.insert(data.end(), {0x80, 0x3C, 0x00});
+                data.insert(data.end(), {0x80, key, 0x00});
                 break;
             }
         }
@@ -244,36 +474,82 @@ Bytes RandomFile(std::mt19937& random) {
     return file;
 }
 
-// Every exact resolution of a file that checks keeps its events and bytes.
-void ExpectEveryExactResolutionKeepsTheEvents(const Bytes& file, const std::string& name) {
-    const CheckOutcome outcome = CheckBytes(file);
-    if (!std::holds_alternative<RescalePlan>(PlanRescale(outcome, std::nullopt))) {
+// What must hold of a file written at any resolution, told from the check's
+// own walk of both files, not from the writer's reading: the same bytes
+// besides the division, lengths and delta times; the same events in the same
+// order; ticks that never decrease in a track; each tick the nearest one to
+// t × R ÷ division but for the moves the report owns up to; and, for an
+// exact resolution, the same file with and without rounding.
+void ExpectSoundRescale(const Bytes& file, std::int32_t resolution, const std::string& name) {
+    auto result = RescaleBytes(testing::ImageOf(file), {resolution, true, false});
+    if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
+        ASSERT_TRUE(IsStrictReadingRefusal(refusal->kind) || refusal->kind == Kind::CheckFailed ||
+                    refusal->kind == Kind::SmpteDivision || refusal->kind == Kind::ZeroDivision ||
+                    refusal->kind == Kind::DeltaTooLarge)
+            << name << " at " << resolution << ": kind " << static_cast<int>(refusal->kind);
         return;
     }
-    for (const std::int32_t resolution : ExactResolutions(*outcome.division, *outcome.divisor)) {
-        const RescalePlan plan = std::get<RescalePlan>(PlanRescale(outcome, resolution));
-        RescaleResult result = RescaleImage(testing::ImageOf(file), plan);
-        if (result.failure.find("runs over the end of its track chunk") != std::string::npos) {
-            continue;
+    const RescaledBytes& rescaled = std::get<RescaledBytes>(result);
+    const Bytes output(rescaled.image.begin(), rescaled.image.end());
+    const testing::WalkedFile before = testing::WalkFile(file);
+    const testing::WalkedFile after = testing::WalkFile(output);
+    ASSERT_TRUE(after.outcome.completed) << name;
+    ASSERT_EQ(*after.outcome.division, resolution) << name;
+    ASSERT_EQ(before.kept, after.kept) << name << " at " << resolution;
+    ASSERT_EQ(before.events.size(), after.events.size()) << name;
+    const std::int64_t division = *before.outcome.division;
+    std::int64_t off = 0;
+    for (std::size_t i = 0; i < before.events.size(); ++i) {
+        const auto [track, tick, status] = before.events[i];
+        const auto [outTrack, outTick, outStatus] = after.events[i];
+        ASSERT_EQ(std::pair(track, status), std::pair(outTrack, outStatus)) << name;
+        if (i > 0 && std::get<0>(after.events[i - 1]) == outTrack) {
+            ASSERT_LE(std::get<1>(after.events[i - 1]), outTick) << name << " event " << i;
         }
-        ASSERT_EQ(result.failure, "") << name;
-        ASSERT_EQ(VerifyRescaled(result.image, plan, result.events), "") << name;
-        const Bytes output(result.image.begin(), result.image.end());
-        ASSERT_EQ(testing::RescaleMismatch(file, output, plan.factor), "")
-            << name << " at " << resolution;
-        const CheckOutcome written = CheckBytes(output);
-        ASSERT_EQ(written.Optimal(), outcome.Optimal()) << name;
+        const std::int64_t nearest = (2 * tick * resolution + division) / (2 * division);
+        if (outTick != nearest) {
+            ASSERT_GT(outTick, nearest) << name << " event " << i;
+            ++off;
+        }
+    }
+    const RoundingCost& cost = rescaled.report.cost;
+    EXPECT_EQ(off, cost.notesLengthened + cost.eventsPushed) << name << " at " << resolution;
+    EXPECT_EQ(cost.events, std::ssize(before.events)) << name;
+    if (rescaled.report.exact) {
+        auto plain = RescaleBytes(testing::ImageOf(file), {resolution, false, false});
+        ASSERT_TRUE(std::holds_alternative<RescaledBytes>(plain)) << name;
+        EXPECT_EQ(std::get<RescaledBytes>(plain).image, rescaled.image) << name;
+        EXPECT_EQ(cost.eventsMoved, 0) << name;
     }
 }
 
-TEST(RescalePropertyTest, GeneratedFilesKeepTheirEventsAtEveryExactResolution) {
+// Every exact resolution no finer than the division, a finer one, and
+// lossy ones.
+void ExpectSoundAtManyResolutions(const Bytes& file, const std::string& name) {
+    const CheckOutcome outcome = testing::WalkFile(file).outcome;
+    if (!outcome.completed || !outcome.Optimal() || *outcome.division > kLargestResolution) {
+        return;
+    }
+    std::vector<std::int32_t> resolutions = ExactResolutions(*outcome.division, *outcome.divisor);
+    for (const std::int32_t resolution : {1, 7, 48, 96, 100, 960, 32767}) {
+        resolutions.push_back(resolution);
+    }
+    if (*outcome.Optimal() * 10 <= kLargestResolution) {
+        resolutions.push_back(*outcome.Optimal() * 10);
+    }
+    for (const std::int32_t resolution : resolutions) {
+        ExpectSoundRescale(file, resolution, name);
+    }
+}
+
+TEST(RescalePropertyTest, GeneratedFilesAtAnyResolution) {
     std::mt19937 random(20261213);
-    for (int i = 0; i < 300; ++i) {
-        ExpectEveryExactResolutionKeepsTheEvents(RandomFile(random), "file " + std::to_string(i));
+    for (int i = 0; i < 200; ++i) {
+        ExpectSoundAtManyResolutions(RandomFile(random), "file " + std::to_string(i));
     }
 }
 
-TEST(RescalePropertyTest, SharedFilesKeepTheirEventsAtEveryExactResolution) {
+TEST(RescalePropertyTest, SharedFilesAtAnyResolution) {
     const std::filesystem::path suite = QUORVEL_SHARED_MIDI_DIR;
     if (!std::filesystem::is_directory(suite)) {
         GTEST_SKIP() << "no edge-case MIDI files at " << suite;
@@ -281,7 +557,7 @@ TEST(RescalePropertyTest, SharedFilesKeepTheirEventsAtEveryExactResolution) {
     for (const auto& entry : std::filesystem::directory_iterator(suite)) {
         std::ifstream in(entry.path(), std::ios::binary);
         const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        ExpectEveryExactResolutionKeepsTheEvents(file, entry.path().filename().string());
+        ExpectSoundAtManyResolutions(file, entry.path().filename().string());
     }
 }
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace quorvel::cli {
+namespace quorvel {
 
 // A new file beside the one a program means to write, so that the target is
 // only ever replaced whole: written, flushed to the disk, and then renamed
@@ -14,6 +14,11 @@ namespace quorvel::cli {
 // nothing behind.
 class TemporaryFile {
 public:
+    // From now on Ctrl-C, SIGTERM and SIGHUP (a console's closing on
+    // Windows) remove the temporary file being written before the program
+    // ends as it would have.
+    static void RemoveOnInterrupt();
+
     // Creates an empty file of a fresh name in target's folder; the failure
     // text when none can be created.
     static std::optional<TemporaryFile> CreateBeside(const std::filesystem::path& target,
@@ -30,6 +35,10 @@ public:
     // Writes every byte, flushes them to the disk and closes the file. The
     // failure text, or empty.
     std::string WriteAll(std::span<const std::uint8_t> bytes);
+
+    // Gives the file the permission bits of target, which it is to replace.
+    // The failure text, or empty.
+    std::string TakePermissionsOf(const std::filesystem::path& target);
 
     // Renames the written file to target: over an existing one only when
     // replace is true, otherwise failing if target appeared meanwhile. The
@@ -52,4 +61,4 @@ private:
     bool kept_ = false;
 };
 
-} // namespace quorvel::cli
+} // namespace quorvel

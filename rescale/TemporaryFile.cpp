@@ -3,6 +3,7 @@
 #include "FileLoading.h"
 
 #include <algorithm>
+#include <csignal>
 #include <random>
 #include <system_error>
 
@@ -15,26 +16,63 @@
 #include <unistd.h>
 #endif
 
-namespace quorvel::cli {
+namespace quorvel {
 
 namespace {
 
-// ".NAME.1a2b3c4d.tmp": beside the target, recognisably its, and hidden from
-// the check's own directory listings on POSIX.
+// ".quorvel-1a2b3c4d.tmp": beside the target and hidden from the check's
+// own listings on POSIX. Its length does not depend on the target's, so
+// that any name the target may have leaves room for it.
 std::filesystem::path CandidateName(const std::filesystem::path& target, std::uint32_t suffix) {
     constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex(8, '0');
-    for (int i = 7; i >= 0; --i, suffix >>= 4) {
-        hex[static_cast<std::size_t>(i)] = kDigits[suffix & 0xF];
+    std::string name = ".quorvel-00000000.tmp";
+    for (std::size_t i = 16; i >= 9; --i, suffix >>= 4) {
+        name[i] = kDigits[suffix & 0xF];
     }
-    // Appended piece by piece: GCC 12 warns falsely on the chain of operator+.
-    std::string name = ".";
-    name += Utf8FromPath(target.filename());
-    name += '.';
-    name += hex;
-    name += ".tmp";
     return target.parent_path() / PathFromUtf8(name);
 }
+
+// The one temporary file being written, for a signal handler to remove: a
+// handler can reach nothing but such a fixed place, and may call nothing
+// but the system's own async-signal-safe functions. A program writes one
+// file at a time, so one place is enough.
+#ifdef _WIN32
+wchar_t g_interruptedPath[32768];
+#else
+char g_interruptedPath[4096];
+#endif
+volatile std::sig_atomic_t g_interruptedPathSet = 0;
+
+void RememberForInterrupt(const std::filesystem::path& path) {
+    g_interruptedPathSet = 0;
+    const auto& native = path.native();
+    constexpr std::size_t kRoom = sizeof(g_interruptedPath) / sizeof(g_interruptedPath[0]);
+    if (native.size() >= kRoom) {
+        return;
+    }
+    std::copy(native.begin(), native.end(), g_interruptedPath);
+    g_interruptedPath[native.size()] = 0;
+    g_interruptedPathSet = 1;
+}
+
+void ForgetForInterrupt() { g_interruptedPathSet = 0; }
+
+#ifdef _WIN32
+BOOL WINAPI RemoveOnConsoleEvent(DWORD /*event*/) {
+    if (g_interruptedPathSet) {
+        DeleteFileW(g_interruptedPath);
+    }
+    return FALSE; // and let the system end the program as it would
+}
+#else
+void RemoveOnSignal(int signal) {
+    if (g_interruptedPathSet) {
+        unlink(g_interruptedPath);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+#endif
 
 #ifdef _WIN32
 // The system's own words, in UTF-16 and so in any language, made UTF-8.
@@ -61,6 +99,16 @@ std::string ErrnoText() { return std::generic_category().message(errno); }
 
 } // namespace
 
+void TemporaryFile::RemoveOnInterrupt() {
+#ifdef _WIN32
+    SetConsoleCtrlHandler(RemoveOnConsoleEvent, TRUE);
+#else
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        std::signal(signal, RemoveOnSignal);
+    }
+#endif
+}
+
 std::optional<TemporaryFile> TemporaryFile::CreateBeside(const std::filesystem::path& target,
                                                          std::string& failure) {
     std::random_device entropy;
@@ -71,6 +119,7 @@ std::optional<TemporaryFile> TemporaryFile::CreateBeside(const std::filesystem::
         HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
+            RememberForInterrupt(path);
             return TemporaryFile(std::move(path), handle);
         }
         if (GetLastError() != ERROR_FILE_EXISTS) {
@@ -80,6 +129,7 @@ std::optional<TemporaryFile> TemporaryFile::CreateBeside(const std::filesystem::
 #else
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
+            RememberForInterrupt(path);
             return TemporaryFile(std::move(path), fd);
         }
         if (errno != EEXIST) {
@@ -104,7 +154,17 @@ TemporaryFile::~TemporaryFile() {
     if (!kept_) {
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
+        ForgetForInterrupt();
     }
+}
+
+std::string TemporaryFile::TakePermissionsOf(const std::filesystem::path& target) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(target, error);
+    if (!error) {
+        std::filesystem::permissions(path_, status.permissions(), error);
+    }
+    return error ? error.message() : std::string();
 }
 
 void TemporaryFile::Close() {
@@ -189,7 +249,8 @@ std::string TemporaryFile::MoveTo(const std::filesystem::path& target, bool repl
     }
 #endif
     kept_ = true;
+    ForgetForInterrupt();
     return {};
 }
 
-} // namespace quorvel::cli
+} // namespace quorvel

@@ -1,0 +1,113 @@
+#include "RescaleFile.h"
+
+#include "FileLoading.h"
+#include "PathCheck.h"
+#include "SafeWrite.h"
+#include "TickRewrite.h"
+
+#include <optional>
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+struct Prepared {
+    FileImage input;
+    RescaleReport report;
+    TempoMap tempos;
+    FileImage output; // empty unless written
+};
+
+// Chooses the resolution for a checked image, reads it strictly and, when
+// asked to, writes it again in memory.
+std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutcome& outcome,
+                                               const RescaleOptions& options, bool write) {
+    const auto chosen = ChooseResolution(outcome, options);
+    if (const auto* refusal = std::get_if<RescaleRefusal>(&chosen)) {
+        return *refusal;
+    }
+    Prepared prepared;
+    prepared.input = std::move(image);
+    RescaleReport& report = prepared.report;
+    report.division = *outcome.division;
+    report.divisor = *outcome.divisor;
+    report.resolution = std::get<std::int32_t>(chosen);
+    report.exact = IsExactResolution(report.division, report.divisor, report.resolution);
+    auto tempos = ReadTempoMap(prepared.input);
+    if (auto* refusal = std::get_if<RescaleRefusal>(&tempos)) {
+        return std::move(*refusal);
+    }
+    prepared.tempos = std::move(std::get<TempoMap>(tempos));
+    auto rewritten = RewriteAtResolution(prepared.input, report.resolution, prepared.tempos, write);
+    if (auto* refusal = std::get_if<RescaleRefusal>(&rewritten)) {
+        return std::move(*refusal);
+    }
+    Rewritten& done = std::get<Rewritten>(rewritten);
+    report.tracks = done.tracks;
+    report.cost = done.cost;
+    prepared.output = std::move(done.image);
+    return prepared;
+}
+
+// Checks and loads the file at input, then prepares it.
+std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
+                                                   const RescaleOptions& options, bool write) {
+    FileImage image;
+    const CheckOutcome outcome = CheckPath(input, {}, [&](ResolutionCheck& check) {
+        if (check.Outcome().completed) {
+            image = check.TakeImage();
+        }
+    });
+    return Prepare(std::move(image), outcome, options, write);
+}
+
+} // namespace
+
+RescaleResult RescaleFile(const std::string& input, const std::string& output,
+                          const RescaleOptions& options) {
+    const std::filesystem::path inputPath = PathFromUtf8(input);
+    const std::filesystem::path outputPath = PathFromUtf8(output);
+    if (auto refusal = RefusedOutput(inputPath, outputPath, options.replace)) {
+        return std::move(*refusal);
+    }
+    auto prepared = PrepareFile(input, options, true);
+    if (auto* refusal = std::get_if<RescaleRefusal>(&prepared)) {
+        return std::move(*refusal);
+    }
+    const Prepared& ready = std::get<Prepared>(prepared);
+    const auto check = [&](std::span<const std::uint8_t> written) {
+        return VerifyRewritten(ready.input, written, ready.report.resolution, ready.tempos);
+    };
+    if (auto refusal = WriteSafely(inputPath, outputPath, ready.output, options.replace, check)) {
+        return std::move(*refusal);
+    }
+    return ready.report;
+}
+
+RescaleResult EstimateRescale(const std::string& input, const RescaleOptions& options) {
+    auto prepared = PrepareFile(input, options, false);
+    if (auto* refusal = std::get_if<RescaleRefusal>(&prepared)) {
+        return std::move(*refusal);
+    }
+    return std::get<Prepared>(prepared).report;
+}
+
+std::variant<RescaledBytes, RescaleRefusal> RescaleBytes(FileImage bytes,
+                                                         const RescaleOptions& options) {
+    SilentWindow window;
+    ResolutionCheck check(window);
+    check.CheckImage(std::move(bytes));
+    auto prepared = Prepare(check.TakeImage(), check.Outcome(), options, true);
+    if (auto* refusal = std::get_if<RescaleRefusal>(&prepared)) {
+        return std::move(*refusal);
+    }
+    Prepared& ready = std::get<Prepared>(prepared);
+    if (auto refusal =
+            VerifyRewritten(ready.input, ready.output, ready.report.resolution, ready.tempos)) {
+        return std::move(*refusal);
+    }
+    return RescaledBytes{ready.report, std::move(ready.output)};
+}
+
+} // namespace quorvel

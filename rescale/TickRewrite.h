@@ -1,0 +1,41 @@
+#pragma once
+
+#include "AnalysisState.h"
+#include "RescaleRefusal.h"
+#include "TempoMap.h"
+#include "TickPlanner.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <variant>
+
+namespace quorvel {
+
+// The tempo map of a file read strictly, or why it cannot be read so.
+std::variant<TempoMap, RescaleRefusal> ReadTempoMap(std::span<const std::uint8_t> file);
+
+struct Rewritten {
+    FileImage image; // empty unless written
+    RoundingCost cost;
+    std::int32_t tracks = 0;
+};
+
+// The file at another resolution: each event at the tick the planner gives
+// it, written as the shortest delta time; each track's length made true;
+// the division replaced; every other byte kept as it is, in order. With
+// `write` false, only what it would cost. At the file's own division the
+// bytes are copied as they are.
+std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std::uint8_t> file,
+                                                            std::int32_t resolution,
+                                                            const TempoMap& tempos, bool write);
+
+// Holds a written file against its input, both read strictly and side by
+// side: the same header but the division, which is resolution; the same
+// events with the same bytes, each at the tick planned for it; the same
+// bytes after each track's events and after the last track.
+std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> input,
+                                              std::span<const std::uint8_t> written,
+                                              std::int32_t resolution, const TempoMap& tempos);
+
+} // namespace quorvel

@@ -119,8 +119,8 @@ std::string ReportText(const RescaleReport& report) {
     }
     const RoundingCost& cost = report.cost;
     std::string text = resolution + was + ", rounded): " + std::to_string(cost.eventsMoved) +
-                       " of " + Plural(cost.events, "event", "events") + " moved, " +
-                       Plural(cost.notesMoved, "note", "notes") + "; largest error " +
+                       " of " + Plural(cost.events, "event", "events") + " moved (" +
+                       Plural(cost.notesMoved, "note", "notes") + "); largest error " +
                        Fixed(cost.maxErrorTicks, 2) + " ticks (" + Fixed(cost.maxErrorMs, 2) +
                        " ms); " + Plural(cost.notesLengthened, "note", "notes") +
                        " lengthened to keep one tick";

@@ -1,9 +1,13 @@
 #include "Form1.h"
+#include "DisplayTexts.h"
 #include "DriveList.h"
+#include "FileLoading.h"
 #include "FileList.h"
 #include "FileNameLabel.h"
 #include "MidiBytes.h"
 #include "PauseThrottle.h"
+#include "ResolutionCheck.h"
+#include "SilentWindow.h"
 #include "TempDirectory.h"
 #include "VersionBox.h"
 
@@ -19,6 +23,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
@@ -86,6 +91,63 @@ ShownComparison OpenComparison(const std::function<void()>& open) {
     open();
     return shown;
 }
+
+// Answers the comparison's questions in place of Qt's dialogs, and keeps
+// what it was asked.
+struct FakeSaveQuestions : SaveQuestions {
+    bool confirm = true;
+    QString output; // the path chosen; the suggested one when null, none when empty
+    QStringList questions;
+    QStringList suggested;
+    int beeps = 0;
+
+    bool ConfirmRounding(QWidget* /*parent*/, const QString& question) override {
+        questions << question;
+        return confirm;
+    }
+    QString AskOutputPath(QWidget* /*parent*/, const QString& suggestion) override {
+        suggested << suggestion;
+        return output.isNull() ? suggestion : output;
+    }
+    void Beep() override { ++beeps; }
+};
+
+// The division and the optimal line quorvel-check gives a file.
+QString CheckedLine(const std::filesystem::path& file) {
+    quorvel::SilentWindow window(quorvel::Utf8FromPath(file.parent_path()),
+                                 quorvel::Utf8FromPath(file.filename()));
+    quorvel::ResolutionCheck check(window);
+    check.StartCalc();
+    const quorvel::CheckOutcome& outcome = check.Outcome();
+    if (!outcome.completed) {
+        return QString::fromStdString(outcome.failure);
+    }
+    return QString::fromStdString(
+        quorvel::ResolutionText(*outcome.division) + "  " +
+        quorvel::OptimalResolutionText(*outcome.division, *outcome.divisor));
+}
+
+// Checks name in the test's folder and opens its comparison, where act
+// runs; the comparison is closed after it.
+void InComparisonOf(Form1& form, const std::filesystem::path& folder, const QString& name,
+                    const std::function<void(GridDialog&)>& act) {
+    auto* files = form.findChild<FileList*>("File1");
+    files->setPath(QString::fromStdString(folder.string()));
+    files->setCurrentItem(files->findItems(name, Qt::MatchExactly).front());
+    QTest::mouseClick(form.findChild<QPushButton*>("Command1"), Qt::LeftButton);
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<GridDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        act(*dialog);
+        acted = true;
+        dialog->reject();
+    });
+    QTest::mouseDClick(form.findChild<QLabel*>("Label1_2"), Qt::LeftButton);
+    QVERIFY(acted);
+}
+
+QString ResultLine(GridDialog& dialog) { return dialog.findChild<QLabel*>("SaveResult")->text(); }
 
 } // namespace
 
@@ -254,9 +316,9 @@ private slots:
             OpenComparison([&] { QTest::mouseDClick(line, Qt::LeftButton); });
         QCOMPARE(shown.title, QStringLiteral("分解能の比較 ― grid.mid"));
         QCOMPARE(shown.rows.size(), 12);
-        QCOMPARE(shown.rows[0], QStringList({"1", "2", "1", "25", "1 / 24"}));
-        QCOMPARE(shown.rows[3], QStringList({"4", "1", "0", "1", "1 / 25"}));
-        QCOMPARE(shown.rows[11], QStringList({"96", "0", "0", "0", "―"}));
+        QCOMPARE(shown.rows[0], QStringList({"1", "2", "1", "25", "130.21", "1 / 24"}));
+        QCOMPARE(shown.rows[3], QStringList({"4", "1", "0", "1", "5.21", "1 / 25"}));
+        QCOMPARE(shown.rows[11], QStringList({"96", "0", "0", "0", "0.00", "―"}));
         QCOMPARE(shown.highlighted, QStringLiteral("96"));
         QVERIFY(!shown.sidewaysScroll);
 
@@ -271,6 +333,98 @@ private slots:
         const ShownComparison again = OpenComparison([&] { compare->trigger(); });
         QCOMPARE(again.title, QStringLiteral("分解能の比較 ― grid.mid"));
         QCOMPARE(again.rows, shown.rows);
+    }
+
+    void anExactRowIsSavedWithoutAQuestion() {
+        // Division 96, deltas of 24: optimal 4, the row selected on opening.
+        dir_->Write("曲.mid", MidiFile(96, {{0x18, 0x90, 0x3C, 0x64, 0x18, 0x80, 0x3C, 0x00, 0x00,
+                                             0xFF, 0x2F, 0x00}}));
+        FakeSaveQuestions questions;
+        form_->useSaveQuestions(questions);
+        InComparisonOf(*form_, dir_->path(), "曲.mid", [&](GridDialog& dialog) {
+            // Alt+S is the button's; a shortcut needs an active window, which
+            // the tests do not depend on, so the button is pressed.
+            auto* button = dialog.findChild<QPushButton*>("SaveRowButton");
+            QCOMPARE(button->shortcut(), QKeySequence(QStringLiteral("Alt+S")));
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(
+                ResultLine(dialog),
+                QStringLiteral("曲-4.mid を分解能 4 で保存しました（動いたイベントはありません）"));
+        });
+        QVERIFY(questions.questions.isEmpty());
+        QCOMPARE(questions.suggested, QStringList(QString::fromStdString(
+                                          quorvel::Utf8FromPath(dir_->path() / "曲-4.mid"))));
+        QCOMPARE(CheckedLine(dir_->path() / "曲-4.mid"),
+                 QStringLiteral("分解能－4  最適分解能－4÷1＝4"));
+        QCOMPARE(questions.beeps, 0);
+    }
+
+    void enterOnARowSavesItAndALossyOneAsksFirst() {
+        // kSong: division 480, a note at tick 120. At 1 it moves.
+        FakeSaveQuestions questions;
+        questions.confirm = false;
+        form_->useSaveQuestions(questions);
+        InComparisonOf(*form_, dir_->path(), "song.mid", [&](GridDialog& dialog) {
+            auto* table = dialog.findChild<QTableWidget*>("GridTable");
+            table->setFocus();
+            table->selectRow(0);
+            QTest::keyClick(table, Qt::Key_Return);
+            QCOMPARE(questions.questions.size(), 1);
+            QVERIFY(questions.suggested.isEmpty());
+            QVERIFY(!std::filesystem::exists(dir_->path() / "song-1.mid"));
+            questions.confirm = true;
+            QTest::keyClick(table, Qt::Key_Return);
+        });
+        QCOMPARE(questions.questions.size(), 2);
+        QVERIFY(questions.questions[0].contains(QStringLiteral("動くイベント: 2 個（全 2 個）")));
+        QVERIFY(questions.questions[0].contains(
+            QStringLiteral("最大のずれ: 0.25 ティック（125.00 ms）")));
+        QCOMPARE(CheckedLine(dir_->path() / "song-1.mid"),
+                 QStringLiteral("分解能－1  最適分解能－1÷1＝1"));
+    }
+
+    void aTypedResolutionFinerThanTheDivisionIsSaved() {
+        FakeSaveQuestions questions;
+        form_->useSaveQuestions(questions);
+        InComparisonOf(*form_, dir_->path(), "song.mid", [&](GridDialog& dialog) {
+            dialog.findChild<QSpinBox*>("TypedResolution")->setValue(960);
+            QTest::mouseClick(dialog.findChild<QPushButton*>("SaveTypedButton"), Qt::LeftButton);
+        });
+        QVERIFY(questions.questions.isEmpty());
+        QCOMPARE(CheckedLine(dir_->path() / "song-960.mid"),
+                 QStringLiteral("分解能－960  最適分解能－960÷240＝4"));
+    }
+
+    void theInputChosenAsTheOutputIsRefused() {
+        FakeSaveQuestions questions;
+        questions.output = QString::fromStdString(quorvel::Utf8FromPath(dir_->path() / "song.mid"));
+        form_->useSaveQuestions(questions);
+        InComparisonOf(*form_, dir_->path(), "song.mid", [&](GridDialog& dialog) {
+            dialog.saveAt(4);
+            QCOMPARE(ResultLine(dialog), QStringLiteral("出力先が入力ファイルです"));
+        });
+        QCOMPARE(questions.beeps, 1);
+        QCOMPARE(dir_->Read("song.mid"), kSong);
+    }
+
+    void aFileThatWouldBeWrittenFromAGuessIsRefused() {
+        // A data byte after a text event: the check reads on under running
+        // status 0xFF; a writer must not guess.
+        dir_->Write("meta.mid", MidiFile(96, {{0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x01, 'a',
+                                               0x10, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}}));
+        FakeSaveQuestions questions;
+        form_->useSaveQuestions(questions);
+        InComparisonOf(*form_, dir_->path(), "meta.mid", [&](GridDialog& dialog) {
+            dialog.saveAt(96);
+            QCOMPARE(ResultLine(dialog),
+                     QStringLiteral("トラック番号 1でメタイベントかシステムエクスクルーシブの直後に"
+                                    "ステータスのないデータがあります (オフセット－0x20)"));
+        });
+        QCOMPARE(questions.beeps, 1);
+        QVERIFY(questions.suggested.isEmpty());
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(dir_->path()),
+                               std::filesystem::directory_iterator()),
+                 6);
     }
 
     void keyboardAloneChecksTheFirstFile() {

@@ -80,7 +80,10 @@ protected:
                                                      'a', 0x10, 0x3C, 0x00})}));
         std::filesystem::create_directory(dir.path() / "folder");
     }
-    std::string Path(const std::string& name) const { return Utf8FromPath(dir.path() / name); }
+    // With the platform's own separators, as the program joins names.
+    std::string Path(const std::string& name) const {
+        return Utf8FromPath((dir.path() / PathFromUtf8(name)).make_preferred());
+    }
 
     testing::TempDirectory dir;
 };
@@ -141,7 +144,7 @@ const Written kWritten[] = {
      "分解能－8  最適分解能－8÷2＝4"},
     {"Rounded",
      {"--round", "--to", "3"},
-     "resolution 3 (was 960, rounded): 3 of 3 events moved, 2 notes; largest error 0.25 ticks "
+     "resolution 3 (was 960, rounded): 3 of 3 events moved (2 notes); largest error 0.25 ticks "
      "(41.67 ms); 0 notes lengthened to keep one tick",
      "分解能－3  最適分解能－3÷1＝3"},
 };
@@ -170,7 +173,7 @@ TEST_F(QuorvelRescaleTest, RoundsAHumanisedFileToTheNearestTicks) {
         Rescale({"--round", "--to", "96", Path("humanised.mid"), Path("96.mid")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Path("96.mid") +
-                           ": resolution 96 (was 480, rounded): 4 of 7 events moved, 3 notes; "
+                           ": resolution 96 (was 480, rounded): 4 of 7 events moved (3 notes); "
                            "largest error 1.00 ticks (5.21 ms); 1 note lengthened to keep one "
                            "tick, 1 event moved after them\n");
     // Ticks 0, 2, 25, 49, 97 and 98, and End of Track at 98.

@@ -1,5 +1,9 @@
 #include "Form1.h"
 
+#include "BusyCursor.h"
+#include "FileLoading.h"
+#include "PathCheck.h"
+
 #include "DirectoryList.h"
 #include "DisplayTexts.h"
 #include "DriveList.h"
@@ -72,15 +76,6 @@ QString StepsToolTip(const std::vector<quorvel::DivisorStep>& steps) {
     }
     return lines.join('\n');
 }
-
-// The busy cursor over the whole application for as long as it lives.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 } // namespace
 
@@ -211,7 +206,19 @@ void Form1::checkSelectedFile() {
             tip += '\n' + StepsToolTip(steps_.Steps());
         }
         optimalLine->setToolTip(tip);
-        comparison_ = Comparison{File1->selectedName(), grid_.Rows(), outcome.Optimal()};
+        comparison_ = GridComparison{quorvel::ComposePath(FileListDirectory(), SelectedFileName()),
+                                     File1->selectedName(), grid_.Rows(), outcome.Optimal()};
+        if (!grid_.TemposComplete()) {
+            // A tempo track after the tracks it times: walk once more with the
+            // whole tempo map, so that the milliseconds are true.
+            const BusyCursor busy;
+            quorvel::ResolutionGrid timed;
+            timed.UseTempoMap(grid_.Tempos());
+            std::vector<quorvel::WalkObserver*> observers{&timed};
+            quorvel::CheckPath(comparison_->path, observers,
+                               [](const quorvel::ResolutionCheck&) {});
+            comparison_->rows = timed.Rows();
+        }
         optimalLine->findChild<QAction*>(QStringLiteral("CompareAction"))->setEnabled(true);
     }
     if (closeAfterCheck_) {
@@ -224,7 +231,7 @@ void Form1::showGridComparison() {
     if (!comparison_ || check_.IsRunning()) {
         return;
     }
-    GridDialog dialog(comparison_->fileName, comparison_->rows, comparison_->optimal, this);
+    GridDialog dialog(*comparison_, *saveQuestions_, this);
     dialog.exec();
 }
 

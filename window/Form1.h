@@ -2,9 +2,11 @@
 
 #include "CheckWindow.h"
 #include "DivisorSteps.h"
+#include "GridDialog.h"
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
 #include "ResolutionGrid.h"
+#include "SaveQuestions.h"
 
 #include <QDialog>
 
@@ -32,6 +34,10 @@ public:
     // file manager's "Open with"): one "*.mid" file the file list would show
     // is shown and checked as a dropped file is; anything else is "no file".
     void openFiles(const QStringList& paths);
+
+    // Who answers the comparison's questions before a save: Qt's dialogs
+    // unless the tests answer instead. questions must outlive the window.
+    void useSaveQuestions(SaveQuestions& questions) { saveQuestions_ = &questions; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,12 +78,9 @@ private:
     quorvel::ResolutionGrid grid_;
     // The comparison for the result lines 1 and 2 show, which are those of
     // the last check that completed: a failed check leaves them.
-    struct Comparison {
-        QString fileName;
-        std::vector<quorvel::GridRow> rows;
-        std::optional<std::int32_t> optimal;
-    };
-    std::optional<Comparison> comparison_;
+    std::optional<GridComparison> comparison_;
+    DialogSaveQuestions dialogQuestions_;
+    SaveQuestions* saveQuestions_ = &dialogQuestions_;
     PauseThrottle pauseThrottle_;
     // Set when the user closed the window during a check: it closes once the
     // check has stopped, so the check never runs on a window being torn down.

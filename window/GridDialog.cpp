@@ -1,11 +1,24 @@
 #include "GridDialog.h"
 
+#include "BusyCursor.h"
+#include "FileLoading.h"
+#include "QtText.h"
+#include "RescaleFile.h"
+#include "RescaleMessages.h"
+#include "SaveQuestions.h"
+
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <variant>
 
 namespace {
 
@@ -16,58 +29,164 @@ QString FirstOffGrid(const std::optional<quorvel::GridPosition>& first) {
 
 } // namespace
 
-GridDialog::GridDialog(const QString& fileName, const std::vector<quorvel::GridRow>& rows,
-                       std::optional<std::int32_t> optimal, QWidget* parent)
-    : QDialog(parent) {
-    setWindowTitle(QStringLiteral("分解能の比較 ― ") + fileName);
+GridDialog::GridDialog(GridComparison comparison, SaveQuestions& questions, QWidget* parent)
+    : QDialog(parent), comparison_(std::move(comparison)), questions_(questions) {
+    setWindowTitle(QStringLiteral("分解能の比較 ― ") + comparison_.fileName);
     setModal(true);
 
-    auto* table = new QTableWidget(static_cast<int>(rows.size()), 5, this);
-    table->setObjectName(QStringLiteral("GridTable"));
-    table->setHorizontalHeaderLabels({QStringLiteral("分解能"), QStringLiteral("ずれるイベント数"),
-                                      QStringLiteral("ずれるノート数"),
-                                      QStringLiteral("最大のずれ (ティック)"),
-                                      QStringLiteral("最初のずれ (トラック/ティック)")});
-    table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    const std::vector<quorvel::GridRow>& rows = comparison_.rows;
+    table_ = new QTableWidget(static_cast<int>(rows.size()), 6, this);
+    table_->setObjectName(QStringLiteral("GridTable"));
+    table_->setHorizontalHeaderLabels(
+        {QStringLiteral("分解能"), QStringLiteral("ずれるイベント数"),
+         QStringLiteral("ずれるノート数"), QStringLiteral("最大のずれ (ティック)"),
+         QStringLiteral("最大のずれ（ms）"), QStringLiteral("最初のずれ (トラック/ティック)")});
+    table_->verticalHeader()->hide();
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
     for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
         const quorvel::GridRow& row = rows[static_cast<std::size_t>(i)];
-        const QStringList cells{QString::number(row.resolution), QString::number(row.offGrid),
-                                QString::number(row.offGridNotes), QString::number(row.maxError),
-                                FirstOffGrid(row.first)};
+        const QStringList cells{
+            QString::number(row.resolution),         QString::number(row.offGrid),
+            QString::number(row.offGridNotes),       QString::number(row.maxError),
+            QString::number(row.maxErrorMs, 'f', 2), FirstOffGrid(row.first)};
         for (int column = 0; column < cells.size(); ++column) {
             auto* item = new QTableWidgetItem(cells[column]);
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            table->setItem(i, column, item);
+            table_->setItem(i, column, item);
         }
-        if (optimal == row.resolution) {
-            table->selectRow(i);
+        if (comparison_.optimal == row.resolution) {
+            table_->selectRow(i);
         }
     }
-    table->resizeColumnsToContents();
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table_->resizeColumnsToContents();
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Wide enough for every column, so that nothing needs a sideways scroll.
-    const int width = table->horizontalHeader()->length() + table->frameWidth() * 2 +
-                      table->verticalScrollBar()->sizeHint().width();
-    table->setMinimumWidth(width);
+    const int width = table_->horizontalHeader()->length() + table_->frameWidth() * 2 +
+                      table_->verticalScrollBar()->sizeHint().width();
+    table_->setMinimumWidth(width);
+    connect(table_, &QTableWidget::cellDoubleClicked, this, &GridDialog::saveAtSelectedRow);
+
+    result_ = new QLabel(this);
+    result_->setObjectName(QStringLiteral("SaveResult"));
+    result_->setWordWrap(true);
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* saveRow = new QPushButton(QStringLiteral("この分解能で保存(&S)…"), this);
+    saveRow->setObjectName(QStringLiteral("SaveRowButton"));
+    saveRow->setAutoDefault(false);
+    connect(saveRow, &QPushButton::clicked, this, &GridDialog::saveAtSelectedRow);
+
+    auto* typedLabel = new QLabel(QStringLiteral("分解能を指定(&R)"), this);
+    typed_ = new QSpinBox(this);
+    typed_->setObjectName(QStringLiteral("TypedResolution"));
+    typed_->setRange(1, quorvel::kLargestResolution);
+    typed_->setValue(comparison_.optimal.value_or(1));
+    typedLabel->setBuddy(typed_);
+    auto* saveTyped = new QPushButton(QStringLiteral("保存"), this);
+    saveTyped->setObjectName(QStringLiteral("SaveTypedButton"));
+    saveTyped->setAutoDefault(false);
+    connect(saveTyped, &QPushButton::clicked, this, [this] { saveAt(typed_->value()); });
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("閉じる"));
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setText(QStringLiteral("閉じる"));
+    close->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    auto* saving = new QHBoxLayout;
+    saving->addWidget(saveRow);
+    saving->addStretch();
+    saving->addWidget(typedLabel);
+    saving->addWidget(typed_);
+    saving->addWidget(saveTyped);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(table);
+    layout->addWidget(table_);
+    layout->addWidget(result_);
+    layout->addLayout(saving);
     layout->addWidget(buttons);
-    resize(width + 24, 360);
+    resize(width + 24, 420);
 }
 
 void GridDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Only a shown table knows how many rows fit, and so where the centre is.
-    auto* table = findChild<QTableWidget*>(QStringLiteral("GridTable"));
-    const QList<QTableWidgetItem*> optimal = table->selectedItems();
+    const QList<QTableWidgetItem*> optimal = table_->selectedItems();
     if (!optimal.isEmpty()) {
-        table->scrollToItem(optimal.front(), QAbstractItemView::PositionAtCenter);
+        table_->scrollToItem(optimal.front(), QAbstractItemView::PositionAtCenter);
+    }
+}
+
+void GridDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter on a row saves it, as its button does; in the typed field it
+    // saves the typed resolution.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (typed_->hasFocus()) {
+            saveAt(typed_->value());
+        } else {
+            saveAtSelectedRow();
+        }
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void GridDialog::saveAtSelectedRow() {
+    const QList<QTableWidgetItem*> selected = table_->selectedItems();
+    if (selected.isEmpty()) {
+        questions_.Beep();
+        return;
+    }
+    const std::size_t row = static_cast<std::size_t>(selected.front()->row());
+    saveAt(comparison_.rows[row].resolution);
+}
+
+void GridDialog::saveAt(std::int32_t resolution) {
+    // Rounding is asked for once, here; an exact resolution writes the very
+    // same file either way.
+    const quorvel::RescaleOptions options{resolution, true, true};
+    quorvel::RescaleResult estimate;
+    {
+        const BusyCursor busy;
+        estimate = quorvel::EstimateRescale(comparison_.path, options);
+    }
+    if (const auto* refusal = std::get_if<quorvel::RescaleRefusal>(&estimate)) {
+        report(FromUtf8(quorvel::RescaleRefusalMessage(*refusal)), true);
+        return;
+    }
+    const quorvel::RescaleReport& cost = std::get<quorvel::RescaleReport>(estimate);
+    if (!cost.exact &&
+        !questions_.ConfirmRounding(this, FromUtf8(quorvel::RoundingQuestion(cost)))) {
+        return;
+    }
+    const std::filesystem::path input = quorvel::PathFromUtf8(comparison_.path);
+    const std::string suggested = quorvel::Utf8FromPath(
+        input.parent_path() / quorvel::PathFromUtf8(quorvel::SuggestedRescaleName(
+                                  quorvel::Utf8FromPath(input.filename()), resolution)));
+    const QString output = questions_.AskOutputPath(this, FromUtf8(suggested));
+    if (output.isEmpty()) {
+        return;
+    }
+    quorvel::RescaleResult written;
+    {
+        const BusyCursor busy;
+        written = quorvel::RescaleFile(comparison_.path, ToUtf8(output), options);
+    }
+    if (const auto* refusal = std::get_if<quorvel::RescaleRefusal>(&written)) {
+        report(FromUtf8(quorvel::RescaleRefusalMessage(*refusal)), true);
+        return;
+    }
+    const std::string name =
+        quorvel::Utf8FromPath(quorvel::PathFromUtf8(ToUtf8(output)).filename());
+    report(FromUtf8(quorvel::RescaleDoneMessage(name, std::get<quorvel::RescaleReport>(written))),
+           false);
+}
+
+void GridDialog::report(const QString& text, bool failed) {
+    result_->setText(text);
+    if (failed) {
+        questions_.Beep();
     }
 }

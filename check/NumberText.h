@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-// Numbers as the command-line programs print them.
-namespace quorvel::cli {
+// Numbers as the programs print them beside the check's own texts.
+namespace quorvel {
 
 // Upper-case hexadecimal after "0x", as the check writes an offset.
 inline std::string Hex(std::int64_t value) {
@@ -23,4 +23,4 @@ inline std::string Fixed(double value, int decimals) {
     return std::string(buffer.data(), static_cast<std::size_t>(length));
 }
 
-} // namespace quorvel::cli
+} // namespace quorvel

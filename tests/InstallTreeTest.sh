@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop and a
 # shell find there: the programs, the menu entry, the icon, the metadata (the
-# two validators pass) and the manual pages (they render).
+# two validators pass), the manual pages (they render), the copyright file and
+# the changelog.
 #   InstallTreeTest.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -21,8 +22,11 @@ expect_file share/icons/hicolor/scalable/apps/org.quorvel.Quorvel.svg
 expect_file share/metainfo/org.quorvel.Quorvel.metainfo.xml
 expect_file share/man/man1/quorvel-check.1.gz
 expect_file share/man/man1/quorvel-rescale.1.gz
+expect_file share/man/man1/quorvel.1.gz
+expect_file share/doc/quorvel/copyright
+expect_file share/doc/quorvel/changelog.gz
 # Nothing of the tests, the fuzzers or the build's helpers.
-unexpected=$(cd "$prefix" && find . -type f | grep -Ev '^\./(bin/quorvel(-check|-rescale)?|share/(applications|icons|metainfo|man)/.*)$' || true)
+unexpected=$(cd "$prefix" && find . -type f | grep -Ev '^\./(bin/quorvel(-check|-rescale)?|share/(applications|icons|metainfo|man|doc/quorvel)/.*)$' || true)
 [[ -z "$unexpected" ]] || { echo "unexpected: $unexpected"; failed=1; }
 
 desktop-file-validate "$prefix/share/applications/org.quorvel.Quorvel.desktop" || failed=1
@@ -41,6 +45,15 @@ for program in quorvel-check quorvel-rescale; do
     done
     grep -q '^EXIT STATUS' <<<"$page" || { echo "$program.1 lacks its exit status"; failed=1; }
 done
+
+page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/quorvel.1.gz" 2>&1)
+grep -q '^SYNOPSIS' <<<"$page" || { echo "quorvel.1 does not render: $page"; failed=1; }
+# The changelog's entry is the version the programs give.
+version=$("$prefix/bin/quorvel-check" --version | cut -d' ' -f2)
+zcat "$prefix/share/doc/quorvel/changelog.gz" | head -n 1 | grep -q "^quorvel ($version) " || {
+    echo "the changelog does not start at $version"
+    failed=1
+}
 
 # The installed programs run from where they were installed.
 "$prefix/bin/quorvel-check" --version | grep -qx "quorvel-check [0-9.]*" || failed=1

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace quorvel {
 
@@ -28,8 +27,7 @@ struct CheckOutcome {
     std::optional<std::int32_t> tracks;
     // The common divisor, when completed.
     std::optional<std::int32_t> divisor;
-    // What the status line says of a failure; empty when there was none.
-    std::string failure;
+    // What went wrong; DisplayTexts' FailureText says it in words.
     CheckFailureKind failureKind = CheckFailureKind::None;
     // The refused track (1-based) and the cursor where it was refused.
     std::int32_t refusedTrack = 0;

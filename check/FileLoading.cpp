@@ -57,9 +57,33 @@ std::string Utf8FromPath(const std::filesystem::path& path) {
     return std::string(utf8.begin(), utf8.end());
 }
 
+std::filesystem::path SystemPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    // Room for a file name under a folder that is itself still short enough.
+    constexpr std::size_t kShortEnough = MAX_PATH - 12;
+    const std::wstring& given = path.native();
+    if (given.size() < kShortEnough || given.starts_with(L"\\\\?\\")) {
+        return path;
+    }
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) {
+        return path;
+    }
+    // The prefix turns off the system's own handling of "." and "..".
+    std::wstring text = absolute.lexically_normal().make_preferred().native();
+    if (text.starts_with(L"\\\\")) {
+        return L"\\\\?\\UNC\\" + text.substr(2);
+    }
+    return L"\\\\?\\" + text;
+#else
+    return path;
+#endif
+}
+
 bool IsHidden(const std::filesystem::path& path) {
 #ifdef _WIN32
-    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
     return attributes == INVALID_FILE_ATTRIBUTES ||
            (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
 #else
@@ -70,11 +94,11 @@ bool IsHidden(const std::filesystem::path& path) {
 
 bool IsVisibleRegularFile(const std::filesystem::path& path) {
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error) && !IsHidden(path);
+    return std::filesystem::is_regular_file(SystemPath(path), error) && !IsHidden(path);
 }
 
 std::optional<FileImage> ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::ifstream file(SystemPath(path), std::ios::binary | std::ios::ate);
     if (!file) {
         return std::nullopt;
     }

@@ -22,6 +22,12 @@ std::string ComposePath(std::string_view directory, std::string_view fileName);
 std::filesystem::path PathFromUtf8(std::string_view utf8);
 std::string Utf8FromPath(const std::filesystem::path& path);
 
+// The form of path that the system's calls take at any length: on Windows an
+// absolute path long enough to reach MAX_PATH gets the prefix \\?\ (or
+// \\?\UNC\ for a share), which lifts that limit; elsewhere, and for a short
+// path, the path itself. For calls only: users see the path they gave.
+std::filesystem::path SystemPath(const std::filesystem::path& path);
+
 // A name starting with "." elsewhere; the hidden or system attribute on
 // Windows.
 bool IsHidden(const std::filesystem::path& path);

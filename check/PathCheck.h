@@ -22,7 +22,6 @@ CheckOutcome CheckPath(const std::string& path, std::span<WalkObserver* const> o
     if (!given.has_filename()) {
         // "dir/" naming no directory: there is no file name to select.
         CheckOutcome outcome;
-        outcome.failure = std::string(kNoFileText);
         outcome.failureKind = CheckFailureKind::NoFile;
         return outcome;
     }

@@ -43,7 +43,7 @@ void ResolutionCheck::StartCalc() {
     outcome_ = {};
     const auto path = PathFromUtf8(ComposePath(window_.FileListDirectory(), fileName));
     if (!IsVisibleRegularFile(path)) {
-        Fail(CheckFailureKind::NoFile, kNoFileText);
+        Fail(CheckFailureKind::NoFile);
         return;
     }
     outcome_.found = true;
@@ -51,7 +51,7 @@ void ResolutionCheck::StartCalc() {
     // Positions are signed 32-bit, so a larger file could not be walked.
     auto image = ReadWholeFile(path, static_cast<std::uint64_t>(kMaxOffset));
     if (!image || image->size() < kMinFileSize) {
-        Fail(CheckFailureKind::AbnormalFile, kAbnormalFileText);
+        Fail(CheckFailureKind::AbnormalFile);
         return;
     }
     state_.FileData = std::move(*image);
@@ -66,7 +66,7 @@ void ResolutionCheck::CheckImage(FileImage image) {
     outcome_ = {};
     outcome_.found = true;
     if (image.size() < kMinFileSize || image.size() > static_cast<std::size_t>(kMaxOffset)) {
-        Fail(CheckFailureKind::AbnormalFile, kAbnormalFileText);
+        Fail(CheckFailureKind::AbnormalFile);
         return;
     }
     state_.FileData = std::move(image);
@@ -81,7 +81,7 @@ void ResolutionCheck::RequestStop() {
 
 void ResolutionCheck::CheckLoadedImage() {
     if (ReturnLong(state_, 0) != kHeaderChunkId) {
-        Fail(CheckFailureKind::AbnormalFile, kAbnormalFileText);
+        Fail(CheckFailureKind::AbnormalFile);
         return;
     }
     CalcOptDiv();
@@ -93,12 +93,12 @@ void ResolutionCheck::CalcOptDiv() {
     // The header's length field is not read: tracks are expected right after
     // the 14 bytes of a standard header.
     if (!HasBytesAt(state_, 0, kHeaderSize)) {
-        Fail(CheckFailureKind::AbnormalFile, kAbnormalFileText);
+        Fail(CheckFailureKind::AbnormalFile);
         return;
     }
     const std::int32_t trackCount = ReturnInteger(state_, 10);
     if (trackCount == 0) {
-        Fail(CheckFailureKind::AbnormalFile, kAbnormalFileText);
+        Fail(CheckFailureKind::AbnormalFile);
         return;
     }
     state_.Resolution = ReturnInteger(state_, 12);
@@ -113,7 +113,7 @@ void ResolutionCheck::CalcOptDiv() {
         if (AnalizeTrack(state_, observers_) == 0) {
             outcome_.refusedTrack = track;
             outcome_.refusedOffset = state_.CurOffset;
-            Fail(CheckFailureKind::RefusedTrack, TrackRefusedText(track, state_.CurOffset));
+            Fail(CheckFailureKind::RefusedTrack);
             return;
         }
         window_.SetDisplayLine(kStatusLine, ProgressText(track, trackCount));
@@ -130,10 +130,9 @@ void ResolutionCheck::CalcOptDiv() {
     outcome_.divisor = state_.CommonDiv;
 }
 
-void ResolutionCheck::Fail(CheckFailureKind kind, std::string_view text) {
+void ResolutionCheck::Fail(CheckFailureKind kind) {
     outcome_.failureKind = kind;
-    outcome_.failure = std::string(text);
-    window_.SetDisplayLine(kStatusLine, text);
+    window_.SetDisplayLine(kStatusLine, FailureText(outcome_));
     window_.Beep();
 }
 

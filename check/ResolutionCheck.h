@@ -51,7 +51,7 @@ public:
 private:
     void CheckLoadedImage();
     void CalcOptDiv();
-    void Fail(CheckFailureKind kind, std::string_view text);
+    void Fail(CheckFailureKind kind);
 
     CheckWindow& window_;
     AnalysisState state_;

@@ -34,12 +34,35 @@ namespace {
 // What the observers of a walk want to see.
 enum class Watch { Nothing, DivisorSteps, EveryEvent };
 
+// Which observers watch every event, asked once a track rather than once an
+// event: bit i for observer i, and the top bit for any beyond the 63rd, which
+// are asked again.
+constexpr std::size_t kMaskedObservers = 63;
+
+std::uint64_t EveryEventMask(std::span<WalkObserver* const> observers) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < observers.size(); ++i) {
+        if (observers[i]->WatchesEveryEvent()) {
+            mask |= std::uint64_t{1} << std::min(i, kMaskedObservers);
+        }
+    }
+    return mask;
+}
+
+bool WatchesEveryEvent(std::span<WalkObserver* const> observers, std::uint64_t everyEvent,
+                       std::size_t i) {
+    return i < kMaskedObservers ? ((everyEvent >> i) & 1U) != 0 : observers[i]->WatchesEveryEvent();
+}
+
 // The events of one track, from the cursor to end or End of Track. It is
 // compiled once for each Watch: a call to an observer inside the loop, even
 // one never made, keeps the compiler from holding the walk's state in
 // registers, and costs the walk without observers a fifth of its speed.
+// everyEvent has bit i set when observer i watches every event; the others
+// hear only of divisor steps, whatever their neighbours asked for.
 template <Watch kWatch>
-bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* const> observers) {
+bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* const> observers,
+                std::uint64_t everyEvent) {
     std::int64_t tick = 0;
     while (state.CurOffset < end && !state.TrackEnded) {
         const std::int32_t deltaOffset = state.CurOffset;
@@ -60,27 +83,19 @@ bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* 
             if (kWatch == Watch::EveryEvent || stepped) {
                 const WalkedEvent event{deltaOffset,     eventOffset, delta,          tick,
                                         state.RunStatus, before,      state.CommonDiv};
-                for (WalkObserver* observer : observers) {
+                for (std::size_t i = 0; i < observers.size(); ++i) {
                     if (stepped) {
-                        observer->OnDivisorStep(event);
+                        observers[i]->OnDivisorStep(event);
                     }
-                    if (kWatch == Watch::EveryEvent) {
-                        observer->OnEvent(event);
+                    if (kWatch == Watch::EveryEvent &&
+                        WatchesEveryEvent(observers, everyEvent, i)) {
+                        observers[i]->OnEvent(event);
                     }
                 }
             }
         }
     }
     return true;
-}
-
-Watch WatchOf(std::span<WalkObserver* const> observers) {
-    Watch watch = Watch::Nothing;
-    for (const WalkObserver* observer : observers) {
-        watch = observer->WatchesEveryEvent() ? Watch::EveryEvent
-                                              : std::max(watch, Watch::DivisorSteps);
-    }
-    return watch;
 }
 
 } // namespace
@@ -105,17 +120,14 @@ std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> o
     for (WalkObserver* observer : observers) {
         observer->OnTrackStart({start, end});
     }
+    const std::uint64_t everyEvent = EveryEventMask(observers);
     bool walked = false;
-    switch (WatchOf(observers)) {
-    case Watch::Nothing:
-        walked = WalkEvents<Watch::Nothing>(state, end, observers);
-        break;
-    case Watch::DivisorSteps:
-        walked = WalkEvents<Watch::DivisorSteps>(state, end, observers);
-        break;
-    case Watch::EveryEvent:
-        walked = WalkEvents<Watch::EveryEvent>(state, end, observers);
-        break;
+    if (everyEvent != 0) {
+        walked = WalkEvents<Watch::EveryEvent>(state, end, observers, everyEvent);
+    } else if (!observers.empty()) {
+        walked = WalkEvents<Watch::DivisorSteps>(state, end, observers, everyEvent);
+    } else {
+        walked = WalkEvents<Watch::Nothing>(state, end, observers, everyEvent);
     }
     if (!walked) {
         return 0;

@@ -45,8 +45,16 @@ std::string UsageText() {
            "\n"
            "Bytes of a path that are not UTF-8 are written as \\xHH in TSV and as\n"
            "\\uDCHH in JSON.\n"
-           "Exit status: 0 when every file was checked, 1 when any file failed, 2 for\n"
-           "a usage error.\n";
+           "\n"
+           "In JSON, \"error\" is null for a checked file, otherwise an object with\n"
+           "\"kind\" (one of \"no-file\", \"abnormal-file\", \"refused-track\",\n"
+           "\"unlisted-folder\"), \"track\" and \"offset\" (numbers for a refused\n"
+           "track, else null); \"timing\" is \"ticks\", or for an SMPTE division\n"
+           "{\"smpte\":{\"framesPerSecond\":F,\"ticksPerFrame\":T}}, or null when the\n"
+           "header was not read. A folder that cannot be listed is a failed record\n"
+           "(フォルダを読めません), with the system's reason on standard error.\n"
+           "Exit status: 0 when every file was checked, 1 when any file failed, a\n"
+           "folder could not be listed or no file was found, 2 for a usage error.\n";
 }
 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {

@@ -52,15 +52,31 @@ int CheckCommand(const std::vector<std::string>& arguments, std::ostream& out, s
     }
 
     const Options& options = parsed.options;
-    const std::vector<std::string> files = ExpandPaths(options.paths, options.recursive);
+    const std::vector<InputFile> files = ExpandInputs(options.paths, options.recursive);
+    if (files.empty()) {
+        // Silence would read as success to a script.
+        err << "quorvel-check: no MIDI file found\n";
+        return 1;
+    }
     out << options.format->header();
     bool allChecked = true;
     ProgressLine progress(err, errIsTerminal && files.size() > 1);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        progress.Show(i, files.size(), files[i]);
-        const FileReport report = CheckFile(files[i], options.details);
-        allChecked = allChecked && report.outcome.completed;
+        const InputFile& file = files[i];
+        progress.Show(i, files.size(), file.path);
+        FileReport report;
+        if (file.unlisted) {
+            report.path = file.path;
+            report.unlistedFolder = true;
+            report.reason = file.reason;
+        } else {
+            report = CheckFile(file.path, options.details);
+        }
+        allChecked = allChecked && Checked(report);
         progress.Erase();
+        if (report.unlistedFolder) {
+            err << "quorvel-check: " << report.path << ": " << report.reason.message() << '\n';
+        }
         out << options.format->record(report, options.details);
         if (progress.Shown()) {
             // Before the next progress text reaches the terminal.

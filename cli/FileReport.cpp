@@ -1,5 +1,6 @@
 #include "FileReport.h"
 
+#include "DisplayTexts.h"
 #include "PathCheck.h"
 
 namespace quorvel::cli {
@@ -29,6 +30,10 @@ FileReport CheckFile(const std::string& path, ReportDetails details) {
         report.grid = grid.Rows();
     }
     return report;
+}
+
+std::string FailureMessage(const FileReport& report) {
+    return report.unlistedFolder ? std::string(kUnlistedFolderText) : FailureText(report.outcome);
 }
 
 } // namespace quorvel::cli

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <system_error>
 
 namespace quorvel::cli {
 
@@ -21,12 +20,19 @@ bool HasMidExtension(const std::filesystem::path& path) {
     return Lowered(Utf8FromPath(path.extension())) == ".mid";
 }
 
-void CollectDirectory(const std::filesystem::path& dir, bool recursive,
-                      std::vector<std::filesystem::path>& found) {
+struct Found {
+    std::filesystem::path path;
+    std::error_code unlisted;
+};
+
+// The "*.mid" files of dir as the user named it, listed through the form the
+// system takes at any length; a folder that cannot be listed, or not to its
+// end, is found too, with the reason.
+void CollectDirectory(const std::filesystem::path& dir, bool recursive, std::vector<Found>& found) {
     std::error_code error;
-    for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+    for (std::filesystem::directory_iterator it(SystemPath(dir), error), end; !error && it != end;
          it.increment(error)) {
-        const std::filesystem::path& path = it->path();
+        const std::filesystem::path path = dir / it->path().filename();
         if (IsHidden(path)) {
             continue;
         }
@@ -34,8 +40,11 @@ void CollectDirectory(const std::filesystem::path& dir, bool recursive,
         if (recursive && it->is_directory(statusError) && !it->is_symlink(statusError)) {
             CollectDirectory(path, recursive, found);
         } else if (HasMidExtension(path) && it->is_regular_file(statusError)) {
-            found.push_back(path);
+            found.push_back({path, {}});
         }
+    }
+    if (error) {
+        found.push_back({dir, error});
     }
 }
 
@@ -50,33 +59,27 @@ std::filesystem::path DirectoryMeant(const std::filesystem::path& given) {
 
 } // namespace
 
-std::vector<std::string> ExpandPaths(const std::vector<std::string>& paths, bool recursive) {
-    std::vector<std::string> files;
-    for (InputFile& file : ExpandInputs(paths, recursive)) {
-        files.push_back(std::move(file.path));
-    }
-    return files;
-}
-
 std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool recursive) {
     std::vector<InputFile> files;
     for (const std::string& given : paths) {
         const std::filesystem::path directory = DirectoryMeant(PathFromUtf8(given));
         std::error_code error;
-        if (!std::filesystem::is_directory(directory, error)) {
+        if (!std::filesystem::is_directory(SystemPath(directory), error)) {
             files.push_back({given, Utf8FromPath(PathFromUtf8(given).filename())});
             continue;
         }
-        std::vector<std::filesystem::path> found;
+        std::vector<Found> found;
         CollectDirectory(directory, recursive, found);
         // Name order regardless of letter case, as the window's file list shows it.
-        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-            const std::string left = Lowered(Utf8FromPath(a));
-            const std::string right = Lowered(Utf8FromPath(b));
-            return left != right ? left < right : a < b;
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            const std::string left = Lowered(Utf8FromPath(a.path));
+            const std::string right = Lowered(Utf8FromPath(b.path));
+            return left != right ? left < right : a.path < b.path;
         });
-        for (const auto& path : found) {
-            files.push_back({Utf8FromPath(path), Utf8FromPath(path.lexically_relative(directory))});
+        for (const Found& entry : found) {
+            files.push_back({Utf8FromPath(entry.path),
+                             Utf8FromPath(entry.path.lexically_relative(directory)),
+                             static_cast<bool>(entry.unlisted), entry.unlisted});
         }
     }
     return files;

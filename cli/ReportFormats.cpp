@@ -86,14 +86,56 @@ std::string JsonGrid(const std::vector<GridRow>& grid) {
     return out + "]";
 }
 
+// What went wrong, for a script: a stable English kind, and the refused
+// track and the offset where the check stopped in it.
+std::string JsonError(const FileReport& report) {
+    const CheckOutcome& outcome = report.outcome;
+    const auto error = [](std::string_view kind, std::string track, std::string offset) {
+        return "{\"kind\":\"" + std::string(kind) + "\",\"track\":" + track +
+               ",\"offset\":" + offset + "}";
+    };
+    if (report.unlistedFolder) {
+        return error("unlisted-folder", "null", "null");
+    }
+    switch (outcome.failureKind) {
+    case CheckFailureKind::None:
+        break;
+    case CheckFailureKind::NoFile:
+        return error("no-file", "null", "null");
+    case CheckFailureKind::AbnormalFile:
+        return error("abnormal-file", "null", "null");
+    case CheckFailureKind::RefusedTrack:
+        return error("refused-track", std::to_string(outcome.refusedTrack),
+                     std::to_string(outcome.refusedOffset));
+    case CheckFailureKind::Stopped:
+        return error("stopped", "null", "null");
+    }
+    return "null";
+}
+
+// What a tick is: a division with its top bit set counts frames of SMPTE
+// time code (its high byte the negative frame rate) and ticks per frame.
+std::string JsonTiming(const CheckOutcome& outcome) {
+    if (!outcome.division) {
+        return "null";
+    }
+    const std::int32_t division = *outcome.division;
+    if ((division & 0x8000) == 0) {
+        return "\"ticks\"";
+    }
+    const std::int32_t framesPerSecond = 256 - (division >> 8);
+    return "{\"smpte\":{\"framesPerSecond\":" + std::to_string(framesPerSecond) +
+           ",\"ticksPerFrame\":" + std::to_string(division & 0xFF) + "}}";
+}
+
 std::string TextRecord(const FileReport& report, ReportDetails details) {
     const CheckOutcome& outcome = report.outcome;
     std::string out = report.path + "  ";
-    if (outcome.completed) {
+    if (Checked(report)) {
         out += ResolutionText(*outcome.division) + "  " +
                OptimalResolutionText(*outcome.division, *outcome.divisor);
     } else {
-        out += outcome.failure;
+        out += FailureMessage(report);
     }
     out += '\n';
     if (details.steps) {
@@ -118,8 +160,8 @@ std::string TsvRecord(const FileReport& report, ReportDetails /*details*/) {
     const CheckOutcome& outcome = report.outcome;
     return TsvField(report.path) + '\t' + Number(outcome.division, "") + '\t' +
            Number(outcome.divisor, "") + '\t' + Number(outcome.Optimal(), "") + '\t' +
-           Number(outcome.tracks, "") + '\t' + (outcome.completed ? "ok" : "error") + '\t' +
-           TsvField(outcome.failure) + '\n';
+           Number(outcome.tracks, "") + '\t' + (Checked(report) ? "ok" : "error") + '\t' +
+           TsvField(FailureMessage(report)) + '\n';
 }
 
 std::string JsonRecord(const FileReport& report, ReportDetails details) {
@@ -129,8 +171,9 @@ std::string JsonRecord(const FileReport& report, ReportDetails details) {
                       ",\"divisor\":" + Number(outcome.divisor, "null") +
                       ",\"optimal\":" + Number(outcome.Optimal(), "null") +
                       ",\"tracks\":" + Number(outcome.tracks, "null") +
-                      ",\"status\":" + (outcome.completed ? "\"ok\"" : "\"error\"") +
-                      ",\"message\":" + JsonString(outcome.failure);
+                      ",\"status\":" + (Checked(report) ? "\"ok\"" : "\"error\"") +
+                      ",\"message\":" + JsonString(FailureMessage(report)) +
+                      ",\"error\":" + JsonError(report) + ",\"timing\":" + JsonTiming(outcome);
     if (details.steps) {
         out += ",\"steps\":[";
         for (std::size_t i = 0; i < report.steps.size(); ++i) {
@@ -145,7 +188,7 @@ std::string JsonRecord(const FileReport& report, ReportDetails details) {
         out += "]";
     }
     if (details.grid) {
-        out += ",\"grid\":" + (report.outcome.completed ? JsonGrid(report.grid) : "null");
+        out += ",\"grid\":" + (Checked(report) ? JsonGrid(report.grid) : "null");
     }
     return out + "}\n";
 }

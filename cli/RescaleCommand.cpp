@@ -141,8 +141,18 @@ bool RescaleOne(const std::string& input, const std::string& output, const Resca
 int RescaleIntoFolder(const RescaleArguments& arguments, std::ostream& out, std::ostream& err) {
     const std::filesystem::path folder = PathFromUtf8(*arguments.outputFolder);
     const std::vector<InputFile> inputs = ExpandInputs(arguments.paths, arguments.recursive);
+    if (inputs.empty()) {
+        err << kProgram << "no MIDI file found\n";
+        return 1;
+    }
     bool allWritten = true;
     for (const InputFile& input : inputs) {
+        if (input.unlisted) {
+            err << kProgram << input.path << ": cannot list the folder: " << input.reason.message()
+                << '\n';
+            allWritten = false;
+            continue;
+        }
         const std::filesystem::path output = folder / PathFromUtf8(input.relative);
         std::error_code error;
         std::filesystem::create_directories(output.parent_path(), error);

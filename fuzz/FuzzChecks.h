@@ -40,9 +40,11 @@ public:
     void ExpectSoundOutcome() const {
         const CheckOutcome& outcome = check.Outcome();
         const AnalysisState& state = check.State();
-        bool sound = !check.IsRunning() && window.beeps == (outcome.failure.empty() ? 0 : 1) &&
-                     outcome.completed == outcome.failure.empty() && state.CommonDiv >= 0 &&
-                     state.CurOffset >= 0;
+        const bool failed = outcome.failureKind != CheckFailureKind::None;
+        bool sound = !check.IsRunning() && window.beeps == (failed ? 1 : 0) &&
+                     outcome.completed == !failed &&
+                     (!failed || window.lines[kStatusLine] == FailureText(outcome)) &&
+                     state.CommonDiv >= 0 && state.CurOffset >= 0;
         if (outcome.completed) {
             sound = sound && *outcome.divisor == fold.Divisor() &&
                     window.lines[kOptimalResolutionLine] ==

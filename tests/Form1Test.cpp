@@ -1,8 +1,8 @@
 #include "Form1.h"
 #include "DisplayTexts.h"
 #include "DriveList.h"
-#include "FileLoading.h"
 #include "FileList.h"
+#include "FileLoading.h"
 #include "FileNameLabel.h"
 #include "MidiBytes.h"
 #include "PauseThrottle.h"
@@ -120,7 +120,7 @@ QString CheckedLine(const std::filesystem::path& file) {
     check.StartCalc();
     const quorvel::CheckOutcome& outcome = check.Outcome();
     if (!outcome.completed) {
-        return QString::fromStdString(outcome.failure);
+        return QString::fromStdString(quorvel::FailureText(outcome));
     }
     return QString::fromStdString(
         quorvel::ResolutionText(*outcome.division) + "  " +

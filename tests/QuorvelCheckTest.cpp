@@ -8,6 +8,11 @@
 
 #include <sstream>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace quorvel::cli {
 namespace {
 
@@ -41,7 +46,9 @@ protected:
         bad[0x1A] = 'X';
         dir.Write("bad.mid", bad);
     }
-    std::string Path(const std::string& name) const { return Utf8FromPath(dir.path() / name); }
+    std::string Path(const std::string& name) const {
+        return Utf8FromPath((dir.path() / PathFromUtf8(name)).make_preferred());
+    }
     // The path as a TSV field and inside a JSON string: on Windows its
     // backslashes are escaped.
     std::string TsvPath(const std::string& name) const { return TsvField(Path(name)); }
@@ -72,14 +79,177 @@ TEST_F(QuorvelCheckTest, TsvFormatHasHeaderAndEmptyFieldsWhereThereIsNoValue) {
 
 TEST_F(QuorvelCheckTest, JsonFormatHasNumbersAndNulls) {
     const Outcome run = Check({"--json", Path("good.mid"), Path("missing.mid")});
-    EXPECT_EQ(run.out, "{\"path\":\"" + JsonPath("good.mid") +
-                           "\",\"division\":480,\"divisor\":120,\"optimal\":4,\"tracks\":1,"
-                           "\"status\":\"ok\",\"message\":\"\"}\n"
-                           "{\"path\":\"" +
-                           JsonPath("missing.mid") +
-                           "\",\"division\":null,\"divisor\":null,\"optimal\":null,\"tracks\":null,"
-                           "\"status\":\"error\",\"message\":\"ファイルがありません\"}\n");
+    EXPECT_EQ(run.out,
+              "{\"path\":\"" + JsonPath("good.mid") +
+                  "\",\"division\":480,\"divisor\":120,\"optimal\":4,\"tracks\":1,"
+                  "\"status\":\"ok\",\"message\":\"\",\"error\":null,\"timing\":"
+                  "\"ticks\"}\n"
+                  "{\"path\":\"" +
+                  JsonPath("missing.mid") +
+                  "\",\"division\":null,\"divisor\":null,\"optimal\":null,\"tracks\":null,"
+                  "\"status\":\"error\",\"message\":\"ファイルがありません\",\"error\":{"
+                  "\"kind\":\"no-file\",\"track\":null,\"offset\":null},\"timing\":null}\n");
 }
+
+struct JsonErrorCase {
+    const char* name;
+    Bytes file; // empty: no file at all
+    std::string error;
+    std::string timing;
+};
+
+void PrintTo(const JsonErrorCase& c, std::ostream* out) { *out << c.name; }
+
+Bytes WithSecondTrackMisnamed() {
+    Bytes bad = Join({testing::Header(2, 96), Track(kEndOfTrack), Track(kEndOfTrack)});
+    bad[0x1A] = 'X';
+    return bad;
+}
+
+const JsonErrorCase kJsonErrorCases[] = {
+    {"Checked", MidiFile(96, {kEndOfTrack}), "null", "\"ticks\""},
+    {"NoFile", {}, R"({"kind":"no-file","track":null,"offset":null})", "null"},
+    {"AbnormalFile",
+     {'R', 'I', 'F', 'F', 0, 0, 0, 0},
+     R"({"kind":"abnormal-file","track":null,"offset":null})",
+     "null"},
+    {"RefusedTrack", WithSecondTrackMisnamed(), R"({"kind":"refused-track","track":2,"offset":26})",
+     "\"ticks\""},
+    // 0xE7 is -25: 25 frames a second, 40 ticks a frame.
+    {"SmpteTiming", MidiFile(0xE728, {kEndOfTrack}), "null",
+     R"({"smpte":{"framesPerSecond":25,"ticksPerFrame":40}})"},
+    {"SmpteThirtyDropFrame", MidiFile(0xE350, {kEndOfTrack}), "null",
+     R"({"smpte":{"framesPerSecond":29,"ticksPerFrame":80}})"},
+};
+
+class JsonErrorTest : public QuorvelCheckTest,
+                      public ::testing::WithParamInterface<JsonErrorCase> {};
+
+TEST_P(JsonErrorTest, SaysWhatWentWrongAndWhatATickIs) {
+    const JsonErrorCase& c = GetParam();
+    if (!c.file.empty()) {
+        dir.Write("file.mid", c.file);
+    }
+    const Outcome run = Check({"--json", Path("file.mid")});
+    EXPECT_NE(run.out.find(",\"error\":" + c.error + ",\"timing\":" + c.timing + "}\n"),
+              std::string::npos)
+        << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, JsonErrorTest, ::testing::ValuesIn(kJsonErrorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QuorvelCheckTest, AFolderWithoutMidiFilesIsNoSuccess) {
+    std::filesystem::create_directory(dir.path() / "empty");
+    dir.Write("empty/notes.txt", {'x'});
+    const Outcome run = Check({Path("empty")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "quorvel-check: no MIDI file found\n");
+}
+
+TEST_F(QuorvelCheckTest, SymbolicLinksToFoldersAreNotFollowed) {
+    std::filesystem::create_directories(dir.path() / "songs" / "sub");
+    dir.Write("songs/sub/a.mid", MidiFile(96, {kEndOfTrack}));
+    std::error_code error;
+    // A loop, and a second way to the same folder.
+    std::filesystem::create_directory_symlink(dir.path() / "songs", dir.path() / "songs" / "loop",
+                                              error);
+    if (error) {
+        GTEST_SKIP() << "no symbolic links here: " << error.message();
+    }
+    std::filesystem::create_directory_symlink(dir.path() / "songs" / "sub",
+                                              dir.path() / "songs" / "again");
+    const Outcome run = Check({"-r", "--tsv", Path("songs")});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n" +
+                           TsvField(Utf8FromPath(dir.path() / "songs" / "sub" / "a.mid")) +
+                           "\t96\t96\t1\t1\tok\t\n");
+}
+
+TEST_F(QuorvelCheckTest, AFolderPathLongerThanWindowsOnceAllowedIsListed) {
+    // 12 folders of 24 characters: over 300 characters in all.
+    std::filesystem::path deep = dir.path();
+    for (int i = 0; i < 12; ++i) {
+        deep /= "folder-with-a-long-name-" + std::to_string(i % 10);
+    }
+    std::filesystem::create_directories(SystemPath(deep));
+    testing::TempDirectory::WriteFile(SystemPath(deep / "song.mid"), MidiFile(96, {kEndOfTrack}));
+    const Outcome run = Check({"-r", Path("")});
+    EXPECT_EQ(run.status, 1); // good.mid, bad.mid and the deep song; bad.mid fails
+    EXPECT_NE(run.out.find(Utf8FromPath(deep / "song.mid") + "  分解能－96  最適分解能－96÷96＝1"),
+              std::string::npos)
+        << run.out;
+    std::error_code ignored;
+    std::filesystem::remove_all(SystemPath(dir.path() / "folder-with-a-long-name-0"), ignored);
+}
+
+#ifndef _WIN32
+// Runs quorvel-check on arguments as a user without privileges: a folder
+// without read permission binds everyone but root.
+Outcome CheckWithoutPrivileges(const std::vector<std::string>& arguments) {
+    int pipes[2][2];
+    if (pipe(pipes[0]) != 0 || pipe(pipes[1]) != 0) {
+        return {-1, "", "pipe"};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            _exit(125);
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+        const int status = CheckCommand(arguments, out, err, false);
+        const std::string texts[2] = {out.str(), err.str()};
+        for (int i = 0; i < 2; ++i) {
+            [[maybe_unused]] const ssize_t written =
+                write(pipes[i][1], texts[i].data(), texts[i].size());
+        }
+        _exit(status);
+    }
+    Outcome run{-1, "", ""};
+    std::string* texts[2] = {&run.out, &run.err};
+    for (int i = 0; i < 2; ++i) {
+        close(pipes[i][1]);
+    }
+    for (int i = 0; i < 2; ++i) {
+        char buffer[4096];
+        for (ssize_t got; (got = read(pipes[i][0], buffer, sizeof buffer)) > 0;) {
+            texts[i]->append(buffer, static_cast<std::size_t>(got));
+        }
+        close(pipes[i][0]);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+TEST_F(QuorvelCheckTest, AFolderThatCannotBeListedIsAFailedRecord) {
+    std::filesystem::create_directories(dir.path() / "tree" / "locked");
+    dir.Write("tree/a.mid", MidiFile(96, {kEndOfTrack}));
+    dir.Write("tree/locked/b.mid", MidiFile(96, {kEndOfTrack}));
+    std::filesystem::permissions(dir.path() / "tree" / "locked", std::filesystem::perms::none);
+    const std::string locked = Path("tree/locked");
+
+    const Outcome alone = CheckWithoutPrivileges({"--json", locked});
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.out,
+              "{\"path\":\"" + JsonPath("tree/locked") +
+                  "\",\"division\":null,\"divisor\":null,\"optimal\":null,"
+                  "\"tracks\":null,\"status\":\"error\",\"message\":\"フォルダを読めません\","
+                  "\"error\":{\"kind\":\"unlisted-folder\",\"track\":null,\"offset\":null},"
+                  "\"timing\":null}\n");
+    EXPECT_EQ(alone.err, "quorvel-check: " + locked + ": Permission denied\n");
+
+    const Outcome tree = CheckWithoutPrivileges({"-r", Path("tree")});
+    EXPECT_EQ(tree.status, 1);
+    EXPECT_EQ(tree.out, Path("tree/a.mid") + "  分解能－96  最適分解能－96÷96＝1\n" + locked +
+                            "  フォルダを読めません\n");
+    std::filesystem::permissions(dir.path() / "tree" / "locked", std::filesystem::perms::owner_all);
+}
+#endif
 
 TEST_F(QuorvelCheckTest, ExplainNamesTheDeltasThatSetTheDivisor) {
     // Division 480; deltas 240 (track 1), then 120 and 7 (track 2).
@@ -114,9 +284,11 @@ TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
                             "0.000,\"first\":null}]}\n"),
               std::string::npos)
         << json.out;
-    EXPECT_NE(json.out.find("\"status\":\"error\",\"message\":\"トラック番号 2が異常です "
-                            "(オフセット－0x1A)\",\"grid\":null}\n"),
-              std::string::npos)
+    EXPECT_NE(
+        json.out.find("\"status\":\"error\",\"message\":\"トラック番号 2が異常です "
+                      "(オフセット－0x1A)\",\"error\":{\"kind\":\"refused-track\",\"track\":2,"
+                      "\"offset\":26},\"timing\":\"ticks\",\"grid\":null}\n"),
+        std::string::npos)
         << json.out;
     const Outcome text = Check({"--grid", Path("grid.mid")});
     EXPECT_EQ(text.out,
@@ -206,7 +378,17 @@ INSTANTIATE_TEST_SUITE_P(
                       // A lone continuation byte, a cut sequence and an overlong form.
                       EscapeCase{"broken_sequences", "\x80-\xE6\x9B-\xC0\xAF",
                                  "\"\\uDC80-\\uDCE6\\uDC9B-\\uDCC0\\uDCAF\"",
-                                 "\\x80-\\xE6\\x9B-\\xC0\\xAF"}),
+                                 "\\x80-\\xE6\\x9B-\\xC0\\xAF"},
+                      // U+D800, a surrogate, is no character: its bytes are kept apart.
+                      EscapeCase{"lone_surrogate", "\xED\xA0\x80", "\"\\uDCED\\uDCA0\\uDC80\"",
+                                 "\\xED\\xA0\\x80"},
+                      // U+FFFF written in four bytes instead of three.
+                      EscapeCase{"overlong_four_bytes", "\xF0\x8F\xBF\xBF",
+                                 "\"\\uDCF0\\uDC8F\\uDCBF\\uDCBF\"", "\\xF0\\x8F\\xBF\\xBF"},
+                      // U+40000 and U+10FFFF, the last character, are kept as they are.
+                      EscapeCase{"four_byte_characters", "\xF1\x80\x80\x80\xF4\x8F\xBF\xBF",
+                                 "\"\xF1\x80\x80\x80\xF4\x8F\xBF\xBF\"",
+                                 "\xF1\x80\x80\x80\xF4\x8F\xBF\xBF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifndef _WIN32

@@ -1,4 +1,5 @@
 #include "ResolutionCheck.h"
+#include "DisplayTexts.h"
 #include "DivisorSteps.h"
 #include "FakeWindow.h"
 #include "FileLoading.h"
@@ -297,7 +298,10 @@ struct OutcomeRecordCase {
     const char* name;
     Bytes file; // empty: no file at all
     CheckOutcome outcome;
+    std::string status; // what the status line says of a failure
 };
+
+using Kind = CheckFailureKind;
 
 void PrintTo(const OutcomeRecordCase& c, std::ostream* out) { *out << c.name; }
 
@@ -319,8 +323,11 @@ TEST_P(OutcomeRecordTest, SaysWhatTheLinesSay) {
     EXPECT_EQ(got.division, c.outcome.division);
     EXPECT_EQ(got.tracks, c.outcome.tracks);
     EXPECT_EQ(got.divisor, c.outcome.divisor);
-    EXPECT_EQ(got.failure, c.outcome.failure);
+    EXPECT_EQ(got.failureKind, c.outcome.failureKind);
+    EXPECT_EQ(got.refusedTrack, c.outcome.refusedTrack);
+    EXPECT_EQ(got.refusedOffset, c.outcome.refusedOffset);
     EXPECT_EQ(got.Optimal(), c.outcome.Optimal());
+    EXPECT_EQ(FailureText(got), c.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -328,15 +335,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutcomeRecordCase{"checked",
                           MidiFile(480, {WithEnd({0x78, 0x90, 0x3C, 0x64}), kEndOfTrack}),
-                          {true, true, 480, 2, 120, ""}},
-        OutcomeRecordCase{"zero_over_zero", MidiFile(0, {kEndOfTrack}), {true, true, 0, 1, 0, ""}},
-        OutcomeRecordCase{"missing", {}, {false, false, {}, {}, {}, "ファイルがありません"}},
+                          {true, true, 480, 2, 120, Kind::None, 0, 0},
+                          ""},
+        OutcomeRecordCase{"zero_over_zero",
+                          MidiFile(0, {kEndOfTrack}),
+                          {true, true, 0, 1, 0, Kind::None, 0, 0},
+                          ""},
         OutcomeRecordCase{
-            "not_midi", Bytes(20, 'x'), {true, false, {}, {}, {}, "ファイルが異常です"}},
+            "missing", {}, {false, false, {}, {}, {}, Kind::NoFile, 0, 0}, "ファイルがありません"},
+        OutcomeRecordCase{"not_midi",
+                          Bytes(20, 'x'),
+                          {true, false, {}, {}, {}, Kind::AbnormalFile, 0, 0},
+                          "ファイルが異常です"},
         OutcomeRecordCase{"track_refused",
                           Join({testing::Header(2, 96), Track(kEndOfTrack)}),
-                          {true, false, 96, 2, {}, "トラック番号 2が異常です (オフセット－0x1A)"}}),
+                          {true, false, 96, 2, {}, Kind::RefusedTrack, 2, 0x1A},
+                          "トラック番号 2が異常です (オフセット－0x1A)"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResolutionCheckTest, AReadPastTheEndDoesNotFailTheNextCheck) {
+    // The file ends inside a delta time: the read past its end fails.
+    Check("cut.mid", MidiFile(96, {{0x18, 0x90, 0x3C, 0x64, 0x81}}));
+    ASSERT_EQ(check.Outcome().failureKind, CheckFailureKind::RefusedTrack);
+    Check("good.mid", MidiFile(96, {WithEnd({0x18, 0x90, 0x3C, 0x64})}));
+    EXPECT_TRUE(check.Outcome().completed);
+    EXPECT_EQ(window.lines[kOptimalResolutionLine], "最適分解能－96÷24＝4");
+}
+
+// Bytes handed over as an image and the same bytes read from a file keep or
+// replace the image alike: under 4 bytes keeps the last one, 4 replaces it.
+TEST_F(ResolutionCheckTest, ShortFilesKeepOrReplaceTheImageAlikeFromBytesAndFromFiles) {
+    const Bytes good = MidiFile(96, {kEndOfTrack});
+    for (const Bytes& small : {Bytes{'M', 'T', 'h'}, Bytes{'M', 'T', 'h', 'd'}}) {
+        Check("good.mid", good);
+        Check("small.mid", small);
+        const FileImage fromFile = check.State().FileData;
+        const CheckOutcome fileOutcome = check.Outcome();
+        check.CheckImage(testing::ImageOf(good));
+        check.CheckImage(testing::ImageOf(small));
+        EXPECT_EQ(check.State().FileData, fromFile) << small.size() << " bytes";
+        EXPECT_EQ(check.State().FileData, testing::ImageOf(small.size() < 4 ? good : small))
+            << small.size() << " bytes";
+        EXPECT_EQ(check.Outcome().failureKind, fileOutcome.failureKind);
+        EXPECT_EQ(check.Outcome().failureKind, CheckFailureKind::AbnormalFile);
+    }
+}
 
 TEST_F(ResolutionCheckTest, ImageOfferedDuringPauseIsIgnored) {
     window.duringPause = [this] {

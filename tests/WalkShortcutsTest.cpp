@@ -77,45 +77,90 @@ TEST(PassEventShortcutTest, AgreesWithThePlainSkipOnRandomBytes) {
 // An observer that sees everything and changes nothing.
 class CountingObserver : public WalkObserver {
 public:
-    bool WatchesEveryEvent() const override { return true; }
+    explicit CountingObserver(bool everyEvent = true) : everyEvent_(everyEvent) {}
+    bool WatchesEveryEvent() const override { return everyEvent_; }
     void OnEvent(const WalkedEvent& /*event*/) override { ++events; }
+    void OnDivisorStep(const WalkedEvent& /*event*/) override { ++steps; }
     int events = 0;
+    int steps = 0;
+
+private:
+    bool everyEvent_;
 };
 
+// Random track data in which every kind of event comes up: status bytes of
+// each kind, meta and system exclusive lengths, long delta times, and data
+// bytes for running status; and a starting divisor the deltas can bring down.
+testing::Bytes RandomTrackData(std::mt19937& random) {
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    const std::uint8_t statuses[] = {0x90, 0x80, 0xC0, 0xD0, 0xE0, 0xF0, 0xF7, 0xF2, 0xF1, 0xFF};
+    testing::Bytes data;
+    const int events = anyByte(random) % 12;
+    for (int e = 0; e < events; ++e) {
+        // A delta time of one to three bytes, often a multiple of 24.
+        const int delta =
+            anyByte(random) % 2 == 0 ? 24 * (anyByte(random) % 40) : anyByte(random) * 37;
+        if (delta >= 128 * 128) {
+            data.push_back(static_cast<std::uint8_t>(0x80 | ((delta >> 14) & 0x7F)));
+        }
+        if (delta >= 128) {
+            data.push_back(static_cast<std::uint8_t>(0x80 | ((delta >> 7) & 0x7F)));
+        }
+        data.push_back(static_cast<std::uint8_t>(delta & 0x7F));
+        if (anyByte(random) % 4 != 0) {
+            data.push_back(statuses[anyByte(random) % 10]);
+        }
+        for (int i = anyByte(random) % 4; i > 0; --i) {
+            data.push_back(static_cast<std::uint8_t>(anyByte(random) % 8));
+        }
+    }
+    if (anyByte(random) % 3 == 0) {
+        data.push_back(static_cast<std::uint8_t>(anyByte(random)));
+    }
+    return data;
+}
+
 // The walk is compiled once without observers, once for observers of the
-// divisor steps and once for observers of every event; all three must agree.
+// divisor steps and once for observers of every event; all three must leave
+// the same state, and the observed ones must report the same steps, every
+// event to the observers that ask for it and none to those that do not.
 TEST(WalkShortcutTest, WalkWithoutObserversAgreesWithTheObservedWalks) {
     std::mt19937 random(3);
     std::uniform_int_distribution<int> anyByte(0, 255);
+    int roundsWithSteps = 0;
     for (int round = 0; round < 5000; ++round) {
-        testing::Bytes data;
-        const int length = anyByte(random) % 40;
-        for (int i = 0; i < length; ++i) {
-            // Mostly small bytes, so that deltas end and events are short.
-            data.push_back(static_cast<std::uint8_t>(anyByte(random) % (i % 3 == 0 ? 256 : 100)));
-        }
-        const testing::Bytes chunk = testing::Track(data);
+        const testing::Bytes chunk = testing::Track(RandomTrackData(random));
         AnalysisState unobserved;
         unobserved.FileData = testing::ImageOf(chunk);
-        unobserved.CommonDiv = 1 + anyByte(random) * 4;
+        unobserved.CommonDiv = 96 * (1 + anyByte(random) % 10);
         unobserved.RunStatus = 0x90;
         AnalysisState everyEvent = unobserved;
         AnalysisState stepsOnly = unobserved;
         CountingObserver counter;
-        DivisorStepRecorder recorder;
-        WalkObserver* const both[] = {&counter, &recorder};
-        WalkObserver* const steps[] = {&recorder};
+        CountingObserver stepsBeside(false);
+        DivisorStepRecorder everyRecorder;
+        DivisorStepRecorder stepsRecorder;
+        WalkObserver* const all[] = {&stepsBeside, &counter, &everyRecorder};
+        WalkObserver* const steps[] = {&stepsRecorder};
         const std::int32_t result = AnalizeTrack(unobserved);
         for (auto [observed, observers] :
-             {std::pair{&everyEvent, std::span<WalkObserver* const>(both)},
+             {std::pair{&everyEvent, std::span<WalkObserver* const>(all)},
               std::pair{&stepsOnly, std::span<WalkObserver* const>(steps)}}) {
             ASSERT_EQ(result, AnalizeTrack(*observed, observers)) << round;
             ASSERT_EQ(unobserved.CommonDiv, observed->CommonDiv) << round;
             ASSERT_EQ(unobserved.CurOffset, observed->CurOffset) << round;
             ASSERT_EQ(unobserved.RunStatus, observed->RunStatus) << round;
             ASSERT_EQ(unobserved.ReadFailed, observed->ReadFailed) << round;
+            ASSERT_EQ(unobserved.TrackEnded, observed->TrackEnded) << round;
         }
+        ASSERT_EQ(everyRecorder.Steps(), stepsRecorder.Steps()) << round;
+        ASSERT_EQ(stepsBeside.steps, static_cast<int>(stepsRecorder.Steps().size())) << round;
+        ASSERT_EQ(stepsBeside.events, 0) << round;
+        ASSERT_GE(counter.events, counter.steps) << round;
+        roundsWithSteps += stepsRecorder.Steps().empty() ? 0 : 1;
     }
+    // The inputs exercise what the variants do differently.
+    EXPECT_GT(roundsWithSteps, 1000);
 }
 
 } // namespace

@@ -97,11 +97,11 @@ TEST_F(WindowsProgramTest, ABareDriveMeansItsCurrentFolder) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     const std::string drive = Utf8FromPath(dir.path().root_name());
-    const std::vector<std::string> files = cli::ExpandPaths({drive}, false);
-    const bool found =
-        files.size() == 1 && std::filesystem::equivalent(PathFromUtf8(files[0]), song);
+    const std::vector<cli::InputFile> files = cli::ExpandInputs({drive}, false);
+    const bool found = files.size() == 1 && !files[0].unlisted &&
+                       std::filesystem::equivalent(PathFromUtf8(files[0].path), song);
     std::filesystem::current_path(before);
-    EXPECT_TRUE(found) << ::testing::PrintToString(files);
+    EXPECT_TRUE(found) << (files.empty() ? std::string() : files[0].path);
 }
 
 } // namespace

@@ -64,7 +64,7 @@ inline std::string RescaleMismatch(const Bytes& input, const Bytes& rescaled, st
     const WalkedFile before = WalkFile(input);
     const WalkedFile after = WalkFile(rescaled);
     if (!after.outcome.completed) {
-        return "the rescaled file does not check: " + after.outcome.failure;
+        return "the rescaled file does not check";
     }
     if (before.kept != after.kept) {
         return "bytes other than the division, lengths and delta times differ";

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,32 @@ struct AnalysisState {
     // met a variable-length quantity longer than four bytes. The readers set
     // it instead of reading; the track walk turns it into a refused track.
     bool ReadFailed = false;
+};
+
+// The walk's variables while it walks one track, held in locals: stores to
+// them cannot alias the image or its bounds, as stores through the one
+// AnalysisState can, so the compiler keeps the cursor, the bounds and the
+// running status in registers instead of reloading them after every event.
+// Its members are named as AnalysisState's, for the same readers.
+struct WalkCursor {
+    std::span<const std::uint8_t> FileData;
+    std::int32_t CommonDiv = 0;
+    std::int32_t CurOffset = 0;
+    bool TrackEnded = false;
+    std::uint8_t RunStatus = 0;
+    bool ReadFailed = false;
+
+    static WalkCursor Of(const AnalysisState& state) {
+        return {state.FileData,   state.CommonDiv, state.CurOffset,
+                state.TrackEnded, state.RunStatus, state.ReadFailed};
+    }
+    void WriteBack(AnalysisState& state) const {
+        state.CommonDiv = CommonDiv;
+        state.CurOffset = CurOffset;
+        state.TrackEnded = TrackEnded;
+        state.RunStatus = RunStatus;
+        state.ReadFailed = ReadFailed;
+    }
 };
 
 } // namespace quorvel

@@ -11,6 +11,9 @@
 // against the image's size; a read that would leave the image sets
 // ReadFailed and returns 0 without moving the cursor. They live in a header
 // so that the track walk's hot loop can inline them.
+//
+// Each reads either the AnalysisState itself or a WalkCursor, the walk's
+// copy of the same variables held in locals: both name their members alike.
 namespace quorvel {
 
 inline constexpr std::int32_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
@@ -18,7 +21,8 @@ inline constexpr std::int32_t kMaxOffset = std::numeric_limits<std::int32_t>::ma
 // True when count bytes starting at offset lie inside the image. Written as a
 // subtraction so that the test itself cannot overflow; a negative offset
 // becomes a huge unsigned one and fails the same test.
-inline bool HasBytesAt(const AnalysisState& state, std::int32_t offset, std::size_t count) {
+template <class State>
+inline bool HasBytesAt(const State& state, std::int32_t offset, std::size_t count) {
     const std::size_t size = state.FileData.size();
     return count <= size && static_cast<std::size_t>(offset) <= size - count;
 }
@@ -27,13 +31,13 @@ inline bool HasBytesAt(const AnalysisState& state, std::int32_t offset, std::siz
 // 32-bit position. Clamping keeps the arithmetic defined, and the clamped
 // position still lies beyond every chunk end, because the image holds at most
 // kMaxOffset bytes.
-inline std::int32_t AddOffset(AnalysisState& state, std::int32_t num) {
+template <class State> inline std::int32_t AddOffset(State& state, std::int32_t num) {
     const std::int64_t moved = std::int64_t{state.CurOffset} + num;
     state.CurOffset = static_cast<std::int32_t>(std::clamp<std::int64_t>(moved, 0, kMaxOffset));
     return state.CurOffset;
 }
 
-inline std::uint8_t GetByteData(AnalysisState& state) {
+template <class State> inline std::uint8_t GetByteData(State& state) {
     // HasBytesAt for one byte, in the single comparison it comes down to.
     if (static_cast<std::size_t>(state.CurOffset) >= state.FileData.size()) {
         state.ReadFailed = true;
@@ -49,7 +53,7 @@ inline std::uint8_t GetByteData(AnalysisState& state) {
 // Big-endian 32 bits at offset; the cursor stays where it is. Unsigned, so a
 // first byte of 0x80 or more can never pass for a chunk identifier or a
 // length that fits.
-inline std::uint32_t ReturnLong(AnalysisState& state, std::int32_t offset) {
+template <class State> inline std::uint32_t ReturnLong(State& state, std::int32_t offset) {
     if (!HasBytesAt(state, offset, 4)) {
         state.ReadFailed = true;
         return 0;
@@ -60,7 +64,7 @@ inline std::uint32_t ReturnLong(AnalysisState& state, std::int32_t offset) {
 }
 
 // Big-endian 16 bits at offset, without sign: 0 to 65535.
-inline std::int32_t ReturnInteger(AnalysisState& state, std::int32_t offset) {
+template <class State> inline std::int32_t ReturnInteger(State& state, std::int32_t offset) {
     if (!HasBytesAt(state, offset, 2)) {
         state.ReadFailed = true;
         return 0;
@@ -73,7 +77,7 @@ inline std::int32_t ReturnInteger(AnalysisState& state, std::int32_t offset) {
 // at most (28 bits), so a fifth byte is refused rather than read: that keeps
 // every value non-negative and well inside 32 bits. After a failed read the
 // value means nothing; callers test ReadFailed.
-inline std::int32_t CalcDelta(AnalysisState& state) {
+template <class State> inline std::int32_t CalcDelta(State& state) {
     constexpr int kMaxQuantityBytes = 4;
     std::int32_t value = 0;
     for (int count = 1;; ++count) {

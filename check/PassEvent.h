@@ -15,7 +15,7 @@ inline std::int32_t ChannelDataLength(std::uint8_t status) {
     return (kind == 0xC || kind == 0xD) ? 1 : 2;
 }
 
-inline void SkipCountedData(AnalysisState& state) {
+template <class State> inline void SkipCountedData(State& state) {
     const std::int32_t length = CalcDelta(state);
     if (!state.ReadFailed) {
         AddOffset(state, length);
@@ -28,7 +28,7 @@ inline void SkipCountedData(AnalysisState& state) {
 // RunStatus and, for an End of Track meta event, TrackEnded. Inline, as the
 // readers are: the track walk calls it for every event, and a call per event
 // costs more than the skip itself.
-inline void PassEvent(AnalysisState& state) {
+template <class State> inline void PassEvent(State& state) {
     std::uint8_t status = GetByteData(state);
     // Running status: the byte just read is the event's first data byte, to
     // be stepped back over. The step back is folded into the skip, so that the

@@ -109,8 +109,11 @@ void ResolutionCheck::CalcOptDiv() {
     for (WalkObserver* observer : observers_) {
         observer->OnCalculationStart(state_.FileData, state_.Resolution);
     }
+    if (grid_ != nullptr) {
+        grid_->OnCalculationStart(state_.FileData, state_.Resolution);
+    }
     for (std::int32_t track = 1; track <= trackCount; ++track) {
-        if (AnalizeTrack(state_, observers_) == 0) {
+        if (AnalizeTrack(state_, observers_, grid_) == 0) {
             outcome_.refusedTrack = track;
             outcome_.refusedOffset = state_.CurOffset;
             Fail(CheckFailureKind::RefusedTrack);

@@ -3,6 +3,7 @@
 #include "AnalysisState.h"
 #include "CheckOutcome.h"
 #include "CheckWindow.h"
+#include "ResolutionGrid.h"
 #include "WalkObserver.h"
 
 #include <cstdint>
@@ -35,6 +36,15 @@ public:
 
     // observer sees every calculation from now on; it must outlive the check.
     void AddObserver(WalkObserver& observer) { observers_.push_back(&observer); }
+    // A grid counts every event: the first one added is called directly by
+    // the walk, without a virtual call per event.
+    void AddObserver(ResolutionGrid& grid) {
+        if (grid_ == nullptr) {
+            grid_ = &grid;
+        } else {
+            observers_.push_back(&grid);
+        }
+    }
 
     // Hands the loaded image to a caller that works on it further, such as a
     // rewrite; the check holds none afterwards.
@@ -57,6 +67,7 @@ private:
     AnalysisState state_;
     CheckOutcome outcome_;
     std::vector<WalkObserver*> observers_;
+    ResolutionGrid* grid_ = nullptr;
     bool running_ = false;
     bool stopRequested_ = false;
 };

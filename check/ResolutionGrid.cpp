@@ -24,38 +24,24 @@ void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
     ++track_;
     residue_ = 0;
     lastTick_ = 0;
+    tempoUntil_ = 0;
 }
 
-void ResolutionGrid::OnEvent(const WalkedEvent& event) {
-    if (division_ <= 0) {
+void ResolutionGrid::NoteTempo(const WalkedEvent& event) {
+    if (presetTempos_) {
         return;
     }
-    // Both terms are below 2^28, so the sum cannot overflow; most deltas are
-    // shorter than a quarter note, and then no division is needed.
-    residue_ += event.delta;
-    if (residue_ >= division_) {
-        residue_ %= division_;
+    if (const auto tempo = SetTempoAt(image_, event.eventOffset)) {
+        tempos_.Add(track_, event.tick, *tempo);
+        tempoStale_ =
+            tempoStale_ || (!tempos_.PerTrack() && event.tick <= lastTickOfEarlierTracks_);
+        tempoUntil_ = event.tick; // look again from this event on
     }
-    lastTick_ = event.tick;
-    if (event.status == 0xFF && !presetTempos_) {
-        if (const auto tempo = SetTempoAt(image_, event.eventOffset)) {
-            tempos_.Add(track_, event.tick, *tempo);
-            tempoStale_ =
-                tempoStale_ || (!tempos_.PerTrack() && event.tick <= lastTickOfEarlierTracks_);
-        }
-    }
-    Residue& counts = residues_[static_cast<std::size_t>(residue_)];
-    ++counts.events;
-    counts.slowestTempo = std::max(counts.slowestTempo, tempos_.At(track_, event.tick));
-    const std::uint8_t kind = event.status >> 4;
-    if (kind == 0x8 || kind == 0x9) {
-        ++counts.notes;
-    }
-    if (counts.firstOrder < 0) {
-        counts.firstOrder = order_;
-        counts.first = {track_, event.tick};
-    }
-    ++order_;
+}
+
+void ResolutionGrid::FindTempo(std::int64_t tick) {
+    tempo_ = tempos_.At(track_, tick);
+    tempoUntil_ = tempos_.NextChangeAfter(track_, tick);
 }
 
 std::vector<GridRow> ResolutionGrid::Rows() const {

@@ -3,6 +3,7 @@
 #include "TempoMap.h"
 #include "WalkObserver.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,7 +50,41 @@ public:
     void OnCalculationStart(std::span<const std::uint8_t> image, std::int32_t division) override;
     void OnTrackStart(const TrackChunk& chunk) override;
     bool WatchesEveryEvent() const override { return true; }
-    void OnEvent(const WalkedEvent& event) override;
+    void OnEvent(const WalkedEvent& event) override { Count(event); }
+
+    // OnEvent without the virtual call, for the walk to call directly: once
+    // per event, a call through the vtable cost the walk a quarter to more
+    // than double its time (bench/).
+    void Count(const WalkedEvent& event) {
+        if (division_ <= 0) {
+            return;
+        }
+        // Both terms are below 2^28, so the sum cannot overflow; most deltas
+        // are shorter than a quarter note, and then no division is needed.
+        residue_ += event.delta;
+        if (residue_ >= division_) {
+            residue_ %= division_;
+        }
+        lastTick_ = event.tick;
+        if (event.status == 0xFF) {
+            NoteTempo(event);
+        }
+        if (event.tick >= tempoUntil_) {
+            FindTempo(event.tick);
+        }
+        Residue& counts = residues_[static_cast<std::size_t>(residue_)];
+        ++counts.events;
+        counts.slowestTempo = std::max(counts.slowestTempo, tempo_);
+        const std::uint8_t kind = event.status >> 4;
+        if (kind == 0x8 || kind == 0x9) {
+            ++counts.notes;
+        }
+        if (counts.firstOrder < 0) {
+            counts.firstOrder = order_;
+            counts.first = {track_, event.tick};
+        }
+        ++order_;
+    }
 
     // One row per divisor of the division, in ascending resolution; none for
     // a division of 0. Meaningful after a calculation that completed.
@@ -63,6 +98,9 @@ public:
     void UseTempoMap(TempoMap tempos) { presetTempos_ = std::move(tempos); }
 
 private:
+    void NoteTempo(const WalkedEvent& event);
+    void FindTempo(std::int64_t tick);
+
     struct Residue {
         std::int64_t events = 0;
         std::int64_t notes = 0;
@@ -80,6 +118,11 @@ private:
     TempoMap tempos_;
     std::optional<TempoMap> presetTempos_;
     bool tempoStale_ = false;
+    // The tempo in force in the current track, up to the tick before
+    // tempoUntil_: ticks only grow within a track, so it is looked up again
+    // only where the map changes.
+    std::uint32_t tempo_ = TempoMap::kDefaultTempo;
+    std::int64_t tempoUntil_ = 0;
     std::int64_t lastTickOfEarlierTracks_ = -1;
     std::int64_t lastTick_ = 0;
 };

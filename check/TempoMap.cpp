@@ -1,6 +1,7 @@
 #include "TempoMap.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace quorvel {
@@ -14,27 +15,35 @@ constexpr std::uint8_t kSetTempoLength = 3;
 
 } // namespace
 
+std::vector<TempoMap::Change>::const_iterator TempoMap::After(std::int32_t track,
+                                                              std::int64_t tick) const {
+    const Change probe{perTrack_ ? track : 0, tick, 0};
+    return std::upper_bound(changes_.begin(), changes_.end(), probe,
+                            [](const Change& a, const Change& b) {
+                                return std::tie(a.track, a.tick) < std::tie(b.track, b.tick);
+                            });
+}
+
 void TempoMap::Add(std::int32_t track, std::int64_t tick, std::uint32_t microsecondsPerQuarter) {
-    const Change change{perTrack_ ? track : 0, tick, microsecondsPerQuarter};
     // After every change at the same place, so that the latest one holds.
-    const auto place = std::upper_bound(
-        changes_.begin(), changes_.end(), change, [](const Change& a, const Change& b) {
-            return std::tie(a.track, a.tick) < std::tie(b.track, b.tick);
-        });
-    changes_.insert(place, change);
+    const auto place = changes_.begin() + (After(track, tick) - changes_.cbegin());
+    changes_.insert(place, {perTrack_ ? track : 0, tick, microsecondsPerQuarter});
 }
 
 std::uint32_t TempoMap::At(std::int32_t track, std::int64_t tick) const {
-    const std::int32_t key = perTrack_ ? track : 0;
-    const Change probe{key, tick, 0};
-    auto after = std::upper_bound(changes_.begin(), changes_.end(), probe,
-                                  [](const Change& a, const Change& b) {
-                                      return std::tie(a.track, a.tick) < std::tie(b.track, b.tick);
-                                  });
-    if (after == changes_.begin() || std::prev(after)->track != key) {
+    const auto after = After(track, tick);
+    if (after == changes_.begin() || std::prev(after)->track != (perTrack_ ? track : 0)) {
         return kDefaultTempo;
     }
     return std::prev(after)->tempo;
+}
+
+std::int64_t TempoMap::NextChangeAfter(std::int32_t track, std::int64_t tick) const {
+    const auto after = After(track, tick);
+    if (after == changes_.end() || after->track != (perTrack_ ? track : 0)) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return after->tick;
 }
 
 bool TempoPerTrack(std::span<const std::uint8_t> image) {

@@ -26,6 +26,9 @@ public:
 
     // The tempo in force at tick of track.
     std::uint32_t At(std::int32_t track, std::int64_t tick) const;
+    // The first tick after tick where the tempo of track may change; the
+    // largest tick there is when it never does.
+    std::int64_t NextChangeAfter(std::int32_t track, std::int64_t tick) const;
 
     // The duration of an error of `ticks` of a file with this division at a
     // tempo, in milliseconds.
@@ -42,6 +45,9 @@ private:
         std::uint32_t tempo = kDefaultTempo;
         bool operator==(const Change&) const = default;
     };
+
+    // The first change past tick of track's sequence.
+    std::vector<Change>::const_iterator After(std::int32_t track, std::int64_t tick) const;
 
     bool perTrack_ = false;
     std::vector<Change> changes_; // by track, then tick, then file order

@@ -60,29 +60,37 @@ bool WatchesEveryEvent(std::span<WalkObserver* const> observers, std::uint64_t e
 // registers, and costs the walk without observers a fifth of its speed.
 // everyEvent has bit i set when observer i watches every event; the others
 // hear only of divisor steps, whatever their neighbours asked for.
-template <Watch kWatch>
-bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* const> observers,
-                std::uint64_t everyEvent) {
+template <Watch kWatch, bool kGrid>
+bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* const> observers,
+                std::uint64_t everyEvent, ResolutionGrid* grid) {
+    // A copy of its own, which nothing outside this loop can see.
+    WalkCursor state = walked;
     std::int64_t tick = 0;
+    bool ok = true;
     while (state.CurOffset < end && !state.TrackEnded) {
         const std::int32_t deltaOffset = state.CurOffset;
         const std::int32_t delta = CalcDelta(state);
         if (state.ReadFailed) {
-            return false;
+            ok = false;
+            break;
         }
         const std::int32_t eventOffset = state.CurOffset;
         const std::int32_t before = state.CommonDiv;
         state.CommonDiv = GetGCD(delta, state.CommonDiv);
         PassEvent(state);
         if (state.ReadFailed) {
-            return false;
+            ok = false;
+            break;
         }
-        if constexpr (kWatch != Watch::Nothing) {
+        if constexpr (kWatch != Watch::Nothing || kGrid) {
             tick += delta;
+            const WalkedEvent event{deltaOffset,     eventOffset, delta,          tick,
+                                    state.RunStatus, before,      state.CommonDiv};
+            if constexpr (kGrid) {
+                grid->Count(event);
+            }
             const bool stepped = state.CommonDiv != before;
-            if (kWatch == Watch::EveryEvent || stepped) {
-                const WalkedEvent event{deltaOffset,     eventOffset, delta,          tick,
-                                        state.RunStatus, before,      state.CommonDiv};
+            if (kWatch == Watch::EveryEvent || (kWatch == Watch::DivisorSteps && stepped)) {
                 for (std::size_t i = 0; i < observers.size(); ++i) {
                     if (stepped) {
                         observers[i]->OnDivisorStep(event);
@@ -95,12 +103,28 @@ bool WalkEvents(AnalysisState& state, std::int32_t end, std::span<WalkObserver* 
             }
         }
     }
-    return true;
+    walked = state;
+    return ok;
+}
+
+// The walk for these observers and grid, compiled for each combination.
+template <bool kGrid>
+bool WalkTrack(WalkCursor& cursor, std::int32_t end, std::span<WalkObserver* const> observers,
+               ResolutionGrid* grid) {
+    const std::uint64_t everyEvent = EveryEventMask(observers);
+    if (everyEvent != 0) {
+        return WalkEvents<Watch::EveryEvent, kGrid>(cursor, end, observers, everyEvent, grid);
+    }
+    if (!observers.empty()) {
+        return WalkEvents<Watch::DivisorSteps, kGrid>(cursor, end, observers, everyEvent, grid);
+    }
+    return WalkEvents<Watch::Nothing, kGrid>(cursor, end, observers, everyEvent, grid);
 }
 
 } // namespace
 
-std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> observers) {
+std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> observers,
+                          ResolutionGrid* grid) {
     if (ReturnLong(state, state.CurOffset) != kTrackChunkId) {
         return 0;
     }
@@ -120,15 +144,13 @@ std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> o
     for (WalkObserver* observer : observers) {
         observer->OnTrackStart({start, end});
     }
-    const std::uint64_t everyEvent = EveryEventMask(observers);
-    bool walked = false;
-    if (everyEvent != 0) {
-        walked = WalkEvents<Watch::EveryEvent>(state, end, observers, everyEvent);
-    } else if (!observers.empty()) {
-        walked = WalkEvents<Watch::DivisorSteps>(state, end, observers, everyEvent);
-    } else {
-        walked = WalkEvents<Watch::Nothing>(state, end, observers, everyEvent);
+    if (grid != nullptr) {
+        grid->OnTrackStart({start, end});
     }
+    WalkCursor cursor = WalkCursor::Of(state);
+    const bool walked = grid != nullptr ? WalkTrack<true>(cursor, end, observers, grid)
+                                        : WalkTrack<false>(cursor, end, observers, grid);
+    cursor.WriteBack(state);
     if (!walked) {
         return 0;
     }

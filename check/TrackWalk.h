@@ -2,6 +2,7 @@
 
 #include "AnalysisState.h"
 #include "PassEvent.h"
+#include "ResolutionGrid.h"
 #include "WalkObserver.h"
 
 #include <cstdint>
@@ -20,7 +21,9 @@ std::int32_t GetGCD(std::int32_t a, std::int32_t b);
 // Walks the track chunk at the cursor and folds each delta time into
 // CommonDiv. Returns 1 with the cursor after the chunk, or 0 when the chunk
 // is refused: a wrong identifier, data that does not fit in the image, or a
-// read that ran past the image. The observers see the track and each event.
-std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> observers = {});
+// read that ran past the image. The observers see the track and each event;
+// so does grid, through a direct call rather than a virtual one.
+std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> observers = {},
+                          ResolutionGrid* grid = nullptr);
 
 } // namespace quorvel

@@ -2,6 +2,8 @@
 // bench/; each is held here against the plain form it replaces.
 #include "DivisorSteps.h"
 #include "MidiBytes.h"
+#include "ResolutionCheck.h"
+#include "SilentWindow.h"
 #include "TrackWalk.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +163,40 @@ TEST(WalkShortcutTest, WalkWithoutObserversAgreesWithTheObservedWalks) {
     }
     // The inputs exercise what the variants do differently.
     EXPECT_GT(roundsWithSteps, 1000);
+}
+
+// The grid is counted by a direct call from the walk; through the observer
+// interface, as any other observer, it must count the same.
+TEST(WalkShortcutTest, TheGridCalledDirectlyCountsAsThroughItsInterface) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> anyByte(0, 255);
+    for (int round = 0; round < 2000; ++round) {
+        const int tracks = 1 + anyByte(random) % 3;
+        testing::Bytes file =
+            testing::Header(static_cast<std::uint16_t>(tracks),
+                            static_cast<std::uint16_t>(24 * (1 + anyByte(random) % 40)));
+        for (int t = 0; t < tracks; ++t) {
+            testing::Bytes data = RandomTrackData(random);
+            if (anyByte(random) % 2 == 0) {
+                data.insert(data.begin(), {0x00, 0xFF, 0x51, 0x03, 0x07,
+                                           static_cast<std::uint8_t>(anyByte(random)), 0x20});
+            }
+            const testing::Bytes chunk = testing::Track(data);
+            file.insert(file.end(), chunk.begin(), chunk.end());
+        }
+        SilentWindow window;
+        ResolutionCheck direct(window);
+        ResolutionCheck throughInterface(window);
+        ResolutionGrid directGrid;
+        ResolutionGrid interfaceGrid;
+        direct.AddObserver(directGrid);
+        throughInterface.AddObserver(static_cast<WalkObserver&>(interfaceGrid));
+        direct.CheckImage(testing::ImageOf(file));
+        throughInterface.CheckImage(testing::ImageOf(file));
+        ASSERT_EQ(direct.Outcome(), throughInterface.Outcome()) << round;
+        ASSERT_EQ(directGrid.Rows(), interfaceGrid.Rows()) << round;
+        ASSERT_EQ(directGrid.TemposComplete(), interfaceGrid.TemposComplete()) << round;
+    }
 }
 
 } // namespace

@@ -9,8 +9,11 @@ namespace {
 class ImageWriter {
 public:
     void Byte(std::uint8_t value) { bytes_.push_back(value); }
+    // A loop rather than insert(): GCC 12 warns falsely on the inlined memmove.
     void Bytes(std::initializer_list<std::uint8_t> values) {
-        bytes_.insert(bytes_.end(), values.begin(), values.end());
+        for (const std::uint8_t value : values) {
+            bytes_.push_back(value);
+        }
     }
     void Quantity(std::uint32_t value) {
         std::array<std::uint8_t, 4> groups{};

@@ -3,6 +3,7 @@
 #include "BenchInputs.h"
 #include "CheckWindow.h"
 #include "DivisorSteps.h"
+#include "FloorWalk.h"
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
 #include "ResolutionGrid.h"
@@ -60,6 +61,18 @@ double BaselineSeconds(const std::vector<std::uint8_t>& image) {
     return best;
 }
 
+// The floor for a walk: the unchecked walker of FloorWalk.h over the image.
+double FloorSeconds(const std::vector<std::uint8_t>& image) {
+    double best = 1e9;
+    for (int rep = 0; rep < 5; ++rep) {
+        const auto start = Clock::now();
+        const FloorResult result = FloorWalk(image.data(), image.size());
+        benchmark::DoNotOptimize(result);
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    return best;
+}
+
 enum class Observing { Nothing, Steps, Grid };
 
 void MeasureCheck(benchmark::State& state, const BenchInput& input, Observing observing,
@@ -95,8 +108,9 @@ void MeasureCheck(benchmark::State& state, const BenchInput& input, Observing ob
     const auto iterations = static_cast<std::int64_t>(state.iterations());
     state.SetBytesProcessed(iterations * static_cast<std::int64_t>(input.image.size()));
     state.SetItemsProcessed(iterations * input.events);
-    state.counters["x_baseline"] =
-        total / static_cast<double>(iterations) / BaselineSeconds(input.image);
+    const double perRun = total / static_cast<double>(iterations);
+    state.counters["x_baseline"] = perRun / BaselineSeconds(input.image);
+    state.counters["x_floor"] = perRun / FloorSeconds(input.image);
 }
 
 const BenchInput& Notes() {

@@ -34,11 +34,15 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
     report.divisor = *outcome.divisor;
     report.resolution = std::get<std::int32_t>(chosen);
     report.exact = IsExactResolution(report.division, report.divisor, report.resolution);
-    auto tempos = ReadTempoMap(prepared.input);
-    if (auto* refusal = std::get_if<RescaleRefusal>(&tempos)) {
-        return std::move(*refusal);
+    // Milliseconds are needed only for events that move: an exact rescale
+    // skips the pass that reads the tempo map.
+    if (!report.exact) {
+        auto tempos = ReadTempoMap(prepared.input);
+        if (auto* refusal = std::get_if<RescaleRefusal>(&tempos)) {
+            return std::move(*refusal);
+        }
+        prepared.tempos = std::move(std::get<TempoMap>(tempos));
     }
-    prepared.tempos = std::move(std::get<TempoMap>(tempos));
     auto rewritten = RewriteAtResolution(prepared.input, report.resolution, prepared.tempos, write);
     if (auto* refusal = std::get_if<RescaleRefusal>(&rewritten)) {
         return std::move(*refusal);

@@ -52,9 +52,8 @@ std::optional<RescaleRefusal> RefusedOutput(const std::filesystem::path& input,
 }
 
 std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
-                                          const std::filesystem::path& output,
-                                          std::span<const std::uint8_t> bytes, bool replace,
-                                          const WrittenCheck& check) {
+                                          const std::filesystem::path& output, FileImage bytes,
+                                          bool replace, const WrittenCheck& check) {
     std::string failure;
     std::optional<TemporaryFile> temporary = TemporaryFile::CreateBeside(output, failure);
     if (!temporary) {
@@ -64,7 +63,9 @@ std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
     if (!failure.empty()) {
         return OutputRefusal(RescaleRefusalKind::CannotWrite, output, failure);
     }
-    const std::optional<FileImage> written = ReadWholeFile(temporary->Path(), bytes.size());
+    const std::size_t size = bytes.size();
+    bytes = FileImage();
+    const std::optional<FileImage> written = ReadWholeFile(temporary->Path(), size);
     if (!written) {
         return OutputRefusal(RescaleRefusalKind::CannotWrite, output,
                              "the written file cannot be read back");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalysisState.h"
 #include "RescaleRefusal.h"
 
 #include <cstdint>
@@ -23,10 +24,11 @@ using WrittenCheck =
 // Writes bytes to output so that nothing is ever lost: into a temporary file
 // beside it, flushed to the disk, read back and checked, and only then
 // renamed into place, keeping the permission bits of a file it replaces. On
-// any failure nothing is left behind and output is as it was.
+// any failure nothing is left behind and output is as it was. The bytes are
+// let go once written, so that they and the bytes read back are never held
+// at once.
 std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
-                                          const std::filesystem::path& output,
-                                          std::span<const std::uint8_t> bytes, bool replace,
-                                          const WrittenCheck& check);
+                                          const std::filesystem::path& output, FileImage bytes,
+                                          bool replace, const WrittenCheck& check);
 
 } // namespace quorvel

@@ -1,0 +1,86 @@
+// The binding layer under node, with the very module the page runs.
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { endOfTrack, midiFile, song } from './midi.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const buildWeb = process.env.QUORVEL_BUILD_WEB ?? path.join(here, '..', '..', 'build-web');
+const QuorvelModule = createRequire(import.meta.url)(path.join(buildWeb, 'web', 'quorvel_web.js'));
+const module = await QuorvelModule();
+
+const misnamed = midiFile(96, [endOfTrack, endOfTrack]);
+misnamed[0x1a] = 0x58; // "XTrk": the second chunk is refused at 0x1A
+
+const checks = [
+    { name: 'song.mid', bytes: song, status: 'ok', optimalLine: '最適分解能－96÷24＝4',
+      error: null, optimal: 4, gridRows: 12 },
+    { name: 'misnamed.mid', bytes: misnamed, status: 'error',
+      message: 'トラック番号 2が異常です (オフセット－0x1A)',
+      error: { kind: 'refused-track', track: 2, offset: 26 } },
+    { name: 'riff.mid', bytes: Uint8Array.from([0x52, 0x49, 0x46, 0x46, 0, 0]), status: 'error',
+      message: 'ファイルが異常です', error: { kind: 'abnormal-file', track: null, offset: null } },
+    { name: 'smpte.mid', bytes: midiFile(0xe728, [endOfTrack]), status: 'ok',
+      timing: { smpte: { framesPerSecond: 25, ticksPerFrame: 40 } } },
+];
+
+for (const c of checks) {
+    test(`check: ${c.name}`, () => {
+        const progress = [];
+        const answer = module.checkBytes(c.name, c.bytes, (text) => progress.push(text));
+        const record = JSON.parse(answer.record);
+        assert.equal(record.path, c.name);
+        assert.equal(record.status, c.status);
+        if (c.message !== undefined) {
+            assert.equal(record.message, c.message);
+            assert.equal(answer.optimalLine, undefined);
+        }
+        if (c.error !== undefined) {
+            assert.deepEqual(record.error, c.error);
+        }
+        if (c.timing !== undefined) {
+            assert.deepEqual(record.timing, c.timing);
+        }
+        if (c.optimalLine !== undefined) {
+            assert.equal(answer.optimalLine, c.optimalLine);
+            assert.equal(record.optimal, c.optimal);
+            assert.equal(record.grid.length, c.gridRows);
+            assert.deepEqual(progress, ['計算中－1/1']);
+        }
+    });
+}
+
+test('rescale: exact, written at once with the check of what was written', () => {
+    const answer = module.rescaleBytes('song.mid', song, 4, false);
+    assert.equal(answer.refused, false);
+    assert.equal(answer.exact, true);
+    assert.equal(answer.name, 'song-4.mid');
+    assert.equal(answer.line, 'resolution 4 (was 96, delta times divided by 24)');
+    const again = JSON.parse(module.checkBytes('song-4.mid', answer.bytes, null).record);
+    assert.equal(again.division, 4);
+    assert.equal(again.optimal, 4);
+});
+
+test('rescale: a lossy resolution is refused without rounding and costed with it', () => {
+    const refused = module.rescaleBytes('song.mid', song, 5, false);
+    assert.equal(refused.refused, true);
+    assert.equal(refused.message, '分解能 5 ではイベントが動きます');
+    const rounded = module.rescaleBytes('song.mid', song, 5, true);
+    assert.equal(rounded.refused, false);
+    assert.equal(rounded.exact, false);
+    assert.match(rounded.question, /^分解能 5 ではイベントが動きます。/);
+    // Ticks 24 and 48 of 96 land at 1.25 and 2.5 of 5: both move.
+    assert.match(rounded.question, /動くイベント: 2 個（全 5 個）/);
+});
+
+test('rescale: a file the writer would have to guess at is refused', () => {
+    const metaThenData = midiFile(96, [[0x00, 0x90, 0x3c, 0x64, 0x00, 0xff, 0x01, 0x01, 0x61,
+                                        0x10, 0x3c, 0x00, ...endOfTrack]]);
+    const answer = module.rescaleBytes('meta.mid', metaThenData, 96, true);
+    assert.equal(answer.refused, true);
+    assert.equal(answer.message, 'トラック番号 1でメタイベントかシステムエクスクルーシブの直後に' +
+                                 'ステータスのないデータがあります (オフセット－0x20)');
+});

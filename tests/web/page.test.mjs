@@ -1,0 +1,138 @@
+// The page as a person meets it: opened from the disk in Debian's chromium,
+// given files, its rows read, the comparison opened, the rescale downloaded
+// and checked by the native quorvel-check; and not one request leaves it.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+import { endOfTrack, midiFile, song } from './midi.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const root = path.join(here, '..', '..');
+const pageFile = path.join(process.env.QUORVEL_BUILD_WEB ?? path.join(root, 'build-web'),
+                           'quorvel.html');
+const checkProgram = process.env.QUORVEL_CHECK_PROGRAM ??
+                     path.join(root, 'build', 'cli', 'quorvel-check');
+const browserPath = process.env.QUORVEL_CHROMIUM ?? '/usr/bin/chromium';
+
+let browser;
+let context;
+let page;
+const requests = []; // every request that is not the page's own file, data or blob
+const policyErrors = [];
+
+before(async () => {
+    browser = await chromium.launch({
+        executablePath: browserPath,
+        args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+               '--disable-component-update', '--disable-sync'],
+    });
+    context = await browser.newContext({ acceptDownloads: true, locale: 'ja-JP' });
+    // The context sees the Worker's requests as well as the page's.
+    context.on('request', (request) => {
+        if (!/^(file|data|blob):/.test(request.url())) {
+            requests.push(request.url());
+        }
+    });
+    page = await context.newPage();
+    page.on('console', (message) => {
+        if (/Content.Security.Policy/i.test(message.text())) {
+            policyErrors.push(message.text());
+        }
+    });
+    await page.goto('file://' + pageFile);
+});
+
+after(async () => {
+    await browser?.close();
+});
+
+function midiUpload(name, bytes) {
+    return { name, mimeType: 'audio/midi', buffer: Buffer.from(bytes) };
+}
+
+async function rowTexts(name) {
+    const row = page.locator(`#results tbody tr[data-name="${name}"].done`);
+    await row.waitFor();
+    return row.locator('td').allTextContents();
+}
+
+// What quorvel-check says of the downloaded bytes.
+async function checkedDownload(download) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-web-'));
+    const file = path.join(folder, download.suggestedFilename());
+    await download.saveAs(file);
+    try {
+        return execFileSync(checkProgram, [file], { encoding: 'utf8' }).replace(file + '  ', '');
+    } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+    }
+}
+
+test('the page has its title and its policy allows nothing from outside', async () => {
+    assert.equal(await page.title(), '最適分解能計算ソフト－Quorvel');
+    const policy = await page.locator('meta[http-equiv="Content-Security-Policy"]')
+        .getAttribute('content');
+    assert.match(policy, /^default-src 'none';/);
+});
+
+test('files given to the page are checked, with the window\'s texts', async () => {
+    const misnamed = midiFile(96, [endOfTrack, endOfTrack]);
+    misnamed[0x1a] = 0x58;
+    await page.setInputFiles('#files', [midiUpload('song.mid', song),
+                                        midiUpload('broken.mid', misnamed)]);
+    assert.deepEqual(await rowTexts('song.mid'),
+                     ['song.mid', '96', '24', '最適分解能－96÷24＝4', 'OK']);
+    assert.deepEqual(await rowTexts('broken.mid'),
+                     ['broken.mid', '96', '', '', 'トラック番号 2が異常です (オフセット－0x1A)']);
+});
+
+test('the comparison downloads the optimal rescale at once', async () => {
+    await page.locator('#results tbody tr[data-name="song.mid"]').click();
+    assert.equal(await page.locator('#comparison-title').textContent(), '分解能の比較 ― song.mid');
+    const rows = page.locator('#grid tbody tr');
+    assert.equal(await rows.count(), 12);
+    // Resolution 1: the notes at ticks 24 and 48 are off, by up to 48 ticks,
+    // 250 ms at 120 quarter notes a minute.
+    assert.deepEqual(await rows.nth(0).locator('td').allTextContents(),
+                     ['1', '2', '2', '48', '250.00', '1 / 24']);
+    assert.equal(await page.locator('#grid tbody tr.selected td').first().textContent(), '4');
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                          page.click('#save-row')]);
+    assert.equal(download.suggestedFilename(), 'song-4.mid');
+    assert.equal(await checkedDownload(download), '分解能－4  最適分解能－4÷1＝4\n');
+    await page.screenshot({ path: path.join(path.dirname(pageFile), 'page.png'), fullPage: true });
+});
+
+test('a resolution that moves events asks first, and writes only when agreed', async () => {
+    const questions = [];
+    const answerWith = (accept) => (dialog) => {
+        questions.push(dialog.message());
+        return accept ? dialog.accept() : dialog.dismiss();
+    };
+    await page.fill('#typed', '5');
+    page.once('dialog', answerWith(false));
+    await page.click('#save-typed');
+    // Nothing is downloaded after "no"; wait for the question to be answered.
+    while (questions.length === 0) {
+        await page.waitForTimeout(20);
+    }
+    page.once('dialog', answerWith(true));
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                          page.click('#save-typed')]);
+    assert.equal(questions.length, 2);
+    assert.match(questions[0], /^分解能 5 ではイベントが動きます。/);
+    assert.equal(download.suggestedFilename(), 'song-5.mid');
+    assert.equal(await checkedDownload(download), '分解能－5  最適分解能－5÷1＝5\n');
+});
+
+test('no request left the page, and its policy blocked nothing it needs', () => {
+    assert.deepEqual(requests, []);
+    assert.deepEqual(policyErrors, []);
+});

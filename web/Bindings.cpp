@@ -1,0 +1,142 @@
+// What the browser page asks of the C++: the check of a file's bytes with its
+// grid, what a rescale would cost, and the rescaled bytes. Each answer is a
+// plain object made from the records the command-line programs print and the
+// texts the window shows; nothing of the check is done in JavaScript.
+#include "CheckWindow.h"
+#include "DisplayTexts.h"
+#include "FileReport.h"
+#include "ReportFormats.h"
+#include "RescaleFile.h"
+#include "RescaleMessages.h"
+#include "RescaleTexts.h"
+#include "ResolutionCheck.h"
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+namespace quorvel::web {
+
+namespace {
+
+using emscripten::val;
+
+// The bytes of a JavaScript Uint8Array, copied once into an image.
+FileImage ImageOf(const val& bytes) {
+    FileImage image(bytes["length"].as<std::size_t>());
+    val(emscripten::typed_memory_view(image.size(), image.data())).call<void>("set", bytes);
+    return image;
+}
+
+// A window whose status line goes to a JavaScript function, so that a long
+// check shows its progress track by track.
+class ProgressWindow : public CheckWindow {
+public:
+    explicit ProgressWindow(val progress) : progress_(std::move(progress)) {}
+    std::string FileListDirectory() const override { return {}; }
+    std::string SelectedFileName() const override { return {}; }
+    void SetDisplayLine(int line, std::string_view text) override {
+        if (line == kStatusLine && progress_.typeOf().as<std::string>() == "function") {
+            progress_(std::string(text));
+        }
+    }
+    void Beep() override {}
+    void ProcessPendingEvents() override {}
+
+private:
+    val progress_;
+};
+
+// quorvel-check --json --grid's record of the bytes, under name, with the
+// window's result lines beside it.
+val CheckBytes(const std::string& name, const val& bytes, const val& progress) {
+    ProgressWindow window(progress);
+    ResolutionCheck check(window);
+    ResolutionGrid grid;
+    check.AddObserver(grid);
+    check.CheckImage(ImageOf(bytes));
+    cli::FileReport report;
+    report.path = name;
+    report.outcome = check.Outcome();
+    if (report.outcome.completed && !grid.TemposComplete()) {
+        // A tempo track after the tracks it times: the whole map, a second walk.
+        FileImage image = check.TakeImage();
+        grid.UseTempoMap(grid.Tempos());
+        ResolutionCheck timed(window);
+        timed.AddObserver(grid);
+        timed.CheckImage(std::move(image));
+    }
+    if (report.outcome.completed) {
+        report.grid = grid.Rows();
+    }
+    const cli::ReportDetails details{false, true};
+    const auto formats = cli::Formats();
+    const auto json = std::find_if(formats.begin(), formats.end(),
+                                   [](const cli::ReportFormat& f) { return f.flag == "--json"; });
+    val result = val::object();
+    result.set("record", json->record(report, details));
+    if (report.outcome.completed) {
+        result.set("resolutionLine", ResolutionText(*report.outcome.division));
+        result.set("optimalLine",
+                   OptimalResolutionText(*report.outcome.division, *report.outcome.divisor));
+    }
+    return result;
+}
+
+val ReportObject(const RescaleReport& report) {
+    val object = val::object();
+    object.set("division", report.division);
+    object.set("resolution", report.resolution);
+    object.set("exact", report.exact);
+    object.set("unchanged", report.Unchanged());
+    object.set("events", static_cast<double>(report.cost.events));
+    object.set("eventsMoved", static_cast<double>(report.cost.eventsMoved));
+    object.set("notesMoved", static_cast<double>(report.cost.notesMoved));
+    object.set("notesLengthened", static_cast<double>(report.cost.notesLengthened));
+    object.set("eventsPushed", static_cast<double>(report.cost.eventsPushed));
+    object.set("maxErrorTicks", report.cost.maxErrorTicks);
+    object.set("maxErrorMs", report.cost.maxErrorMs);
+    object.set("line", cli::ReportText(report));
+    return object;
+}
+
+val RefusalObject(const RescaleRefusal& refusal) {
+    val object = val::object();
+    object.set("refused", true);
+    object.set("message", RescaleRefusalMessage(refusal));
+    object.set("line", cli::RefusalText(refusal));
+    return object;
+}
+
+// The bytes rescaled to resolution, with what moved; or the refusal. The
+// rescale's own check of what it wrote holds here as for a file.
+val RescaleBytesTo(const std::string& name, const val& bytes, int resolution, bool round) {
+    auto result = RescaleBytes(ImageOf(bytes), {resolution, round, false});
+    if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
+        return RefusalObject(*refusal);
+    }
+    const RescaledBytes& rescaled = std::get<RescaledBytes>(result);
+    val object = ReportObject(rescaled.report);
+    object.set("refused", false);
+    object.set("name", SuggestedRescaleName(name, resolution));
+    object.set("message",
+               RescaleDoneMessage(SuggestedRescaleName(name, resolution), rescaled.report));
+    object.set("question", RoundingQuestion(rescaled.report));
+    // A copy that belongs to JavaScript, for the download.
+    object.set("bytes",
+               val(emscripten::typed_memory_view(rescaled.image.size(), rescaled.image.data()))
+                   .call<val>("slice"));
+    return object;
+}
+
+} // namespace
+
+} // namespace quorvel::web
+
+EMSCRIPTEN_BINDINGS(quorvel) {
+    emscripten::function("checkBytes", &quorvel::web::CheckBytes);
+    emscripten::function("rescaleBytes", &quorvel::web::RescaleBytesTo);
+}

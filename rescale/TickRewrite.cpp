@@ -202,7 +202,6 @@ std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> inpu
                 !SameBytes(input, a.eventOffset, a.end, written, b.eventOffset, b.end)) {
                 differs.track = planned.Chunk().track;
                 differs.offset = static_cast<std::int64_t>(b.deltaOffset);
-                differs.tick = a.tick;
                 return differs;
             }
             break;

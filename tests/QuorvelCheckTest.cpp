@@ -139,6 +139,14 @@ TEST_P(JsonErrorTest, SaysWhatWentWrongAndWhatATickIs) {
 INSTANTIATE_TEST_SUITE_P(Files, JsonErrorTest, ::testing::ValuesIn(kJsonErrorCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(QuorvelCheckTest, APathEndingInASeparatorNamesNoFile) {
+    const Outcome run = Check({"--json", Path("nowhere/")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(R"("message":"ファイルがありません","error":{"kind":"no-file",)"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST_F(QuorvelCheckTest, AFolderWithoutMidiFilesIsNoSuccess) {
     std::filesystem::create_directory(dir.path() / "empty");
     dir.Write("empty/notes.txt", {'x'});

@@ -116,6 +116,13 @@ const ExactCase kExactCases[] = {
     {"AMultipleOfTheOptimalThatIsNoDivisor",
      MidiFile(480, {WithEnd({0x78, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x00})}), 36,
      MidiFile(36, {WithEnd({0x09, 0x90, 0x3C, 0x64, 0x09, 0x80, 0x3C, 0x00})})},
+    // A chunk of another kind after the tracks is kept, and is no track.
+    {"AnotherChunkAfterTheTracksIsKept",
+     Join({MidiFile(96, {WithEnd({0x18, 0x90, 0x3C, 0x64})}),
+           {'X', 'F', 'I', 'H', 0, 0, 0, 2, 0x01, 0x02}}),
+     4,
+     Join({MidiFile(4, {WithEnd({0x01, 0x90, 0x3C, 0x64})}),
+           {'X', 'F', 'I', 'H', 0, 0, 0, 2, 0x01, 0x02}})},
     // The file's own division: copied as it is, a long zero delta included.
     {"TheDivisionItselfCopiesTheFile",
      MidiFile(96, {WithEnd({0x80, 0x00, 0x90, 0x3C, 0x64, 0x18, 0x3C, 0x00})}), 96,
@@ -172,6 +179,15 @@ const RoundCase kRoundCases[] = {
      MidiFile(4, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x01, 0x3C, 0x00, 0x00, 0xB0, 0x07, 0x64, 0x00,
                            0x90, 0x3E, 0x64, 0x01, 0x3E, 0x00})}),
      {6, 5, 3, 2, 3, 2 - 11.0 * 4 / 96, (2 - 11.0 * 4 / 96) / 4 * 500}},
+    // A controller numbered as the note's key is no note on: the note off
+    // belongs to the note on at 48, and keeps that note one tick long.
+    {"AControllerIsNoNoteOn",
+     MidiFile(96,
+              {WithEnd({0x00, 0xB0, 0x3C, 0x00, 0x30, 0x90, 0x3C, 0x64, 0x05, 0x80, 0x3C, 0x00})}),
+     4,
+     MidiFile(4,
+              {WithEnd({0x00, 0xB0, 0x3C, 0x00, 0x02, 0x90, 0x3C, 0x64, 0x01, 0x80, 0x3C, 0x00})}),
+     {4, 2, 1, 1, 1, 3 - 53.0 * 4 / 96, (3 - 53.0 * 4 / 96) / 4 * 500}},
     // A note of no length in the file has none afterwards either.
     {"ANoteWithoutLengthStaysSo",
      MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00})}),
@@ -198,6 +214,15 @@ const RoundCase kRoundCases[] = {
                             0x42, 0x40}),
                    WithEnd({0x01, 0xC0, 0x01, 0x30, 0xC0, 0x02})}),
      {6, 3, 0, 0, 0, 0.5, 2 * kHalfTickAt48}},
+    // A tempo set in a later track times the earlier tracks too (format 1):
+    // the note at tick 97 of the first track plays at 60 a minute.
+    {"ATempoInALaterTrackTimesTheEarlierOnes",
+     MidiFile(96, {WithEnd({0x01, 0xC0, 0x01, 0x60, 0xC0, 0x02}),
+                   WithEnd({0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40})}),
+     48,
+     MidiFile(48, {WithEnd({0x01, 0xC0, 0x01, 0x30, 0xC0, 0x02}),
+                   WithEnd({0x30, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40})}),
+     {5, 3, 0, 0, 0, 0.5, 2 * kHalfTickAt48}},
     // Format 2: the first track's tempo is its own; the second plays at 120.
     {"FormatTwoTracksKeepTheirOwnTempo",
      WithFormat(MidiFile(96, {WithEnd({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}),
@@ -409,6 +434,7 @@ TEST(RescaleTest, ExactResolutions) {
                                          240, 480}));
     EXPECT_EQ(ExactResolutions(96, 16), (std::vector<std::int32_t>{6, 12, 24, 48, 96}));
     EXPECT_TRUE(ExactResolutions(0, 16).empty());
+    EXPECT_FALSE(IsExactResolution(96, 0, 4));
     EXPECT_TRUE(ExactResolutions(96, 0).empty());
 }
 

@@ -378,6 +378,9 @@ TEST_F(ResolutionCheckTest, ShortFilesKeepOrReplaceTheImageAlikeFromBytesAndFrom
             << small.size() << " bytes";
         EXPECT_EQ(check.Outcome().failureKind, fileOutcome.failureKind);
         EXPECT_EQ(check.Outcome().failureKind, CheckFailureKind::AbnormalFile);
+        // Bytes handed over count as a file that was there, as a file read is.
+        EXPECT_TRUE(check.Outcome().found);
+        EXPECT_TRUE(fileOutcome.found);
     }
 }
 

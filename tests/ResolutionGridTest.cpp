@@ -134,6 +134,15 @@ TEST(ResolutionGridRunTest, MillisecondsFollowTheTempoMap) {
                      2 * Ms(1, 96));
     EXPECT_TRUE(inOrder.TemposComplete());
 
+    // Format 2: each track is its own sequence, and the first track's tempo
+    // does not time the second; a later calculation starts its map afresh.
+    Bytes formatTwo = MidiFile(96, {tempoTrack, notes});
+    formatTwo[9] = 2;
+    ResolutionGrid own;
+    EXPECT_DOUBLE_EQ(rowsOf(formatTwo, own)[5].maxErrorMs, Ms(1, 96));
+    EXPECT_DOUBLE_EQ(rowsOf(MidiFile(96, {tempoTrack, notes}), own)[5].maxErrorMs, 2 * Ms(1, 96));
+    EXPECT_DOUBLE_EQ(rowsOf(MidiFile(96, {notes}), own)[5].maxErrorMs, Ms(1, 96));
+
     // The tempo track last: the first walk cannot know it, and says so; a
     // second walk with the finished map gives the same figure.
     ResolutionGrid late;

@@ -1,0 +1,47 @@
+// The native check of one file in memory, as the browser page runs it (with
+// the grid), for comparing the WebAssembly build with the native one: the
+// median of several runs, each on a fresh copy of the file's bytes.
+//   quorvel_check_time FILE [RUNS]
+#include "FileLoading.h"
+#include "ResolutionCheck.h"
+#include "ResolutionGrid.h"
+#include "SilentWindow.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: quorvel_check_time FILE [RUNS]\n");
+        return 2;
+    }
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 15;
+    const auto image = quorvel::ReadWholeFile(quorvel::PathFromUtf8(argv[1]), 1ULL << 31);
+    if (!image) {
+        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+        return 1;
+    }
+    std::vector<double> milliseconds;
+    for (int run = 0; run < runs; ++run) {
+        quorvel::SilentWindow window;
+        quorvel::ResolutionCheck check(window);
+        quorvel::ResolutionGrid grid;
+        check.AddObserver(grid);
+        const auto start = std::chrono::steady_clock::now();
+        check.CheckImage(quorvel::FileImage(image->begin(), image->end()));
+        const auto rows = grid.Rows();
+        milliseconds.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (!check.Outcome().completed || rows.empty()) {
+            std::fprintf(stderr, "the file did not check\n");
+            return 1;
+        }
+    }
+    std::sort(milliseconds.begin(), milliseconds.end());
+    std::printf("%.2f\n", milliseconds[milliseconds.size() / 2]);
+    return 0;
+}

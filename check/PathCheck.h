@@ -14,10 +14,11 @@ namespace quorvel {
 
 // A fresh check of the file at path (UTF-8), as if it were selected in its
 // directory: nothing carries over from the files checked before it. The
-// observers watch it, and `then` reads the check before it ends.
+// observers watch it, a grid (when given) counts it, and `then` reads the
+// check before it ends.
 template <class Then>
 CheckOutcome CheckPath(const std::string& path, std::span<WalkObserver* const> observers,
-                       Then then) {
+                       ResolutionGrid* grid, Then then) {
     const std::filesystem::path given = PathFromUtf8(path);
     if (!given.has_filename()) {
         // "dir/" naming no directory: there is no file name to select.
@@ -30,6 +31,9 @@ CheckOutcome CheckPath(const std::string& path, std::span<WalkObserver* const> o
     ResolutionCheck check(window);
     for (WalkObserver* observer : observers) {
         check.AddObserver(*observer);
+    }
+    if (grid != nullptr) {
+        check.AddObserver(*grid);
     }
     check.StartCalc();
     then(check);

@@ -1,6 +1,7 @@
 #include "ResolutionGrid.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace quorvel {
 
@@ -9,7 +10,6 @@ void ResolutionGrid::OnCalculationStart(std::span<const std::uint8_t> image,
     division_ = division;
     residues_.assign(static_cast<std::size_t>(division), {});
     track_ = 0;
-    order_ = 0;
     image_ = image;
     tempos_ = presetTempos_ ? *presetTempos_ : TempoMap(TempoPerTrack(image));
     tempoStale_ = false;
@@ -60,7 +60,7 @@ std::vector<GridRow> ResolutionGrid::Rows() const {
         const std::int32_t step = division_ / resolution;
         GridRow row;
         row.resolution = resolution;
-        std::int64_t firstOrder = -1;
+        bool anyOff = false;
         for (const std::int32_t r : used) {
             const Residue& counts = residues_[static_cast<std::size_t>(r)];
             const std::int32_t off = r % step;
@@ -73,10 +73,11 @@ std::vector<GridRow> ResolutionGrid::Rows() const {
             row.maxError = std::max<std::int64_t>(row.maxError, error);
             row.maxErrorMs = std::max(
                 row.maxErrorMs, TempoMap::Milliseconds(error, division_, counts.slowestTempo));
-            if (firstOrder < 0 || counts.firstOrder < firstOrder) {
-                firstOrder = counts.firstOrder;
+            if (!anyOff || std::tie(counts.first.track, counts.first.tick) <
+                               std::tie(row.first->track, row.first->tick)) {
                 row.first = counts.first;
             }
+            anyOff = true;
         }
         rows.push_back(row);
     }

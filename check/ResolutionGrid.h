@@ -59,11 +59,13 @@ public:
         if (division_ <= 0) {
             return;
         }
-        // Both terms are below 2^28, so the sum cannot overflow; most deltas
-        // are shorter than a quarter note, and then no division is needed.
+        // Both terms are below 2^28, so the sum cannot overflow. A delta
+        // shorter than a quarter note, as most are, leaves the sum under two
+        // divisions, and one subtraction does what a division would: the
+        // division cost the grid a third of the walk's time (bench/).
         residue_ += event.delta;
         if (residue_ >= division_) {
-            residue_ %= division_;
+            residue_ = event.delta < division_ ? residue_ - division_ : residue_ % division_;
         }
         lastTick_ = event.tick;
         if (event.status == 0xFF) {
@@ -73,17 +75,16 @@ public:
             FindTempo(event.tick);
         }
         Residue& counts = residues_[static_cast<std::size_t>(residue_)];
-        ++counts.events;
-        counts.slowestTempo = std::max(counts.slowestTempo, tempo_);
-        const std::uint8_t kind = event.status >> 4;
-        if (kind == 0x8 || kind == 0x9) {
-            ++counts.notes;
-        }
-        if (counts.firstOrder < 0) {
-            counts.firstOrder = order_;
+        if (counts.events == 0) {
             counts.first = {track_, event.tick};
         }
-        ++order_;
+        ++counts.events;
+        // Note off (8n) and note on (9n) alike.
+        counts.notes += (event.status & 0xE0) == 0x80 ? 1 : 0;
+        // Stored only when it changes: most events meet the tempo they found.
+        if (tempo_ > counts.slowestTempo) {
+            counts.slowestTempo = tempo_;
+        }
     }
 
     // One row per divisor of the division, in ascending resolution; none for
@@ -104,7 +105,9 @@ private:
     struct Residue {
         std::int64_t events = 0;
         std::int64_t notes = 0;
-        std::int64_t firstOrder = -1; // the first event's place in file order
+        // The first event: ticks never go back within a track, and two
+        // residues never share a tick of one track, so (track, tick) orders
+        // the first events of all residues as the file does.
         GridPosition first;
         std::uint32_t slowestTempo = 0; // µs per quarter note
     };
@@ -113,7 +116,6 @@ private:
     std::vector<Residue> residues_;
     std::int32_t track_ = 0;
     std::int32_t residue_ = 0; // the event's tick modulo the division
-    std::int64_t order_ = 0;
     std::span<const std::uint8_t> image_;
     TempoMap tempos_;
     std::optional<TempoMap> presetTempos_;

@@ -14,18 +14,15 @@ FileReport CheckFile(const std::string& path, ReportDetails details) {
     if (details.steps) {
         observers.push_back(&recorder);
     }
-    if (details.grid) {
-        observers.push_back(&grid);
-    }
-    report.outcome = CheckPath(path, observers, [](const ResolutionCheck&) {});
+    ResolutionGrid* const counted = details.grid ? &grid : nullptr;
+    report.outcome = CheckPath(path, observers, counted, [](const ResolutionCheck&) {});
     report.steps = recorder.Steps();
     if (details.grid && report.outcome.completed) {
         if (!grid.TemposComplete()) {
             // A tempo track after the tracks it times: walk again with the
             // whole tempo map, so that the milliseconds are true.
             grid.UseTempoMap(grid.Tempos());
-            std::vector<WalkObserver*> gridOnly{&grid};
-            report.outcome = CheckPath(path, gridOnly, [](const ResolutionCheck&) {});
+            report.outcome = CheckPath(path, {}, &grid, [](const ResolutionCheck&) {});
         }
         report.grid = grid.Rows();
     }

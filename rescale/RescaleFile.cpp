@@ -58,7 +58,7 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
 std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
                                                    const RescaleOptions& options, bool write) {
     FileImage image;
-    const CheckOutcome outcome = CheckPath(input, {}, [&](ResolutionCheck& check) {
+    const CheckOutcome outcome = CheckPath(input, {}, nullptr, [&](ResolutionCheck& check) {
         if (check.Outcome().completed) {
             image = check.TakeImage();
         }

@@ -214,8 +214,7 @@ void Form1::checkSelectedFile() {
             const BusyCursor busy;
             quorvel::ResolutionGrid timed;
             timed.UseTempoMap(grid_.Tempos());
-            std::vector<quorvel::WalkObserver*> observers{&timed};
-            quorvel::CheckPath(comparison_->path, observers,
+            quorvel::CheckPath(comparison_->path, {}, &timed,
                                [](const quorvel::ResolutionCheck&) {});
             comparison_->rows = timed.Rows();
         }

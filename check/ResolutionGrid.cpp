@@ -27,21 +27,17 @@ void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
     tempoUntil_ = 0;
 }
 
-void ResolutionGrid::NoteTempo(const WalkedEvent& event) {
+bool ResolutionGrid::NoteTempo(const WalkedEvent& event) {
     if (presetTempos_) {
-        return;
+        return false;
     }
-    if (const auto tempo = SetTempoAt(image_, event.eventOffset)) {
-        tempos_.Add(track_, event.tick, *tempo);
-        tempoStale_ =
-            tempoStale_ || (!tempos_.PerTrack() && event.tick <= lastTickOfEarlierTracks_);
-        tempoUntil_ = event.tick; // look again from this event on
+    const auto tempo = SetTempoAt(image_, event.eventOffset);
+    if (!tempo) {
+        return false;
     }
-}
-
-void ResolutionGrid::FindTempo(std::int64_t tick) {
-    tempo_ = tempos_.At(track_, tick);
-    tempoUntil_ = tempos_.NextChangeAfter(track_, tick);
+    tempos_.Add(track_, event.tick, *tempo);
+    tempoStale_ = tempoStale_ || (!tempos_.PerTrack() && event.tick <= lastTickOfEarlierTracks_);
+    return true;
 }
 
 std::vector<GridRow> ResolutionGrid::Rows() const {

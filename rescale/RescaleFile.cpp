@@ -79,11 +79,13 @@ RescaleResult RescaleFile(const std::string& input, const std::string& output,
     if (auto* refusal = std::get_if<RescaleRefusal>(&prepared)) {
         return std::move(*refusal);
     }
-    const Prepared& ready = std::get<Prepared>(prepared);
+    Prepared& ready = std::get<Prepared>(prepared);
     const auto check = [&](std::span<const std::uint8_t> written) {
         return VerifyRewritten(ready.input, written, ready.report.resolution, ready.tempos);
     };
-    if (auto refusal = WriteSafely(inputPath, outputPath, ready.output, options.replace, check)) {
+    // Handed over, so that the written bytes are let go before they are read back.
+    if (auto refusal =
+            WriteSafely(inputPath, outputPath, std::move(ready.output), options.replace, check)) {
         return std::move(*refusal);
     }
     return ready.report;

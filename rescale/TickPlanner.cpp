@@ -35,8 +35,7 @@ void TickPlanner::StartTrack(std::int32_t track) {
     track_ = track;
     floor_ = 0;
     for (Sounding& notes : sounding_) {
-        notes.notes.clear();
-        notes.oldest = 0;
+        notes = Sounding{};
     }
 }
 
@@ -51,8 +50,14 @@ std::optional<std::int64_t> TickPlanner::Place(const StrictEvent& event) {
     bool lengthened = false;
     if (IsNoteOff(event)) {
         Sounding& notes = sounding_[NoteIndex(event)];
-        if (notes.oldest < notes.notes.size()) {
-            const NoteOn on = notes.notes[notes.oldest++];
+        if (notes.atTick < floor_) {
+            notes.Pass();
+        }
+        if (notes.passed > 0) {
+            // Its note on was placed before floor_, and so before this note off.
+            --notes.passed;
+        } else if (notes.oldest < notes.at.size()) {
+            const NoteOn on = notes.at[notes.oldest++];
             if (tick > on.tick && placed <= on.placed) {
                 placed = on.placed + 1;
                 lengthened = true;
@@ -60,11 +65,11 @@ std::optional<std::int64_t> TickPlanner::Place(const StrictEvent& event) {
         }
     } else if (IsNoteOn(event)) {
         Sounding& notes = sounding_[NoteIndex(event)];
-        if (notes.oldest == notes.notes.size()) {
-            notes.notes.clear();
-            notes.oldest = 0;
+        if (notes.atTick != placed) {
+            notes.Pass();
+            notes.atTick = placed;
         }
-        notes.notes.push_back({tick, placed});
+        notes.at.push_back({tick, placed});
     }
     ++cost_.events;
     const std::int64_t error = placed * division_ - scaled;

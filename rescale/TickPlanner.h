@@ -51,10 +51,22 @@ private:
         std::int64_t tick = 0;   // in the file
         std::int64_t placed = 0; // at the new resolution
     };
-    // The note ons still sounding on one channel and key, oldest first.
+    // The note ons still sounding on one channel and key, oldest first. They
+    // were placed in order, so the older ones are placed before the latest
+    // tick placed, where no note off can land on them any more: of those only
+    // their number is kept, so that memory never grows with notes that are
+    // never ended. The rest stand at one tick, atTick.
     struct Sounding {
-        std::vector<NoteOn> notes;
-        std::size_t oldest = 0;
+        std::int64_t passed = 0;
+        std::vector<NoteOn> at;
+        std::size_t oldest = 0; // in `at`
+        std::int64_t atTick = -1;
+
+        void Pass() {
+            passed += static_cast<std::int64_t>(at.size() - oldest);
+            at.clear();
+            oldest = 0;
+        }
     };
 
     std::int32_t division_;

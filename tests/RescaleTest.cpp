@@ -4,6 +4,7 @@
 #include "RescalePlan.h"
 #include "StrictReader.h"
 #include "TempDirectory.h"
+#include "TickPlanner.h"
 #include "TickRewrite.h"
 #include "WalkedFile.h"
 
@@ -373,6 +374,52 @@ TEST(RescaleTest, AWrittenFileThatDiffersIsCaught) {
     Bytes longer = good;
     longer.push_back(0);
     expectCaught("a byte more", longer);
+}
+
+// The planner keeps only the number of note ons placed before the latest
+// tick; held here against the plain first-in-first-out pairing of every note
+// on with its note off, on random notes of few keys.
+TEST(TickPlannerTest, AgreesWithPlainPairing) {
+    std::mt19937 random(11);
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const TempoMap tempos;
+    for (int round = 0; round < 300; ++round) {
+        const std::int32_t division = 96;
+        const std::int32_t resolution = pick(1, 12);
+        TickPlanner planner(division, resolution, tempos);
+        planner.StartTrack(1);
+        std::map<int, std::vector<std::pair<std::int64_t, std::int64_t>>> sounding;
+        std::int64_t tick = 0;
+        std::int64_t floor = 0;
+        for (int e = 0; e < 200; ++e) {
+            tick += pick(0, 1) == 0 ? 0 : pick(0, 40);
+            StrictEvent event;
+            event.tick = tick;
+            const int key = 60 + pick(0, 2);
+            const int kind = pick(0, 2);
+            event.status = kind == 0 ? 0x90 : kind == 1 ? 0x80 : 0xB0;
+            event.data1 = static_cast<std::uint8_t>(key);
+            event.data2 = static_cast<std::uint8_t>(kind == 0 && pick(0, 4) != 0 ? 100 : 0);
+            // The plain form: nearest tick, never back, note offs after their note on.
+            std::int64_t placed =
+                std::max(floor, (2 * tick * resolution + division) / (2 * division));
+            const bool on = event.status == 0x90 && event.data2 != 0;
+            const bool off = event.status == 0x80 || (event.status == 0x90 && event.data2 == 0);
+            if (off && !sounding[key].empty()) {
+                const auto [onTick, onPlaced] = sounding[key].front();
+                sounding[key].erase(sounding[key].begin());
+                if (tick > onTick && placed <= onPlaced) {
+                    placed = onPlaced + 1;
+                }
+            } else if (on) {
+                sounding[key].emplace_back(tick, placed);
+            }
+            floor = placed;
+            ASSERT_EQ(planner.Place(event), placed) << "round " << round << " event " << e;
+        }
+    }
 }
 
 struct ChoiceCase {

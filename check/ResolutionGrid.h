@@ -52,83 +52,36 @@ public:
     bool WatchesEveryEvent() const override { return true; }
     void OnEvent(const WalkedEvent& event) override { Count(event); }
 
+    // OnEvent without the virtual call, for the walk to call directly: the
+    // call through the vtable once per event cost --grid a third of its time
+    // on a whole process (bench/run-ratios).
     void Count(const WalkedEvent& event) {
-        Counter counter(*this);
-        counter.Count(event);
-        counter.WriteBack();
+        if (division_ <= 0) {
+            return;
+        }
+        // Both terms are below 2^28, so the sum cannot overflow; most deltas
+        // are shorter than a quarter note, and then no division is needed.
+        residue_ += event.delta;
+        if (residue_ >= division_) {
+            residue_ %= division_;
+        }
+        lastTick_ = event.tick;
+        if (event.status == 0xFF && NoteTempo(event)) {
+            tempoUntil_ = event.tick; // look again from this event on
+        }
+        if (event.tick >= tempoUntil_) {
+            tempo_ = tempos_.At(track_, event.tick);
+            tempoUntil_ = tempos_.NextChangeAfter(track_, event.tick);
+        }
+        Residue& counts = residues_[static_cast<std::size_t>(residue_)];
+        if (counts.events == 0) {
+            counts.first = {track_, event.tick};
+        }
+        ++counts.events;
+        // Note off (8n) and note on (9n) alike.
+        counts.notes += (event.status & 0xE0) == 0x80 ? 1 : 0;
+        counts.slowestTempo = std::max(counts.slowestTempo, tempo_);
     }
-
-    struct Residue {
-        std::int64_t events = 0;
-        std::int64_t notes = 0;
-        // The first event: ticks never go back within a track, and two
-        // residues never share a tick of one track, so (track, tick) orders
-        // the first events of all residues as the file does.
-        GridPosition first;
-        std::uint32_t slowestTempo = 0; // µs per quarter note
-    };
-
-    // The counting of one track's events, for the walk to hold in locals as
-    // it holds its own cursor: called directly, not through the observer
-    // interface, and with its state in registers rather than in the grid
-    // (a call through the vtable per event cost the walk a quarter to more
-    // than double its time, bench/). WriteBack when the track's walk ends.
-    class Counter {
-    public:
-        explicit Counter(ResolutionGrid& grid)
-            : grid_(grid), residues_(grid.residues_.data()), division_(grid.division_),
-              residue_(grid.residue_), track_(grid.track_), lastTick_(grid.lastTick_),
-              tempo_(grid.tempo_), tempoUntil_(grid.tempoUntil_) {}
-
-        void Count(const WalkedEvent& event) {
-            if (division_ <= 0) {
-                return;
-            }
-            // Both terms are below 2^28, so the sum cannot overflow. A delta
-            // shorter than a quarter note, as most are, leaves the sum under
-            // two divisions, and one subtraction does what a division would.
-            residue_ += event.delta;
-            if (residue_ >= division_) {
-                residue_ = event.delta < division_ ? residue_ - division_ : residue_ % division_;
-            }
-            lastTick_ = event.tick;
-            if (event.status == 0xFF && grid_.NoteTempo(event)) {
-                tempoUntil_ = event.tick; // look again from this event on
-            }
-            if (event.tick >= tempoUntil_) {
-                tempo_ = grid_.tempos_.At(track_, event.tick);
-                tempoUntil_ = grid_.tempos_.NextChangeAfter(track_, event.tick);
-            }
-            Residue& counts = residues_[static_cast<std::size_t>(residue_)];
-            if (counts.events == 0) {
-                counts.first = {track_, event.tick};
-            }
-            ++counts.events;
-            // Note off (8n) and note on (9n) alike.
-            counts.notes += (event.status & 0xE0) == 0x80 ? 1 : 0;
-            // Stored only when it changes: most events meet the tempo they found.
-            if (tempo_ > counts.slowestTempo) {
-                counts.slowestTempo = tempo_;
-            }
-        }
-
-        void WriteBack() const {
-            grid_.residue_ = residue_;
-            grid_.lastTick_ = lastTick_;
-            grid_.tempo_ = tempo_;
-            grid_.tempoUntil_ = tempoUntil_;
-        }
-
-    private:
-        ResolutionGrid& grid_;
-        Residue* residues_;
-        std::int32_t division_;
-        std::int32_t residue_;
-        std::int32_t track_;
-        std::int64_t lastTick_;
-        std::uint32_t tempo_;
-        std::int64_t tempoUntil_;
-    };
 
     // One row per divisor of the division, in ascending resolution; none for
     // a division of 0. Meaningful after a calculation that completed.
@@ -142,6 +95,16 @@ public:
     void UseTempoMap(TempoMap tempos) { presetTempos_ = std::move(tempos); }
 
 private:
+    struct Residue {
+        std::int64_t events = 0;
+        std::int64_t notes = 0;
+        // The first event: ticks never go back within a track, and two
+        // residues never share a tick of one track, so (track, tick) orders
+        // the first events of all residues as the file does.
+        GridPosition first;
+        std::uint32_t slowestTempo = 0; // µs per quarter note
+    };
+
     // Adds the tempo a Set Tempo event sets to the map being built; whether
     // it was one.
     bool NoteTempo(const WalkedEvent& event);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <type_traits>
 #include <utility>
 
 namespace quorvel {
@@ -64,18 +63,8 @@ bool WatchesEveryEvent(std::span<WalkObserver* const> observers, std::uint64_t e
 template <Watch kWatch, bool kGrid>
 bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* const> observers,
                 std::uint64_t everyEvent, ResolutionGrid* grid) {
-    // A copy of its own, which nothing outside this loop can see; so is the
-    // grid's counting state.
+    // A copy of its own, which nothing outside this loop can see.
     WalkCursor state = walked;
-    struct NoCounter {};
-    using Counter = std::conditional_t<kGrid, ResolutionGrid::Counter, NoCounter>;
-    Counter counter = [&] {
-        if constexpr (kGrid) {
-            return ResolutionGrid::Counter(*grid);
-        } else {
-            return NoCounter{};
-        }
-    }();
     std::int64_t tick = 0;
     bool ok = true;
     while (state.CurOffset < end && !state.TrackEnded) {
@@ -98,7 +87,7 @@ bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* co
             const WalkedEvent event{deltaOffset,     eventOffset, delta,          tick,
                                     state.RunStatus, before,      state.CommonDiv};
             if constexpr (kGrid) {
-                counter.Count(event);
+                grid->Count(event);
             }
             const bool stepped = state.CommonDiv != before;
             if (kWatch == Watch::EveryEvent || (kWatch == Watch::DivisorSteps && stepped)) {
@@ -115,9 +104,6 @@ bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* co
         }
     }
     walked = state;
-    if constexpr (kGrid) {
-        counter.WriteBack();
-    }
     return ok;
 }
 

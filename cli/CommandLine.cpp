@@ -13,6 +13,13 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
+#ifdef _WIN32
+        // What every Windows program answers with its help.
+        if (!optionsEnded && argument == "/?") {
+            line.request = Request::Help;
+            return line;
+        }
+#endif
         if (optionsEnded || argument.empty() || argument.front() != '-') {
             line.operands.push_back(argument);
         } else if (argument == "--") {

@@ -12,8 +12,9 @@ namespace quorvel::cli {
 enum class Request { Run, Help, Version, UsageError };
 
 // A command line as every program of the project reads it: operands in
-// order, "--" ending the options, --help (-h) and --version wherever they
-// stand, and the first option the program does not know refused.
+// order, "--" ending the options, --help (-h, and /? on Windows) and
+// --version wherever they stand, and the first option the program does not
+// know refused.
 struct CommandLine {
     Request request = Request::Run;
     std::vector<std::string> operands;

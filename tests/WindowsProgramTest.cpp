@@ -93,6 +93,12 @@ TEST_F(WindowsProgramTest, AJapaneseNameFoundInItsFolderIsChecked) {
     EXPECT_EQ(run.out, Utf8FromPath(song) + "  分解能－96  最適分解能－96÷24＝4" + kLineEnd);
 }
 
+TEST_F(WindowsProgramTest, SlashQuestionMarkAsksForTheHelp) {
+    const ProgramRun run = RunProgram({"/?"});
+    EXPECT_EQ(run.status, 0U);
+    EXPECT_EQ(run.out.rfind("usage: quorvel-check", 0), 0U) << run.out;
+}
+
 TEST_F(WindowsProgramTest, ABareDriveMeansItsCurrentFolder) {
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Checks the zip tools/package-windows writes, as a Windows user gets it:
+# exactly the programs, the README, the licence and the third-party list in
+# one folder; each program with its icon, its version information and its
+# manifest, at most about 2 MB; and, unzipped, the programs run (under Wine)
+# on a sample file.
+#   PackageWindowsTest.sh ZIP
+set -euo pipefail
+zip=$1
+root=$(cd "$(dirname "$0")/.." && pwd)
+version=$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name=quorvel-$version-windows-x64
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() {
+    echo "$*"
+    failed=1
+}
+
+listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
+expected="$name/ $name/LICENSE.txt $name/README.txt $name/THIRD-PARTY.md $name/quorvel-check.exe $name/quorvel-rescale.exe "
+[[ "$listed" == "$expected" ]] || fail "the zip holds: $listed"
+unzip -q "$zip" -d "$work"
+
+for program in quorvel-check quorvel-rescale; do
+    exe=$work/$name/$program.exe
+    size=$(stat -c %s "$exe")
+    ((size <= 2 * 1024 * 1024)) || fail "$program.exe is $size bytes"
+    resources=$(wrestool -l "$exe")
+    for type in group_icon version; do
+        grep -q "type=$type" <<<"$resources" || fail "$program.exe has no $type resource"
+    done
+    manifest=$(wrestool -x --raw --type=24 "$exe" 2>/dev/null || true)
+    for setting in '<longPathAware[^>]*>true<' '<activeCodePage[^>]*>UTF-8<' \
+        '<dpiAwareness[^>]*>PerMonitorV2<' 'Microsoft.Windows.Common-Controls'; do
+        grep -q "$setting" <<<"$manifest" || fail "$program.exe's manifest lacks $setting"
+    done
+    info=$(wrestool -x --raw --type=16 "$exe" | iconv -f UTF-16LE -t UTF-8 -c 2>/dev/null | tr -d "\0" || true)
+    for value in "ProductName" "Quorvel" "ProductVersion" "$version" "$program.exe"; do
+        grep -qF "$value" <<<"$info" || fail "$program.exe's version information lacks $value"
+    done
+done
+grep -q $'\r$' "$work/$name/README.txt" || fail "README.txt does not end its lines in CR LF"
+grep -q "Quorvel $version for Windows" "$work/$name/README.txt" || fail "README.txt names no version"
+
+# Unzipped, the programs run where they are.
+"$root/tools/make-sample-midi" "$work/song.mid"
+line=$(wine "$work/$name/quorvel-check.exe" 'Z:'"$work/song.mid" 2>/dev/null | tr -d '\r')
+[[ "$line" == *"分解能－480  最適分解能－480÷120＝4" ]] || fail "quorvel-check.exe says: $line"
+exit "$failed"

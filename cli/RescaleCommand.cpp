@@ -115,9 +115,9 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
         }
     } else if (options.recursive) {
         refuse("-r goes with -o DIR");
-    } else if (options.paths.size() != 2) {
+    } else if (options.paths.empty() || options.paths.size() > 2) {
         refuse("give the input file and the output file, or -o DIR and the input files");
-    } else if (options.paths[1].empty()) {
+    } else if (options.paths.size() == 2 && options.paths[1].empty()) {
         refuse("the output file's name is empty");
     }
     return parsed;
@@ -134,6 +134,22 @@ bool RescaleOne(const std::string& input, const std::string& output, const Resca
     }
     out << output << ": " << ReportText(std::get<RescaleReport>(result)) << '\n';
     return true;
+}
+
+// One file alone, as a file dropped on the program arrives: written beside
+// itself as NAME-R.mid, R its optimal resolution unless --to says otherwise.
+int RescaleBeside(const std::string& input, const RescaleOptions& options, std::ostream& out,
+                  std::ostream& err) {
+    const RescaleResult planned = EstimateRescale(input, options);
+    if (const auto* refusal = std::get_if<RescaleRefusal>(&planned)) {
+        err << kProgram << input << ": " << RefusalText(*refusal) << '\n';
+        return 1;
+    }
+    const std::filesystem::path given = PathFromUtf8(input);
+    const std::string name = SuggestedRescaleName(Utf8FromPath(given.filename()),
+                                                  std::get<RescaleReport>(planned).resolution);
+    const std::string output = Utf8FromPath(given.parent_path() / PathFromUtf8(name));
+    return RescaleOne(input, output, options, out, err) ? 0 : 1;
 }
 
 // Every input under its own name in the folder, keeping the subfolders a
@@ -173,11 +189,14 @@ int RescaleIntoFolder(const RescaleArguments& arguments, std::ostream& out, std:
 
 std::string RescaleUsageText() {
     return "usage: quorvel-rescale [--to R] [--round] [--force] IN OUT\n"
+           "       quorvel-rescale [--to R] [--round] [--force] IN\n"
            "       quorvel-rescale [--to R] [--round] [--force] [-r] -o DIR IN...\n"
            "Writes the Standard MIDI File IN to OUT at another resolution: the division\n"
            "becomes R and every event is put at its own time counted in ticks of R.\n"
            "Every byte other than the delta times is kept as it is. A resolution is\n"
            "exact when no event moves: any multiple of the file's optimal resolution.\n"
+           "IN alone, as a file dropped on the program, is written beside itself as\n"
+           "NAME-R.mid.\n"
            "\n"
            "  --to R           the resolution to write, 1 to 32767 (default: the optimal\n"
            "                   resolution); one that would move an event is refused\n"
@@ -221,6 +240,9 @@ int RescaleCommand(const std::vector<std::string>& arguments, std::ostream& out,
     const RescaleArguments& options = parsed.arguments;
     if (options.outputFolder) {
         return RescaleIntoFolder(options, out, err);
+    }
+    if (options.paths.size() == 1) {
+        return RescaleBeside(options.paths[0], options.rescale, out, err);
     }
     return RescaleOne(options.paths[0], options.paths[1], options.rescale, out, err) ? 0 : 1;
 }

@@ -32,6 +32,13 @@ std::vector<std::int32_t> ExactResolutions(std::int32_t division, std::int32_t d
     return resolutions;
 }
 
+std::string SuggestedRescaleName(const std::string& inputName, std::int32_t resolution) {
+    const std::size_t dot = inputName.rfind('.');
+    const std::string stem =
+        dot == std::string::npos || dot == 0 ? inputName : inputName.substr(0, dot);
+    return stem + "-" + std::to_string(resolution) + ".mid";
+}
+
 std::variant<std::int32_t, RescaleRefusal> ChooseResolution(const CheckOutcome& outcome,
                                                             const RescaleOptions& options) {
     RescaleRefusal refusal;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -33,6 +34,11 @@ bool IsExactResolution(std::int32_t division, std::int32_t divisor, std::int32_t
 // The exact resolutions no finer than the division: its divisors that are
 // multiples of the optimal resolution, ascending.
 std::vector<std::int32_t> ExactResolutions(std::int32_t division, std::int32_t divisor);
+
+// The name a file written at resolution is given beside its input, or
+// offered in a save dialog: its stem, a hyphen and the resolution, with
+// ".mid" ("曲-96.mid" for "曲.mid" at 96). UTF-8.
+std::string SuggestedRescaleName(const std::string& inputName, std::int32_t resolution);
 
 // The resolution a file the check completed is to be written at, or why it
 // is not to be written.

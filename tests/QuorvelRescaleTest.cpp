@@ -167,6 +167,23 @@ TEST_P(RescaleWrittenTest, WritesAndSaysWhat) {
 INSTANTIATE_TEST_SUITE_P(Resolutions, RescaleWrittenTest, ::testing::ValuesIn(kWritten),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file alone, as one dropped on the program arrives, is written beside
+// itself under its name and the resolution.
+TEST_F(QuorvelRescaleTest, AFileAloneIsWrittenBesideItself) {
+    const ProgramRun optimal = Rescale({Path("in.mid")});
+    EXPECT_EQ(optimal.status, 0) << optimal.err;
+    EXPECT_EQ(optimal.out,
+              Path("in-4.mid") + ": resolution 4 (was 960, delta times divided by 240)\n");
+    EXPECT_EQ(CheckLine(Path("in-4.mid")), Path("in-4.mid") + "  分解能－4  最適分解能－4÷1＝4\n");
+    const ProgramRun chosen = Rescale({"--to", "8", Path("in.mid")});
+    EXPECT_EQ(chosen.status, 0) << chosen.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "in-8.mid"));
+    const ProgramRun again = Rescale({Path("in.mid")});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "quorvel-rescale: " + Path("in-4.mid") +
+                             ": the output exists (--force replaces it)\n");
+}
+
 TEST_F(QuorvelRescaleTest, RoundsAHumanisedFileToTheNearestTicks) {
     dir.Write("humanised.mid", Humanised());
     const ProgramRun run =
@@ -267,8 +284,12 @@ const Refusal kRefusals[] = {
      {"in.mid", "nowhere/out.mid"},
      1,
      "@nowhere/out.mid: the folder @nowhere does not exist"},
-    {"NoOutput",
-     {"in.mid"},
+    {"NoFileAtAll",
+     {"--force"},
+     2,
+     "give the input file and the output file, or -o DIR and the input files"},
+    {"ThreeFiles",
+     {"in.mid", "a.mid", "b.mid"},
      2,
      "give the input file and the output file, or -o DIR and the input files"},
     {"AnEmptyOutput", {"in.mid", ""}, 2, "the output file's name is empty"},

@@ -103,11 +103,4 @@ std::string RescaleDoneMessage(const std::string& writtenName, const RescaleRepo
            Count(cost.notesLengthened) + "）";
 }
 
-std::string SuggestedRescaleName(const std::string& inputName, std::int32_t resolution) {
-    const std::size_t dot = inputName.rfind('.');
-    const std::string stem =
-        dot == std::string::npos || dot == 0 ? inputName : inputName.substr(0, dot);
-    return stem + "-" + std::to_string(resolution) + ".mid";
-}
-
 } // namespace quorvel

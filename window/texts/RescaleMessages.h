@@ -20,8 +20,4 @@ std::string RoundingQuestion(const RescaleReport& report);
 // What was written, for the line under the comparison.
 std::string RescaleDoneMessage(const std::string& writtenName, const RescaleReport& report);
 
-// The name a file saved at resolution is offered: its stem, a hyphen and the
-// resolution, with ".mid" ("曲-96.mid" for "曲.mid" at 96).
-std::string SuggestedRescaleName(const std::string& inputName, std::int32_t resolution);
-
 } // namespace quorvel

@@ -6,10 +6,14 @@
 #include <memory>
 #include <streambuf>
 
+#include <algorithm>
+#include <cctype>
+
 #ifdef _WIN32
 #include <windows.h>
 // windows.h must come first.
 #include <shellapi.h>
+#include <tlhelp32.h>
 #else
 #include <unistd.h>
 #endif
@@ -163,5 +167,67 @@ std::vector<std::string> Utf8Arguments(int argc, char* argv[]) {
 bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 #endif
+
+bool WaitsBeforeClosing(unsigned consoleProcesses, std::string_view parentProgram) {
+    std::string name(parentProgram);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return consoleProcesses == 1 && name == "explorer.exe";
+}
+
+#ifdef _WIN32
+namespace {
+
+// The file name of the program that started this one; empty when it is gone.
+std::string ParentProgram() {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    const DWORD self = GetCurrentProcessId();
+    DWORD parent = 0;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == self) {
+            parent = entry.th32ParentProcessID;
+        }
+    }
+    std::string name;
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && parent != 0;
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == parent) {
+            name = Utf8FromPath(std::filesystem::path(entry.szExeFile));
+            break;
+        }
+    }
+    CloseHandle(snapshot);
+    return name;
+}
+
+} // namespace
+#endif
+
+void WaitBeforeClosingWhenStartedFromExplorer() {
+#ifdef _WIN32
+    DWORD processes[2];
+    const DWORD count = GetConsoleProcessList(processes, 2);
+    if (!WaitsBeforeClosing(count, count == 1 ? ParentProgram() : std::string())) {
+        return;
+    }
+    std::cout << "\n何かキーを押すと終了します" << std::flush;
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    FlushConsoleInputBuffer(input);
+    INPUT_RECORD record;
+    DWORD read = 0;
+    while (ReadConsoleInputW(input, &record, 1, &read) && read == 1) {
+        if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
+            break;
+        }
+    }
+#endif
+}
 
 } // namespace quorvel::cli

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What a command-line program needs from the system it starts on, so that
@@ -22,6 +23,17 @@ bool StandardErrorIsTerminal();
 // console as the characters it encodes, whatever the console's code page;
 // output to a file or a pipe stays UTF-8 bytes; and standard error's console
 // erases lines as a terminal does. Elsewhere it does nothing.
+// Whether a program should wait for a key before it ends: when its console
+// is its own (no shell shares it) and Explorer started it, by a double-click
+// or a file dropped on it, so that the console would close before what it
+// wrote could be read. A console of its own alone is no sign: Wine gives one
+// to a program run from a terminal.
+bool WaitsBeforeClosing(unsigned consoleProcesses, std::string_view parentProgram);
+
+// Says "何かキーを押すと終了します" and waits for a key when
+// WaitsBeforeClosing holds for this process. Nothing elsewhere than Windows.
+void WaitBeforeClosingWhenStartedFromExplorer();
+
 class ConsoleText {
 public:
     ConsoleText();

@@ -6,6 +6,9 @@
 int main(int argc, char* argv[]) {
     std::ios::sync_with_stdio(false);
     const quorvel::cli::ConsoleText console;
-    return quorvel::cli::CheckCommand(quorvel::cli::Utf8Arguments(argc, argv), std::cout, std::cerr,
-                                      quorvel::cli::StandardErrorIsTerminal());
+    const int status =
+        quorvel::cli::CheckCommand(quorvel::cli::Utf8Arguments(argc, argv), std::cout, std::cerr,
+                                   quorvel::cli::StandardErrorIsTerminal());
+    quorvel::cli::WaitBeforeClosingWhenStartedFromExplorer();
+    return status;
 }

@@ -7,6 +7,8 @@
 int main(int argc, char* argv[]) {
     const quorvel::cli::ConsoleText console;
     quorvel::TemporaryFile::RemoveOnInterrupt();
-    return quorvel::cli::RescaleCommand(quorvel::cli::Utf8Arguments(argc, argv), std::cout,
-                                        std::cerr);
+    const int status =
+        quorvel::cli::RescaleCommand(quorvel::cli::Utf8Arguments(argc, argv), std::cout, std::cerr);
+    quorvel::cli::WaitBeforeClosingWhenStartedFromExplorer();
+    return status;
 }

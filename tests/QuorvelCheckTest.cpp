@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "Console.h"
 #include "FileLoading.h"
 #include "MidiBytes.h"
 #include "ReportFormats.h"
@@ -341,6 +342,17 @@ TEST_F(QuorvelCheckTest, EachFileIsCheckedAsIfFirst) {
     const Outcome alone = Check({Path("second.mid")});
     const Outcome after = Check({Path("first.mid"), Path("second.mid")});
     EXPECT_EQ(after.out.substr(after.out.find('\n') + 1), alone.out);
+}
+
+TEST(ConsoleTest, WaitsBeforeClosingOnlyAConsoleExplorerOpened) {
+    EXPECT_TRUE(WaitsBeforeClosing(1, "explorer.exe"));
+    EXPECT_TRUE(WaitsBeforeClosing(1, "EXPLORER.EXE"));
+    // A console a shell shares, one a terminal gave under Wine, or no parent.
+    EXPECT_FALSE(WaitsBeforeClosing(2, "explorer.exe"));
+    EXPECT_FALSE(WaitsBeforeClosing(1, "cmd.exe"));
+    EXPECT_FALSE(WaitsBeforeClosing(1, "start.exe"));
+    EXPECT_FALSE(WaitsBeforeClosing(1, ""));
+    EXPECT_FALSE(WaitsBeforeClosing(0, "explorer.exe"));
 }
 
 TEST(QuorvelCheckUsageTest, ExitStatusSaysWhatHappened) {

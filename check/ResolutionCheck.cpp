@@ -3,6 +3,7 @@
 #include "ByteReaders.h"
 #include "DisplayTexts.h"
 #include "FileLoading.h"
+#include "SilentWindow.h"
 #include "TrackWalk.h"
 
 #include <utility>
@@ -71,6 +72,22 @@ void ResolutionCheck::CheckImage(FileImage image) {
     }
     state_.FileData = std::move(image);
     CheckLoadedImage();
+}
+
+std::vector<GridRow> ResolutionCheck::GridRows() const {
+    if (grid_ == nullptr || !outcome_.completed) {
+        return {};
+    }
+    if (grid_->TemposComplete()) {
+        return grid_->Rows();
+    }
+    SilentWindow window;
+    ResolutionCheck again(window);
+    ResolutionGrid timed;
+    timed.UseTempoMap(grid_->Tempos());
+    again.AddObserver(timed);
+    again.CheckImage(state_.FileData);
+    return timed.Rows();
 }
 
 void ResolutionCheck::RequestStop() {

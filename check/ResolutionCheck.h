@@ -54,6 +54,12 @@ public:
         return image;
     }
 
+    // The rows of the grid added (the first one), after a calculation that
+    // completed. When its tempo map was stale (a Set Tempo event in a later
+    // track for ticks an earlier track had passed), the image is walked once
+    // more with the finished map, so that the milliseconds are true.
+    std::vector<GridRow> GridRows() const;
+
     bool IsRunning() const { return running_; }
     const CheckOutcome& Outcome() const { return outcome_; }
     const AnalysisState& State() const { return state_; }

@@ -15,17 +15,10 @@ FileReport CheckFile(const std::string& path, ReportDetails details) {
         observers.push_back(&recorder);
     }
     ResolutionGrid* const counted = details.grid ? &grid : nullptr;
-    report.outcome = CheckPath(path, observers, counted, [](const ResolutionCheck&) {});
+    report.outcome = CheckPath(path, observers, counted, [&](const ResolutionCheck& check) {
+        report.grid = check.GridRows();
+    });
     report.steps = recorder.Steps();
-    if (details.grid && report.outcome.completed) {
-        if (!grid.TemposComplete()) {
-            // A tempo track after the tracks it times: walk again with the
-            // whole tempo map, so that the milliseconds are true.
-            grid.UseTempoMap(grid.Tempos());
-            report.outcome = CheckPath(path, {}, &grid, [](const ResolutionCheck&) {});
-        }
-        report.grid = grid.Rows();
-    }
     return report;
 }
 

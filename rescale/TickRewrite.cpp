@@ -83,8 +83,8 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
     Rewritten result;
     FileImage& out = result.image;
     std::optional<TickPlanner> planner;
-    const bool wanted = write;
-    bool copy = false;
+    // At the file's own division the bytes are copied whole instead.
+    bool rewrite = false;
     std::size_t lengthField = 0;
     std::int64_t previous = 0;
     for (;;) {
@@ -96,9 +96,8 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
             // The header was read by the first step.
             const std::int32_t division = reader.Header().division;
             planner.emplace(division, resolution, tempos);
-            copy = resolution == division;
-            write = write && !copy;
-            if (write) {
+            rewrite = write && resolution != division;
+            if (rewrite) {
                 // Room for the input; a finer resolution may grow it further.
                 out.reserve(file.size());
                 AppendBytes(out, file, 0, kHeaderSize);
@@ -112,7 +111,7 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
             planner->StartTrack(chunk.track);
             previous = 0;
             ++result.tracks;
-            if (write) {
+            if (rewrite) {
                 AppendBytes(out, file, chunk.headerOffset, chunk.dataStart);
                 lengthField = out.size() - 4;
             }
@@ -130,14 +129,14 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
                                resolution);
             }
             previous = *placed;
-            if (write) {
+            if (rewrite) {
                 AppendQuantity(out, static_cast<std::uint32_t>(delta));
                 AppendBytes(out, file, event.eventOffset, event.end);
             }
             break;
         }
         case StrictReader::Step::TrackEnd:
-            if (write) {
+            if (rewrite) {
                 AppendBytes(out, file, reader.TailStart(), chunk.dataEnd);
                 const std::size_t length = out.size() - lengthField - 4;
                 if (length > 0xFFFFFFFFu) {
@@ -149,9 +148,9 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
             }
             break;
         case StrictReader::Step::FileEnd:
-            if (write) {
+            if (rewrite) {
                 AppendBytes(out, file, reader.TailStart(), file.size());
-            } else if (copy && wanted) {
+            } else if (write) {
                 out.assign(file.begin(), file.end());
             }
             result.cost = planner->Cost();

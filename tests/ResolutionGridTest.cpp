@@ -143,6 +143,17 @@ TEST(ResolutionGridRunTest, MillisecondsFollowTheTempoMap) {
     EXPECT_DOUBLE_EQ(rowsOf(MidiFile(96, {tempoTrack, notes}), own)[5].maxErrorMs, 2 * Ms(1, 96));
     EXPECT_DOUBLE_EQ(rowsOf(MidiFile(96, {notes}), own)[5].maxErrorMs, Ms(1, 96));
 
+    // The check's own rows walk again when they must: the same figure.
+    {
+        testing::FakeWindow window;
+        ResolutionCheck check(window);
+        ResolutionGrid grid;
+        check.AddObserver(grid);
+        check.CheckImage(testing::ImageOf(MidiFile(96, {notes, tempoTrack})));
+        ASSERT_FALSE(grid.TemposComplete());
+        EXPECT_DOUBLE_EQ(check.GridRows()[5].maxErrorMs, 2 * Ms(1, 96));
+    }
+
     // The tempo track last: the first walk cannot know it, and says so; a
     // second walk with the finished map gives the same figure.
     ResolutionGrid late;

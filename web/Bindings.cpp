@@ -61,17 +61,7 @@ val CheckBytes(const std::string& name, const val& bytes, const val& progress) {
     cli::FileReport report;
     report.path = name;
     report.outcome = check.Outcome();
-    if (report.outcome.completed && !grid.TemposComplete()) {
-        // A tempo track after the tracks it times: the whole map, a second walk.
-        FileImage image = check.TakeImage();
-        grid.UseTempoMap(grid.Tempos());
-        ResolutionCheck timed(window);
-        timed.AddObserver(grid);
-        timed.CheckImage(std::move(image));
-    }
-    if (report.outcome.completed) {
-        report.grid = grid.Rows();
-    }
+    report.grid = check.GridRows();
     const cli::ReportDetails details{false, true};
     const auto formats = cli::Formats();
     const auto json = std::find_if(formats.begin(), formats.end(),

@@ -2,7 +2,6 @@
 
 #include "BusyCursor.h"
 #include "FileLoading.h"
-#include "PathCheck.h"
 
 #include "DirectoryList.h"
 #include "DisplayTexts.h"
@@ -207,17 +206,7 @@ void Form1::checkSelectedFile() {
         }
         optimalLine->setToolTip(tip);
         comparison_ = GridComparison{quorvel::ComposePath(FileListDirectory(), SelectedFileName()),
-                                     File1->selectedName(), grid_.Rows(), outcome.Optimal()};
-        if (!grid_.TemposComplete()) {
-            // A tempo track after the tracks it times: walk once more with the
-            // whole tempo map, so that the milliseconds are true.
-            const BusyCursor busy;
-            quorvel::ResolutionGrid timed;
-            timed.UseTempoMap(grid_.Tempos());
-            quorvel::CheckPath(comparison_->path, {}, &timed,
-                               [](const quorvel::ResolutionCheck&) {});
-            comparison_->rows = timed.Rows();
-        }
+                                     File1->selectedName(), check_.GridRows(), outcome.Optimal()};
         optimalLine->findChild<QAction*>(QStringLiteral("CompareAction"))->setEnabled(true);
     }
     if (closeAfterCheck_) {

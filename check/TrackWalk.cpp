@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <iterator>
 #include <utility>
-#include <vector>
 
 namespace quorvel {
 
@@ -36,15 +34,35 @@ namespace {
 // What the observers of a walk want to see.
 enum class Watch { Nothing, DivisorSteps, EveryEvent };
 
+// Which observers watch every event, asked once a track rather than once an
+// event: bit i for observer i, and the top bit for any beyond the 63rd, which
+// are asked again.
+constexpr std::size_t kMaskedObservers = 63;
+
+std::uint64_t EveryEventMask(std::span<WalkObserver* const> observers) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < observers.size(); ++i) {
+        if (observers[i]->WatchesEveryEvent()) {
+            mask |= std::uint64_t{1} << std::min(i, kMaskedObservers);
+        }
+    }
+    return mask;
+}
+
+bool WatchesEveryEvent(std::span<WalkObserver* const> observers, std::uint64_t everyEvent,
+                       std::size_t i) {
+    return i < kMaskedObservers ? ((everyEvent >> i) & 1U) != 0 : observers[i]->WatchesEveryEvent();
+}
+
 // The events of one track, from the cursor to end or End of Track. It is
 // compiled once for each Watch: a call to an observer inside the loop, even
 // one never made, keeps the compiler from holding the walk's state in
 // registers, and costs the walk without observers a fifth of its speed.
-// everyEvent are the observers that asked for every event; the others hear
-// only of divisor steps, whatever their neighbours asked for.
+// everyEvent has bit i set when observer i watches every event; the others
+// hear only of divisor steps, whatever their neighbours asked for.
 template <Watch kWatch, bool kGrid>
 bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* const> observers,
-                std::span<WalkObserver* const> everyEvent, ResolutionGrid* grid) {
+                std::uint64_t everyEvent, ResolutionGrid* grid) {
     // A copy of its own, which nothing outside this loop can see.
     WalkCursor state = walked;
     std::int64_t tick = 0;
@@ -71,14 +89,16 @@ bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* co
             if constexpr (kGrid) {
                 grid->Count(event);
             }
-            if (kWatch != Watch::Nothing && state.CommonDiv != before) {
-                for (WalkObserver* observer : observers) {
-                    observer->OnDivisorStep(event);
-                }
-            }
-            if constexpr (kWatch == Watch::EveryEvent) {
-                for (WalkObserver* observer : everyEvent) {
-                    observer->OnEvent(event);
+            const bool stepped = state.CommonDiv != before;
+            if (kWatch == Watch::EveryEvent || (kWatch == Watch::DivisorSteps && stepped)) {
+                for (std::size_t i = 0; i < observers.size(); ++i) {
+                    if (stepped) {
+                        observers[i]->OnDivisorStep(event);
+                    }
+                    if (kWatch == Watch::EveryEvent &&
+                        WatchesEveryEvent(observers, everyEvent, i)) {
+                        observers[i]->OnEvent(event);
+                    }
                 }
             }
         }
@@ -91,11 +111,8 @@ bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* co
 template <bool kGrid>
 bool WalkTrack(WalkCursor& cursor, std::int32_t end, std::span<WalkObserver* const> observers,
                ResolutionGrid* grid) {
-    // Asked once a track rather than once an event.
-    std::vector<WalkObserver*> everyEvent;
-    std::copy_if(observers.begin(), observers.end(), std::back_inserter(everyEvent),
-                 [](const WalkObserver* observer) { return observer->WatchesEveryEvent(); });
-    if (!everyEvent.empty()) {
+    const std::uint64_t everyEvent = EveryEventMask(observers);
+    if (everyEvent != 0) {
         return WalkEvents<Watch::EveryEvent, kGrid>(cursor, end, observers, everyEvent, grid);
     }
     if (!observers.empty()) {

@@ -4,12 +4,12 @@
 #include "FileList.h"
 #include "FileLoading.h"
 #include "FileNameLabel.h"
+#include "GridDialog.h"
 #include "MidiBytes.h"
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
 #include "SilentWindow.h"
 #include "TempDirectory.h"
-#include "VersionBox.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -29,27 +29,14 @@ QString EntryName(const QString& directory) {
 } // namespace
 
 DirectoryList::DirectoryList(QWidget* parent) : QListWidget(parent) {
-    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-        if (!setPath(item->data(kPathRole).toString())) {
-            // Gone or unreadable since it was listed: stay, and say so.
-            QApplication::beep();
-        }
-    });
-    // The process may start in a directory it cannot read: fall back to the root.
-    if (!setPath(QDir::currentPath())) {
-        setPath(QDir::rootPath());
-    }
+    connect(this, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { emit folderChosen(item->data(kPathRole).toString()); });
 }
 
-bool DirectoryList::setPath(const QString& directory) {
-    const QFileInfo info(directory);
-    if (!info.isDir() || !info.isReadable() || !QDir(directory).isReadable()) {
-        return false;
-    }
-    path_ = QDir::cleanPath(info.absoluteFilePath());
+void DirectoryList::setPath(const QString& directory) {
+    path_ = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
     fill();
     emit pathChanged(path_);
-    return true;
 }
 
 void DirectoryList::fill() {

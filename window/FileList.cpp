@@ -1,16 +1,19 @@
 #include "FileList.h"
 
-#include <QDir>
+#include "FolderContents.h"
+#include "QtText.h"
+
 #include <QKeyEvent>
 #include <QScrollBar>
 
 namespace {
 
 QStringList MidiFilesIn(const QString& directory) {
-    // Without QDir::System, pipes and devices named "*.mid" are not listed;
-    // QDir's name filters ignore letter case unless told otherwise.
-    return QDir(directory).entryList({QStringLiteral("*.mid")}, QDir::Files,
-                                     QDir::Name | QDir::IgnoreCase);
+    QStringList names;
+    for (const std::string& name : quorvel::window::MidiFileNames(ToUtf8(directory))) {
+        names << FromUtf8(name);
+    }
+    return names;
 }
 
 } // namespace
@@ -28,10 +31,6 @@ void FileList::setPath(const QString& directory) {
     clear();
     addItems(MidiFilesIn(directory));
     watcher_.addPath(directory);
-}
-
-bool FileList::wouldShow(const QFileInfo& file) {
-    return MidiFilesIn(file.absolutePath()).contains(file.fileName());
 }
 
 void FileList::refresh() {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QListWidget>
 #include <QString>
@@ -22,8 +21,6 @@ public:
     QString selectedName() const;
     // Selects name when the list shows it; false otherwise.
     bool selectName(const QString& name);
-    // Whether the list would show file, were it at the file's directory.
-    static bool wouldShow(const QFileInfo& file);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,18 +1,14 @@
 #pragma once
 
-#include "CheckWindow.h"
-#include "DivisorSteps.h"
-#include "GridDialog.h"
-#include "PauseThrottle.h"
-#include "ResolutionCheck.h"
-#include "ResolutionGrid.h"
 #include "SaveQuestions.h"
+#include "WindowPresenter.h"
+#include "WindowView.h"
 
 #include <QDialog>
 
 #include <array>
-#include <optional>
-#include <vector>
+#include <string>
+#include <string_view>
 
 class DirectoryList;
 class DriveList;
@@ -21,10 +17,11 @@ class FileNameLabel;
 class QLabel;
 class QPushButton;
 
-// The program's one window: a drive, directory and file browser, the two
-// buttons and the four display lines. A dialog, because only a dialog gives
+// The program's one window drawn by Qt: a drive, directory and file browser,
+// the two buttons and the four display lines, over the window's behaviour,
+// which decides what each action does. A dialog, because only a dialog gives
 // its default button the Enter key wherever the focus is.
-class Form1 : public QDialog, private quorvel::CheckWindow {
+class Form1 : public QDialog, private quorvel::window::WindowView {
     Q_OBJECT
 
 public:
@@ -46,23 +43,25 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
-private slots:
-    void Drive1_Change();
-    void Dir1_Change();
-    void File1_DblClick();
-    void Command1_Click();
-    void Command2_Click();
-
 private:
-    std::string FileListDirectory() const override;
-    std::string SelectedFileName() const override;
-    void SetDisplayLine(int line, std::string_view text) override;
+    std::string ChosenDrive() const override;
+    void ShowDriveOf(const std::string& folder) override;
+    std::string Folder() const override;
+    void ShowFolder(const std::string& folder) override;
+    std::string FileListFolder() const override;
+    std::string SelectedFile() const override;
+    void ShowFilesOf(const std::string& folder) override;
+    bool SelectFile(const std::string& name) override;
+    void SetLine(int line, std::string_view text) override;
+    void OfferComparison(std::string_view tip) override;
     void Beep() override;
-    void ProcessPendingEvents() override;
+    void RunPendingEvents() override;
+    void SetBusy(bool busy) override;
+    void ShowVersionBox(std::string_view title, std::string_view text) override;
+    void ShowComparison(const quorvel::window::GridComparison& comparison) override;
+    void Close() override;
 
     void createControls();
-    void checkSelectedFile();
-    void showGridComparison();
 
     DriveList* Drive1 = nullptr;
     DirectoryList* Dir1 = nullptr;
@@ -72,17 +71,7 @@ private:
     std::array<QLabel*, 4> Label1{};
     FileNameLabel* fileNameLine_ = nullptr; // Label1[0]
 
-    quorvel::ResolutionCheck check_{*this};
-    quorvel::DivisorStepRecorder steps_;
-    // Counted in every check, so that the comparison is there when asked for.
-    quorvel::ResolutionGrid grid_;
-    // The comparison for the result lines 1 and 2 show, which are those of
-    // the last check that completed: a failed check leaves them.
-    std::optional<GridComparison> comparison_;
     DialogSaveQuestions dialogQuestions_;
     SaveQuestions* saveQuestions_ = &dialogQuestions_;
-    PauseThrottle pauseThrottle_;
-    // Set when the user closed the window during a check: it closes once the
-    // check has stopped, so the check never runs on a window being torn down.
-    bool closeAfterCheck_ = false;
+    quorvel::window::WindowPresenter presenter_{*this};
 };

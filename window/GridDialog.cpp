@@ -29,9 +29,10 @@ QString FirstOffGrid(const std::optional<quorvel::GridPosition>& first) {
 
 } // namespace
 
-GridDialog::GridDialog(GridComparison comparison, SaveQuestions& questions, QWidget* parent)
+GridDialog::GridDialog(quorvel::window::GridComparison comparison, SaveQuestions& questions,
+                       QWidget* parent)
     : QDialog(parent), comparison_(std::move(comparison)), questions_(questions) {
-    setWindowTitle(QStringLiteral("分解能の比較 ― ") + comparison_.fileName);
+    setWindowTitle(QStringLiteral("分解能の比較 ― ") + FromUtf8(comparison_.fileName));
     setModal(true);
 
     const std::vector<quorvel::GridRow>& rows = comparison_.rows;

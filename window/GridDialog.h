@@ -1,27 +1,15 @@
 #pragma once
 
-#include "ResolutionGrid.h"
+#include "GridComparison.h"
 
 #include <QDialog>
 
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
 
 class QLabel;
 class QSpinBox;
 class QTableWidget;
 class SaveQuestions;
-
-// What the comparison shows: the file a check completed and what each
-// resolution that divides its division would move.
-struct GridComparison {
-    std::string path; // UTF-8
-    QString fileName;
-    std::vector<quorvel::GridRow> rows;
-    std::optional<std::int32_t> optimal;
-};
 
 // The comparison of resolutions after a check: one row per resolution that
 // divides the division, with what moving the file to it would cost; the
@@ -32,7 +20,8 @@ class GridDialog : public QDialog {
     Q_OBJECT
 
 public:
-    GridDialog(GridComparison comparison, SaveQuestions& questions, QWidget* parent = nullptr);
+    GridDialog(quorvel::window::GridComparison comparison, SaveQuestions& questions,
+               QWidget* parent = nullptr);
 
     // Saves a copy at resolution, asking what it must; the line under the
     // table says what came of it.
@@ -46,7 +35,7 @@ private:
     void saveAtSelectedRow();
     void report(const QString& text, bool failed);
 
-    GridComparison comparison_;
+    quorvel::window::GridComparison comparison_;
     SaveQuestions& questions_;
     QTableWidget* table_ = nullptr;
     QSpinBox* typed_ = nullptr;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+// Listing a folder, for the command line's inputs and the window's lists
+// alike. Standard library, and the system's own calls on Windows.
+namespace quorvel {
+
+struct FolderEntry {
+    std::filesystem::path name;
+    bool folder = false; // a real one, not a link to one
+    bool file = false;   // an ordinary file, or a link to one
+};
+
+// The entries of dir but "." and "..", through the form of its path the
+// system takes at any length. On Windows the system's own calls: the
+// standard library's listing there does not take that form. error is set
+// when dir cannot be listed, or not to its end.
+std::vector<FolderEntry> ListFolder(const std::filesystem::path& dir, std::error_code& error);
+
+// Whether a name ends in ".mid", in any letter case.
+bool HasMidExtension(const std::filesystem::path& path);
+
+// Name order regardless of letter case (ASCII), then by the names' bytes so
+// that two names differing only in case keep one order.
+bool NameOrderLess(const std::string& left, const std::string& right);
+
+} // namespace quorvel

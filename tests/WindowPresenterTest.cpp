@@ -1,0 +1,306 @@
+#include "WindowPresenter.h"
+#include "DisplayTexts.h"
+#include "FileLoading.h"
+#include "FolderContents.h"
+#include "MidiBytes.h"
+#include "TempDirectory.h"
+#include "WindowTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace {
+
+using quorvel::testing::Bytes;
+using quorvel::testing::kEndOfTrack;
+using quorvel::testing::MidiFile;
+using quorvel::window::WindowPresenter;
+
+// Division 480, deltas 120 and 0: the optimal resolution is 4.
+const Bytes kSong = MidiFile(480, {{0x78, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}});
+const std::array<std::string, 4> kOpeningLines{"ファイル名－", "分解能－", "最適分解能－", ""};
+
+std::string Utf8(const std::filesystem::path& path) { return quorvel::Utf8FromPath(path); }
+
+void Hide(const std::filesystem::path& file) {
+#ifdef _WIN32
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_HIDDEN);
+#else
+    (void)file;
+#endif
+}
+
+// A window with no toolkit: its lists hold what the folders hold, and it
+// keeps what the behaviour showed and asked.
+class FakeView : public quorvel::window::WindowView {
+public:
+    std::string drive;
+    std::string shownDrive;
+    std::string folder;
+    std::string fileFolder;
+    std::vector<std::string> files;
+    std::string selected;
+    std::array<std::string, 4> lines = kOpeningLines;
+    std::string comparisonTip;
+    std::vector<bool> busy;
+    std::string versionTitle;
+    std::string versionText;
+    std::vector<quorvel::window::GridComparison> comparisons;
+    int beeps = 0;
+    int closes = 0;
+    // Runs inside the check's pauses, as a user's click would during a check.
+    std::function<void()> duringPause;
+    WindowPresenter* presenter = nullptr;
+
+    std::string ChosenDrive() const override { return drive; }
+    void ShowDriveOf(const std::string& of) override { shownDrive = of; }
+    std::string Folder() const override { return folder; }
+    void ShowFolder(const std::string& to) override {
+        folder = to;
+        presenter->FolderChanged();
+    }
+    std::string FileListFolder() const override { return fileFolder; }
+    std::string SelectedFile() const override { return selected; }
+    void ShowFilesOf(const std::string& of) override {
+        fileFolder = of;
+        files = quorvel::window::MidiFileNames(of);
+        selected.clear();
+    }
+    bool SelectFile(const std::string& name) override {
+        if (std::find(files.begin(), files.end(), name) == files.end()) {
+            return false;
+        }
+        selected = name;
+        return true;
+    }
+    void SetLine(int line, std::string_view text) override {
+        lines.at(static_cast<std::size_t>(line)) = std::string(text);
+    }
+    void OfferComparison(std::string_view tip) override { comparisonTip = std::string(tip); }
+    void Beep() override { ++beeps; }
+    void RunPendingEvents() override {
+        if (duringPause) {
+            duringPause();
+        }
+    }
+    void SetBusy(bool on) override { busy.push_back(on); }
+    void ShowVersionBox(std::string_view title, std::string_view text) override {
+        versionTitle = std::string(title);
+        versionText = std::string(text);
+    }
+    void ShowComparison(const quorvel::window::GridComparison& comparison) override {
+        comparisons.push_back(comparison);
+    }
+    void Close() override { ++closes; }
+};
+
+class WindowPresenterTest : public ::testing::Test {
+protected:
+    WindowPresenterTest() {
+        dir_.Write("song.mid", kSong);
+        dir_.Write("LOUD.MID", MidiFile(96, {kEndOfTrack}));
+        Hide(dir_.Write(".hidden.mid", kSong));
+        dir_.Write("notes.txt", kSong);
+        dir_.Write("bad.mid", {'M', 'T', 'h', 'd'});
+        std::filesystem::create_directory(dir_.path() / "folder.mid");
+        std::filesystem::create_directory(dir_.path() / "sub");
+        dir_.WriteFile(dir_.path() / "sub" / "inner.mid", kSong);
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(dir_.path());
+        view_.presenter = &presenter_;
+        presenter_.Open();
+    }
+    ~WindowPresenterTest() override { std::filesystem::current_path(previous_); }
+
+    std::string Folder(const std::filesystem::path& path) {
+        return quorvel::window::FolderPathOf(Utf8(path));
+    }
+
+    quorvel::testing::TempDirectory dir_;
+    std::filesystem::path previous_;
+    FakeView view_;
+    WindowPresenter presenter_{view_};
+};
+
+TEST_F(WindowPresenterTest, OpensAtTheCurrentFolderWithItsMidiFilesAndItsDrive) {
+    EXPECT_EQ(view_.folder, Folder(dir_.path()));
+    EXPECT_EQ(view_.fileFolder, view_.folder);
+    EXPECT_EQ(view_.shownDrive, view_.folder);
+    EXPECT_EQ(view_.files, (std::vector<std::string>{"bad.mid", "LOUD.MID", "song.mid"}));
+    EXPECT_EQ(view_.lines, kOpeningLines);
+}
+
+TEST_F(WindowPresenterTest, ChoosingADriveMovesTheFolderListThenTheFileList) {
+    view_.drive = Utf8(dir_.path() / "sub");
+    presenter_.DriveChosen();
+    EXPECT_EQ(view_.folder, Folder(dir_.path() / "sub"));
+    EXPECT_EQ(view_.files, std::vector<std::string>{"inner.mid"});
+    EXPECT_EQ(view_.shownDrive, view_.folder);
+    EXPECT_EQ(view_.lines, kOpeningLines);
+    EXPECT_EQ(view_.beeps, 0);
+}
+
+TEST_F(WindowPresenterTest, AFolderThatCannotBeListedBeepsAndTheListsStay) {
+    const std::string before = view_.folder;
+    view_.drive = Utf8(dir_.path() / "no-medium");
+    view_.shownDrive.clear();
+    presenter_.DriveChosen();
+    EXPECT_EQ(view_.folder, before);
+    EXPECT_EQ(view_.shownDrive, before); // the drive shown is the folder's again
+    EXPECT_EQ(view_.beeps, 1);
+
+    presenter_.FolderChosen(Utf8(dir_.path() / "gone"));
+    presenter_.FolderChosen(Utf8(dir_.path() / "song.mid"));
+    EXPECT_EQ(view_.folder, before);
+    EXPECT_EQ(view_.beeps, 3);
+}
+
+TEST_F(WindowPresenterTest, ACheckShowsItsLinesUnderTheBusyCursorAndOffersTheComparison) {
+    ASSERT_TRUE(view_.SelectFile("song.mid"));
+    presenter_.CheckRequested();
+    EXPECT_EQ(view_.lines, (std::array<std::string, 4>{"ファイル名－ song.mid", "分解能－480",
+                                                       "最適分解能－480÷120＝4", "計算中－1/1"}));
+    EXPECT_EQ(view_.busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(view_.comparisonTip,
+              "ダブルクリックで分解能の比較を開きます\n"
+              "トラック 1  オフセット 0x16  ティック 120  デルタ 120：480 → 120");
+    presenter_.ComparisonRequested();
+    ASSERT_EQ(view_.comparisons.size(), 1U);
+    const quorvel::window::GridComparison& shown = view_.comparisons.front();
+    EXPECT_EQ(shown.path, quorvel::ComposePath(view_.fileFolder, "song.mid"));
+    EXPECT_EQ(shown.fileName, "song.mid");
+    EXPECT_EQ(shown.optimal, 4);
+    EXPECT_FALSE(shown.rows.empty());
+    EXPECT_EQ(view_.beeps, 0);
+}
+
+TEST_F(WindowPresenterTest, NothingSelectedDoesNothingAndAFailedCheckOffersNoComparison) {
+    presenter_.CheckRequested();
+    EXPECT_EQ(view_.lines, kOpeningLines);
+    EXPECT_EQ(view_.beeps, 0);
+
+    ASSERT_TRUE(view_.SelectFile("bad.mid"));
+    presenter_.CheckRequested();
+    EXPECT_EQ(view_.lines[quorvel::kStatusLine], quorvel::kAbnormalFileText);
+    EXPECT_EQ(view_.beeps, 1);
+    EXPECT_FALSE(presenter_.ComparisonOffered());
+    presenter_.ComparisonRequested();
+    EXPECT_TRUE(view_.comparisons.empty());
+}
+
+TEST_F(WindowPresenterTest, DuringACheckStartsAndTheComparisonWaitAndClosingStopsItFirst) {
+    ASSERT_TRUE(view_.SelectFile("song.mid"));
+    presenter_.CheckRequested();
+    ASSERT_TRUE(view_.SelectFile("LOUD.MID"));
+    bool closedAtOnce = true;
+    view_.duringPause = [&] {
+        view_.duringPause = nullptr;
+        EXPECT_TRUE(presenter_.CheckRunning());
+        presenter_.CheckRequested();      // ignored: this check finishes
+        presenter_.ComparisonRequested(); // ignored until it has
+        closedAtOnce = presenter_.CloseRequested();
+        EXPECT_EQ(view_.closes, 0);
+    };
+    presenter_.CheckRequested();
+    EXPECT_FALSE(closedAtOnce);
+    EXPECT_TRUE(view_.comparisons.empty());
+    EXPECT_EQ(view_.closes, 1);
+    EXPECT_EQ(view_.busy, (std::vector<bool>{true, false, true, false}));
+    EXPECT_TRUE(presenter_.CloseRequested());
+}
+
+TEST_F(WindowPresenterTest, ADroppedFileIsShownInItsFolderAndChecked) {
+    presenter_.FileDropped(Utf8(dir_.path() / "sub" / "inner.mid"));
+    EXPECT_EQ(view_.folder, Folder(dir_.path() / "sub"));
+    EXPECT_EQ(view_.selected, "inner.mid");
+    EXPECT_EQ(view_.lines[0], "ファイル名－ inner.mid");
+    EXPECT_EQ(view_.lines[2], "最適分解能－480÷120＝4");
+
+    for (const char* notShown : {"notes.txt", ".hidden.mid", "folder.mid", "missing.mid"}) {
+        view_.beeps = 0;
+        presenter_.FileDropped(Utf8(dir_.path() / notShown));
+        EXPECT_EQ(view_.beeps, 1) << notShown;
+        EXPECT_EQ(view_.lines[0], "ファイル名－ inner.mid") << notShown;
+    }
+}
+
+TEST_F(WindowPresenterTest, FilesGivenAreCheckedOnlyWhenOneTheListWouldShow) {
+    const struct {
+        std::vector<std::string> given;
+        bool checked;
+    } cases[] = {
+        {{"sub/inner.mid"}, true},         {{Utf8(dir_.path() / "song.mid")}, true},
+        {{"song.mid", "LOUD.MID"}, false}, {{"notes.txt"}, false},
+        {{".hidden.mid"}, false},          {{"folder.mid"}, false},
+        {{"missing.mid"}, false},          {{"sub/"}, false},
+    };
+    for (const auto& c : cases) {
+        WindowPresenter presenter(view_);
+        view_.presenter = &presenter;
+        presenter.Open();
+        view_.lines = kOpeningLines;
+        view_.beeps = 0;
+        presenter.FilesGiven(c.given);
+        if (c.checked) {
+            EXPECT_EQ(view_.lines[2], "最適分解能－480÷120＝4") << c.given.front();
+            EXPECT_EQ(view_.beeps, 0) << c.given.front();
+        } else {
+            EXPECT_EQ(view_.lines,
+                      (std::array<std::string, 4>{"ファイル名－", "分解能－", "最適分解能－",
+                                                  std::string(quorvel::kNoFileText)}))
+                << c.given.front();
+            EXPECT_EQ(view_.folder, Folder(dir_.path())) << c.given.front();
+            EXPECT_EQ(view_.beeps, 1) << c.given.front();
+        }
+    }
+    view_.presenter = &presenter_;
+}
+
+TEST_F(WindowPresenterTest, TheVersionBoxNamesTheProgramAndItsVersion) {
+    presenter_.VersionRequested();
+    EXPECT_EQ(view_.versionTitle, "Quorvel バージョン情報");
+    EXPECT_EQ(view_.versionText, "最適分解能計算ソフト ― Quorvel\n" + std::string(40, ' ') +
+                                     "Version " QUORVEL_VERSION);
+}
+
+TEST_F(WindowPresenterTest, TheFolderListIsTheChainDownToTheFolderThenItsSubfolders) {
+    std::filesystem::create_directory(dir_.path() / "Alpha");
+    std::filesystem::create_directory(dir_.path() / "beta");
+    std::filesystem::create_directory(dir_.path() / ".cache");
+    Hide(dir_.path() / ".cache");
+    const std::vector<quorvel::window::FolderLine> lines =
+        quorvel::window::FolderLines(Utf8(dir_.path()) + "/.");
+
+    const std::filesystem::path folder = quorvel::PathFromUtf8(Folder(dir_.path()));
+    std::vector<std::filesystem::path> chain{folder};
+    while (chain.front().has_relative_path()) {
+        chain.insert(chain.begin(), chain.front().parent_path());
+    }
+    ASSERT_EQ(lines.size(), chain.size() + 4);
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        EXPECT_EQ(lines[i].path, Utf8(chain[i]));
+        EXPECT_EQ(lines[i].depth, static_cast<int>(i));
+        EXPECT_TRUE(lines[i].open);
+    }
+    EXPECT_EQ(lines.front().name, Utf8(folder.root_path()));
+    EXPECT_EQ(lines[chain.size() - 1].name, Utf8(folder.filename()));
+    std::vector<std::string> subfolders;
+    for (std::size_t i = chain.size(); i < lines.size(); ++i) {
+        subfolders.push_back(lines[i].name);
+        EXPECT_EQ(lines[i].depth, static_cast<int>(chain.size()));
+        EXPECT_FALSE(lines[i].open);
+        EXPECT_EQ(lines[i].path, Utf8(folder / quorvel::PathFromUtf8(lines[i].name)));
+    }
+    EXPECT_EQ(subfolders, (std::vector<std::string>{"Alpha", "beta", "folder.mid", "sub"}));
+}
+
+} // namespace

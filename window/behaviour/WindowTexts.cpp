@@ -1,0 +1,24 @@
+#include "WindowTexts.h"
+
+#include <cstdio>
+
+namespace quorvel::window {
+
+std::string VersionBoxText() {
+    return "最適分解能計算ソフト ― Quorvel\n" + std::string(40, ' ') + "Version " QUORVEL_VERSION;
+}
+
+std::string OptimalLineTip(const std::vector<DivisorStep>& steps) {
+    std::string tip = "ダブルクリックで分解能の比較を開きます";
+    for (const DivisorStep& step : steps) {
+        char offset[24];
+        std::snprintf(offset, sizeof offset, "%X", static_cast<unsigned>(step.offset));
+        tip += "\nトラック " + std::to_string(step.track) + "  オフセット 0x" + offset +
+               "  ティック " + std::to_string(step.tick) + "  デルタ " +
+               std::to_string(step.delta) + "：" + std::to_string(step.before) + " → " +
+               std::to_string(step.after);
+    }
+    return tip;
+}
+
+} // namespace quorvel::window

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "DivisorSteps.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The texts the window makes beyond the check's own lines. UTF-8.
+namespace quorvel::window {
+
+inline constexpr std::string_view kVersionBoxTitle = "Quorvel バージョン情報";
+
+// Two lines: the program's name, then its version pushed to the right.
+std::string VersionBoxText();
+
+// The optimal line's tooltip after a completed check: how to open the
+// comparison, then one line per delta time that brought the divisor down,
+// which is where the events stand that keep the resolution from being
+// coarser.
+std::string OptimalLineTip(const std::vector<DivisorStep>& steps);
+
+} // namespace quorvel::window

@@ -1,5 +1,6 @@
 #include "Form1.h"
 
+#include "BusyCursor.h"
 #include "DirectoryList.h"
 #include "DisplayTexts.h"
 #include "DriveList.h"
@@ -221,13 +222,7 @@ void Form1::Beep() { QApplication::beep(); }
 
 void Form1::RunPendingEvents() { QCoreApplication::processEvents(); }
 
-void Form1::SetBusy(bool busy) {
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
-    }
-}
+void Form1::SetBusy(bool busy) { SetBusyCursor(busy); }
 
 void Form1::ShowVersionBox(std::string_view title, std::string_view text) {
     QMessageBox::information(this, FromUtf8(title), FromUtf8(text));

@@ -1,10 +1,9 @@
 #include "GridDialog.h"
 
 #include "BusyCursor.h"
-#include "FileLoading.h"
 #include "QtText.h"
-#include "RescaleFile.h"
-#include "RescaleMessages.h"
+#include "RescalePlan.h"
+#include "SaveAtResolution.h"
 #include "SaveQuestions.h"
 
 #include <QDialogButtonBox>
@@ -145,44 +144,24 @@ void GridDialog::saveAtSelectedRow() {
 }
 
 void GridDialog::saveAt(std::int32_t resolution) {
-    // Rounding is asked for once, here; an exact resolution writes the very
-    // same file either way.
-    const quorvel::RescaleOptions options{resolution, true, true};
-    quorvel::RescaleResult estimate;
-    {
-        const BusyCursor busy;
-        estimate = quorvel::EstimateRescale(comparison_.path, options);
+    // The window's one way of saving, asking through Qt's dialogs.
+    struct Asking : quorvel::window::SaveQuestions {
+        GridDialog& dialog;
+        explicit Asking(GridDialog& d) : dialog(d) {}
+        bool ConfirmRounding(std::string_view question) override {
+            return dialog.questions_.ConfirmRounding(&dialog, FromUtf8(question));
+        }
+        std::optional<std::string> AskOutputPath(std::string_view suggested) override {
+            const QString output = dialog.questions_.AskOutputPath(&dialog, FromUtf8(suggested));
+            return output.isEmpty() ? std::nullopt : std::optional(ToUtf8(output));
+        }
+        void SetBusy(bool busy) override { SetBusyCursor(busy); }
+    } asking(*this);
+    const quorvel::window::SaveResult result =
+        quorvel::window::SaveAtResolution(comparison_, resolution, asking);
+    if (!result.text.empty()) {
+        report(FromUtf8(result.text), result.failed);
     }
-    if (const auto* refusal = std::get_if<quorvel::RescaleRefusal>(&estimate)) {
-        report(FromUtf8(quorvel::RescaleRefusalMessage(*refusal)), true);
-        return;
-    }
-    const quorvel::RescaleReport& cost = std::get<quorvel::RescaleReport>(estimate);
-    if (!cost.exact &&
-        !questions_.ConfirmRounding(this, FromUtf8(quorvel::RoundingQuestion(cost)))) {
-        return;
-    }
-    const std::filesystem::path input = quorvel::PathFromUtf8(comparison_.path);
-    const std::string suggested = quorvel::Utf8FromPath(
-        input.parent_path() / quorvel::PathFromUtf8(quorvel::SuggestedRescaleName(
-                                  quorvel::Utf8FromPath(input.filename()), resolution)));
-    const QString output = questions_.AskOutputPath(this, FromUtf8(suggested));
-    if (output.isEmpty()) {
-        return;
-    }
-    quorvel::RescaleResult written;
-    {
-        const BusyCursor busy;
-        written = quorvel::RescaleFile(comparison_.path, ToUtf8(output), options);
-    }
-    if (const auto* refusal = std::get_if<quorvel::RescaleRefusal>(&written)) {
-        report(FromUtf8(quorvel::RescaleRefusalMessage(*refusal)), true);
-        return;
-    }
-    const std::string name =
-        quorvel::Utf8FromPath(quorvel::PathFromUtf8(ToUtf8(output)).filename());
-    report(FromUtf8(quorvel::RescaleDoneMessage(name, std::get<quorvel::RescaleReport>(written))),
-           false);
 }
 
 void GridDialog::report(const QString& text, bool failed) {

@@ -1,0 +1,60 @@
+#include "SaveAtResolution.h"
+
+#include "FileLoading.h"
+#include "RescaleFile.h"
+#include "RescaleMessages.h"
+#include "RescalePlan.h"
+
+#include <filesystem>
+#include <variant>
+
+namespace quorvel::window {
+
+namespace {
+
+// The rescale under the busy cursor, on every way out.
+template <class Job> RescaleResult WhileBusy(SaveQuestions& questions, Job job) {
+    struct Busy {
+        SaveQuestions& questions;
+        explicit Busy(SaveQuestions& q) : questions(q) { questions.SetBusy(true); }
+        ~Busy() { questions.SetBusy(false); }
+        Busy(const Busy&) = delete;
+        Busy& operator=(const Busy&) = delete;
+    } busy(questions);
+    return job();
+}
+
+} // namespace
+
+SaveResult SaveAtResolution(const GridComparison& comparison, std::int32_t resolution,
+                            SaveQuestions& questions) {
+    // Rounding is asked for once, here; an exact resolution writes the very
+    // same file either way.
+    const RescaleOptions options{resolution, true, true};
+    const RescaleResult estimate =
+        WhileBusy(questions, [&] { return EstimateRescale(comparison.path, options); });
+    if (const auto* refusal = std::get_if<RescaleRefusal>(&estimate)) {
+        return {RescaleRefusalMessage(*refusal), true};
+    }
+    const RescaleReport& cost = std::get<RescaleReport>(estimate);
+    if (!cost.exact && !questions.ConfirmRounding(RoundingQuestion(cost))) {
+        return {};
+    }
+    const std::filesystem::path input = PathFromUtf8(comparison.path);
+    const std::string suggested = Utf8FromPath(
+        input.parent_path() /
+        PathFromUtf8(SuggestedRescaleName(Utf8FromPath(input.filename()), resolution)));
+    const std::optional<std::string> output = questions.AskOutputPath(suggested);
+    if (!output || output->empty()) {
+        return {};
+    }
+    const RescaleResult written =
+        WhileBusy(questions, [&] { return RescaleFile(comparison.path, *output, options); });
+    if (const auto* refusal = std::get_if<RescaleRefusal>(&written)) {
+        return {RescaleRefusalMessage(*refusal), true};
+    }
+    const std::string name = Utf8FromPath(PathFromUtf8(*output).filename());
+    return {RescaleDoneMessage(name, std::get<RescaleReport>(written)), false};
+}
+
+} // namespace quorvel::window

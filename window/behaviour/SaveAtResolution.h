@@ -1,0 +1,46 @@
+#pragma once
+
+#include "GridComparison.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Saving the compared file at another resolution, as every face of the
+// window does it: the cost is estimated first, a resolution that moves
+// events is confirmed with that cost, the output is asked for, and the one
+// rescale of the program writes it. UTF-8.
+namespace quorvel::window {
+
+// What saving asks of the user and of the toolkit.
+class SaveQuestions {
+public:
+    virtual ~SaveQuestions() = default;
+
+    // Whether to write a file whose events move; question says what it costs.
+    virtual bool ConfirmRounding(std::string_view question) = 0;
+    // The file to write, from a save dialog that starts at suggested (a path
+    // in the input's folder), which asks itself before replacing a file;
+    // nothing when the user cancelled.
+    virtual std::optional<std::string> AskOutputPath(std::string_view suggested) = 0;
+    // The busy cursor, while the file is read and written.
+    virtual void SetBusy(bool busy) = 0;
+
+protected:
+    SaveQuestions() = default;
+    SaveQuestions(const SaveQuestions&) = default;
+    SaveQuestions& operator=(const SaveQuestions&) = default;
+};
+
+// What came of a save, for the line under the comparison; a failure beeps.
+// Nothing is said when the user cancelled.
+struct SaveResult {
+    std::string text;
+    bool failed = false;
+};
+
+SaveResult SaveAtResolution(const GridComparison& comparison, std::int32_t resolution,
+                            SaveQuestions& questions);
+
+} // namespace quorvel::window

@@ -1,6 +1,7 @@
 #include "WindowPresenter.h"
 #include "DisplayTexts.h"
 #include "FileLoading.h"
+#include "FileNameElision.h"
 #include "FolderContents.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
@@ -301,6 +302,38 @@ TEST_F(WindowPresenterTest, TheFolderListIsTheChainDownToTheFolderThenItsSubfold
         EXPECT_EQ(lines[i].path, Utf8(folder / quorvel::PathFromUtf8(lines[i].name)));
     }
     EXPECT_EQ(subfolders, (std::vector<std::string>{"Alpha", "beta", "folder.mid", "sub"}));
+}
+
+} // namespace
+
+namespace {
+
+// One unit a character, so that the expected lines can be counted by eye.
+int Characters(std::string_view text) {
+    int count = 0;
+    for (const char c : text) {
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(FileNameElisionTest, KeepsTheLabelWordAndExtensionAndElidesTheMiddleOfTheName) {
+    const struct {
+        std::string line;
+        int width;
+        std::string shown;
+    } cases[] = {
+        {"ファイル名－ song.mid", 17, "ファイル名－ song.mid"},
+        {"ファイル名－ abcdefghij.mid", 16, "ファイル名－ ab…ij.mid"},
+        {"ファイル名－ とても長い名前の曲.mid", 17, "ファイル名－ とても…の曲.mid"},
+        {"ファイル名－ abcdefghij.mid", 12, "ファイル名－ ….mid"},
+        {"ファイル名－ abcdefghij", 12, "ファイル名－ ab…ij"},
+        {"no label word here", 9, "no l…here"},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = quorvel::window::ElideFileNameLine(c.line, Characters, c.width);
+        EXPECT_EQ(shown, c.shown) << c.line;
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "FileNameLabel.h"
 
 #include "DisplayTexts.h"
+#include "FileNameElision.h"
 #include "QtText.h"
 
 #include <QFontMetrics>
@@ -19,17 +20,10 @@ QString LabelWordOf(const QString& line) {
 } // namespace
 
 QString ElideFileNameLine(const QString& line, const QFontMetrics& metrics, int width) {
-    if (metrics.horizontalAdvance(line) <= width) {
-        return line;
-    }
-    const QString prefix = LabelWordOf(line);
-    const QString name = line.mid(prefix.size());
-    const qsizetype dot = name.lastIndexOf('.');
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    const QString stem = name.left(name.size() - extension.size());
-    const int left =
-        width - metrics.horizontalAdvance(prefix) - metrics.horizontalAdvance(extension);
-    return prefix + metrics.elidedText(stem, Qt::ElideMiddle, std::max(left, 0)) + extension;
+    return FromUtf8(quorvel::window::ElideFileNameLine(
+        ToUtf8(line),
+        [&metrics](std::string_view text) { return metrics.horizontalAdvance(FromUtf8(text)); },
+        width));
 }
 
 FileNameLabel::FileNameLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}

@@ -1,0 +1,548 @@
+#include "MainWindow.h"
+
+#include "ComparisonWindow.h"
+#include "DisplayTexts.h"
+#include "FileNameElision.h"
+#include "FolderContents.h"
+#include "WideText.h"
+#include "WindowLayout.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace quorvel::win32 {
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"QuorvelWindow";
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_ACCEPTFILES;
+
+// The small folder icons of the shell, closed (0) and open (1).
+HIMAGELIST FolderIcons(UINT dpi) {
+    const int size = GetSystemMetricsForDpi(SM_CXSMICON, dpi);
+    HIMAGELIST icons = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 2, 0);
+    for (const SHSTOCKICONID id : {SIID_FOLDER, SIID_FOLDEROPEN}) {
+        SHSTOCKICONINFO info{};
+        info.cbSize = sizeof info;
+        HICON icon = nullptr;
+        if (SUCCEEDED(SHGetStockIconInfo(id, SHGSI_ICON | SHGSI_SMALLICON, &info))) {
+            icon = info.hIcon;
+        }
+        // Some systems answer without an icon: shell32's own, by its place.
+        if (icon == nullptr) {
+            ExtractIconExW(L"shell32.dll", id == SIID_FOLDER ? 3 : 4, nullptr, &icon, 1);
+        }
+        ImageList_AddIcon(icons, icon);
+        if (icon != nullptr) {
+            DestroyIcon(icon);
+        }
+    }
+    return icons;
+}
+
+// A drive as the drive list shows it: its letter, and its label in brackets.
+std::wstring DriveText(const std::wstring& root) {
+    std::wstring text = root.substr(0, 2);
+    wchar_t label[MAX_PATH + 1] = {};
+    if (GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr,
+                              nullptr, 0) &&
+        label[0] != L'\0') {
+        text += L" [";
+        text += label;
+        text += L"]";
+    }
+    return text;
+}
+
+bool StartsWithFolder(const std::wstring& path, const std::wstring& root) {
+    return path.size() >= root.size() &&
+           CompareStringOrdinal(path.c_str(), static_cast<int>(root.size()), root.c_str(),
+                                static_cast<int>(root.size()), TRUE) == CSTR_EQUAL;
+}
+
+} // namespace
+
+MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
+    WNDCLASSEXW type{};
+    type.cbSize = sizeof type;
+    type.lpfnWndProc = Procedure;
+    type.hInstance = instance;
+    type.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+    type.hIconSm = type.hIcon;
+    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    type.lpszClassName = kClassName;
+    RegisterClassExW(&type);
+
+    // The window stands where the layout puts it, on the monitor there, and
+    // at that monitor's scale.
+    const POINT corner{window::kClientArea.left / window::kTwipsPerPixel,
+                       window::kClientArea.top / window::kTwipsPerPixel};
+    HMONITOR monitor = MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO area{};
+    area.cbSize = sizeof area;
+    GetMonitorInfoW(monitor, &area);
+    dpi_ = GetDpiForSystem();
+    RECT frame{0, 0, Pixels(window::kClientArea.width, dpi_),
+               Pixels(window::kClientArea.height, dpi_)};
+    AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
+    window_ = CreateWindowExW(
+        kExStyle, kClassName, Wide(window::kCaption).c_str(), kStyle,
+        area.rcMonitor.left + Pixels(window::kClientArea.left, dpi_),
+        area.rcMonitor.top + Pixels(window::kClientArea.top, dpi_), frame.right - frame.left,
+        frame.bottom - frame.top, nullptr, nullptr, instance, this);
+    dpi_ = GetDpiForWindow(window_);
+    CreateControls();
+    LayOut();
+    presenter_.Open();
+    SetFocus(drive1_);
+}
+
+MainWindow::~MainWindow() {
+    if (watch_ != nullptr) {
+        FindCloseChangeNotification(watch_);
+    }
+    if (window_ != nullptr) {
+        DestroyWindow(window_);
+    }
+    if (folderIcons_ != nullptr) {
+        ImageList_Destroy(folderIcons_);
+    }
+}
+
+void MainWindow::CreateControls() {
+    const auto child = [this](const wchar_t* type, const wchar_t* text, DWORD style, int id,
+                              DWORD exStyle = 0) {
+        return CreateWindowExW(exStyle, type, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
+                               window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                               instance_, nullptr);
+    };
+    // Created in the tab order: Tab follows the order of creation.
+    drive1_ = child(WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, kDrive1Id);
+    dir1_ = child(WC_LISTVIEWW, L"",
+                  LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                      WS_TABSTOP | WS_VSCROLL,
+                  kDir1Id, WS_EX_CLIENTEDGE);
+    file1_ = child(WC_LISTBOXW, L"",
+                   LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, kFile1Id,
+                   WS_EX_CLIENTEDGE);
+    command1_ = child(WC_BUTTONW, Wide(window::kCheckButtonText).c_str(),
+                      BS_DEFPUSHBUTTON | WS_TABSTOP, kCommand1Id);
+    command2_ = child(WC_BUTTONW, Wide(window::kVersionButtonText).c_str(),
+                      BS_PUSHBUTTON | WS_TABSTOP, kCommand2Id);
+    const std::array<std::string_view, 4> texts{kFileNameLabel, kResolutionLabel,
+                                                kOptimalResolutionLabel, ""};
+    for (std::size_t i = 0; i < label1_.size(); ++i) {
+        label1_[i] = child(WC_STATICW, Wide(texts[i]).c_str(), SS_CENTER | SS_NOPREFIX | SS_NOTIFY,
+                           kLabel1Id + static_cast<int>(i));
+    }
+    fileNameLine_ = std::string(kFileNameLabel);
+
+    ListView_SetExtendedListViewStyle(dir1_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    LVCOLUMNW column{};
+    column.mask = LVCF_WIDTH;
+    ListView_InsertColumn(dir1_, 0, &column);
+
+    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                            nullptr, instance_, nullptr);
+    for (HWND line : {label1_[kFileNameLine], label1_[kOptimalResolutionLine]}) {
+        TOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = window_;
+        tool.uId = reinterpret_cast<UINT_PTR>(line);
+        tool.lpszText = const_cast<wchar_t*>(L"");
+        SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    FillDrives();
+}
+
+void MainWindow::LayOut() {
+    windowFont_.Reset(MakeFont(window::kWindowPointSize, dpi_));
+    listFont_.Reset(MakeFont(window::kListPointSize, dpi_));
+    const struct {
+        HWND control;
+        window::Twips place;
+        HFONT font;
+    } controls[] = {
+        {drive1_, window::kDrive1, listFont_.Get()},
+        {dir1_, window::kDir1, listFont_.Get()},
+        {file1_, window::kFile1, listFont_.Get()},
+        {command1_, window::kCommand1, windowFont_.Get()},
+        {command2_, window::kCommand2, windowFont_.Get()},
+        {label1_[0], window::kLabel1[0], windowFont_.Get()},
+        {label1_[1], window::kLabel1[1], windowFont_.Get()},
+        {label1_[2], window::kLabel1[2], windowFont_.Get()},
+        {label1_[3], window::kLabel1[3], windowFont_.Get()},
+    };
+    for (const auto& c : controls) {
+        SendMessageW(c.control, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), TRUE);
+        const RECT place = PixelRect(c.place, dpi_);
+        // A combo box's height is its list's when dropped down.
+        const int height = c.control == drive1_ ? Pixels(window::kDir1.height, dpi_)
+                                                : place.bottom - place.top;
+        MoveWindow(c.control, place.left, place.top, place.right - place.left, height, TRUE);
+    }
+    SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, Pixels(9000, dpi_));
+    if (folderIcons_ != nullptr) {
+        ImageList_Destroy(folderIcons_);
+    }
+    folderIcons_ = FolderIcons(dpi_);
+    ListView_SetImageList(dir1_, folderIcons_, LVSIL_SMALL);
+    RECT list{};
+    GetClientRect(dir1_, &list);
+    ListView_SetColumnWidth(dir1_, 0, list.right - list.left);
+    ShowFileNameLine();
+}
+
+LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_NCCREATE) {
+        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(l);
+        auto* self = static_cast<MainWindow*>(creation->lpCreateParams);
+        self->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return self != nullptr ? self->Handle(message, w, l) : DefWindowProcW(window, message, w, l);
+}
+
+LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+    case WM_COMMAND:
+        OnCommand(LOWORD(w), HIWORD(w), reinterpret_cast<HWND>(l));
+        return 0;
+    case WM_NOTIFY:
+        OnNotify(*reinterpret_cast<const NMHDR*>(l));
+        return 0;
+    case DM_GETDEFID:
+        return MAKELRESULT(kCommand1Id, DC_HASDEFID);
+    case WM_CONTEXTMENU:
+        ShowContextMenu(reinterpret_cast<HWND>(w), {GET_X_LPARAM(l), GET_Y_LPARAM(l)});
+        return 0;
+    case WM_DROPFILES: {
+        const auto drop = reinterpret_cast<HDROP>(w);
+        std::wstring path(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+        path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+        DragFinish(drop);
+        presenter_.FileDropped(Utf8(path));
+        return 0;
+    }
+    case WM_SETCURSOR:
+        if (busy_) {
+            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+            return TRUE;
+        }
+        break;
+    case WM_DPICHANGED: {
+        // Moved to a monitor of another scale: the same layout at its DPI.
+        dpi_ = HIWORD(w);
+        const auto* suggested = reinterpret_cast<const RECT*>(l);
+        SetWindowPos(window_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        LayOut();
+        return 0;
+    }
+    case WM_CLOSE:
+        if (presenter_.CloseRequested()) {
+            DestroyWindow(window_);
+        }
+        return 0;
+    case WM_DESTROY:
+        window_ = nullptr;
+        PostQuitMessage(0);
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, w, l);
+}
+
+bool MainWindow::TakeDialogMessage(MSG& msg) {
+    return window_ != nullptr && IsDialogMessageW(window_, &msg);
+}
+
+void MainWindow::OnCommand(int id, int code, HWND /*control*/) {
+    switch (id) {
+    case kCommand1Id:
+        // Enter on the folder list opens its folder, as a double-click does;
+        // anywhere else it presses the default button.
+        if (GetFocus() == dir1_) {
+            const int focused = ListView_GetNextItem(dir1_, -1, LVNI_FOCUSED);
+            if (focused >= 0) {
+                presenter_.FolderChosen(folderPaths_.at(static_cast<std::size_t>(focused)));
+            }
+            return;
+        }
+        presenter_.CheckRequested();
+        return;
+    case kCommand2Id:
+        presenter_.VersionRequested();
+        return;
+    case kDrive1Id:
+        if (code == CBN_SELCHANGE) {
+            presenter_.DriveChosen();
+        }
+        return;
+    case kFile1Id:
+        if (code == LBN_DBLCLK) {
+            presenter_.CheckRequested();
+        }
+        return;
+    case kLabel1Id + static_cast<int>(kOptimalResolutionLine):
+        if (code == STN_DBLCLK) {
+            presenter_.ComparisonRequested();
+        }
+        return;
+    case kCompareMenuId:
+        presenter_.ComparisonRequested();
+        return;
+    default:
+        // Escape (IDCANCEL): this window closes only when the user closes it.
+        return;
+    }
+}
+
+void MainWindow::OnNotify(const NMHDR& header) {
+    if (header.hwndFrom == dir1_ && header.code == LVN_ITEMACTIVATE) {
+        const auto& activated = reinterpret_cast<const NMITEMACTIVATE&>(header);
+        if (activated.iItem >= 0) {
+            presenter_.FolderChosen(folderPaths_.at(static_cast<std::size_t>(activated.iItem)));
+        }
+    }
+}
+
+void MainWindow::ShowContextMenu(HWND control, POINT at) {
+    if (control != label1_[kOptimalResolutionLine]) {
+        return;
+    }
+    if (at.x == -1 && at.y == -1) {
+        RECT place{};
+        GetWindowRect(control, &place);
+        at = {place.left, place.bottom};
+    }
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING | (comparisonOffered_ ? MF_ENABLED : MF_GRAYED), kCompareMenuId,
+                Wide(window::kCompareActionText).c_str());
+    TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, window_,
+                   nullptr);
+    DestroyMenu(menu);
+}
+
+void MainWindow::FillDrives() {
+    std::wstring roots(GetLogicalDriveStringsW(0, nullptr) + 1, L'\0');
+    roots.resize(GetLogicalDriveStringsW(static_cast<DWORD>(roots.size()), roots.data()));
+    driveRoots_.clear();
+    SendMessageW(drive1_, CB_RESETCONTENT, 0, 0);
+    for (std::size_t at = 0; at < roots.size();) {
+        const std::wstring root(roots.c_str() + at);
+        at += root.size() + 1;
+        if (root.empty()) {
+            break;
+        }
+        driveRoots_.push_back(Utf8(root));
+        SendMessageW(drive1_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DriveText(root).c_str()));
+    }
+}
+
+std::string MainWindow::ChosenDrive() const {
+    const auto chosen = SendMessageW(drive1_, CB_GETCURSEL, 0, 0);
+    return chosen >= 0 && static_cast<std::size_t>(chosen) < driveRoots_.size()
+               ? driveRoots_[static_cast<std::size_t>(chosen)]
+               : std::string();
+}
+
+void MainWindow::ShowDriveOf(const std::string& folder) {
+    const std::wstring path = Wide(folder);
+    int best = -1;
+    std::size_t bestLength = 0;
+    for (std::size_t i = 0; i < driveRoots_.size(); ++i) {
+        const std::wstring root = Wide(driveRoots_[i]);
+        if (StartsWithFolder(path + L"\\", root) && root.size() > bestLength) {
+            best = static_cast<int>(i);
+            bestLength = root.size();
+        }
+    }
+    SendMessageW(drive1_, CB_SETCURSEL, static_cast<WPARAM>(best), 0);
+}
+
+void MainWindow::ShowFolder(const std::string& folder) {
+    folder_ = folder;
+    folderPaths_.clear();
+    SendMessageW(dir1_, WM_SETREDRAW, FALSE, 0);
+    ListView_DeleteAllItems(dir1_);
+    int current = 0;
+    for (const window::FolderLine& line : window::FolderLines(folder)) {
+        std::wstring name = Wide(line.name);
+        LVITEMW item{};
+        item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_INDENT;
+        item.iItem = static_cast<int>(folderPaths_.size());
+        item.pszText = name.data();
+        item.iImage = line.open ? 1 : 0;
+        item.iIndent = line.depth;
+        ListView_InsertItem(dir1_, &item);
+        if (line.open) {
+            current = item.iItem;
+        }
+        folderPaths_.push_back(line.path);
+    }
+    ListView_SetItemState(dir1_, current, LVIS_FOCUSED | LVIS_SELECTED,
+                          LVIS_FOCUSED | LVIS_SELECTED);
+    ListView_EnsureVisible(dir1_, current, FALSE);
+    SendMessageW(dir1_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(dir1_, nullptr, TRUE);
+    presenter_.FolderChanged();
+}
+
+std::string MainWindow::SelectedFile() const {
+    const auto selected = SendMessageW(file1_, LB_GETCURSEL, 0, 0);
+    return selected >= 0 && static_cast<std::size_t>(selected) < fileNames_.size()
+               ? fileNames_[static_cast<std::size_t>(selected)]
+               : std::string();
+}
+
+void MainWindow::ShowFilesOf(const std::string& folder) {
+    fileFolder_ = folder;
+    FillFiles();
+    SendMessageW(file1_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    // The list follows its folder while it shows it.
+    if (watch_ != nullptr) {
+        FindCloseChangeNotification(watch_);
+    }
+    watch_ = FindFirstChangeNotificationW(SystemPath(PathFromUtf8(folder)).c_str(), FALSE,
+                                          FILE_NOTIFY_CHANGE_FILE_NAME);
+    if (watch_ == INVALID_HANDLE_VALUE) {
+        watch_ = nullptr;
+    }
+}
+
+void MainWindow::FillFiles() {
+    fileNames_ = window::MidiFileNames(fileFolder_);
+    SendMessageW(file1_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(file1_, LB_RESETCONTENT, 0, 0);
+    for (const std::string& name : fileNames_) {
+        SendMessageW(file1_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
+    }
+    SendMessageW(file1_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(file1_, nullptr, TRUE);
+}
+
+void MainWindow::FolderWatchSignalled() {
+    // Files saved into the folder or deleted from it by other programs
+    // appear and vanish; the selection stays on its file while it is there.
+    const std::string selected = SelectedFile();
+    const auto top = SendMessageW(file1_, LB_GETTOPINDEX, 0, 0);
+    FillFiles();
+    SendMessageW(file1_, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
+    if (!selected.empty()) {
+        SelectFile(selected);
+    }
+    if (watch_ != nullptr && !FindNextChangeNotification(watch_)) {
+        FindCloseChangeNotification(watch_);
+        watch_ = nullptr;
+    }
+}
+
+bool MainWindow::SelectFile(const std::string& name) {
+    const auto found = std::find(fileNames_.begin(), fileNames_.end(), name);
+    if (found == fileNames_.end()) {
+        return false;
+    }
+    SendMessageW(file1_, LB_SETCURSEL, static_cast<WPARAM>(found - fileNames_.begin()), 0);
+    return true;
+}
+
+void MainWindow::SetLine(int line, std::string_view text) {
+    if (line == kFileNameLine) {
+        fileNameLine_ = std::string(text);
+        ShowFileNameLine();
+        // Painted now: the file is read next, which can take seconds.
+        UpdateWindow(label1_[kFileNameLine]);
+        return;
+    }
+    SetWindowTextW(label1_.at(static_cast<std::size_t>(line)), Wide(text).c_str());
+}
+
+void MainWindow::ShowFileNameLine() {
+    HWND label = label1_[kFileNameLine];
+    RECT place{};
+    GetClientRect(label, &place);
+    HDC context = GetDC(label);
+    const HGDIOBJ previous = SelectObject(context, windowFont_.Get());
+    const std::string shown = window::ElideFileNameLine(
+        fileNameLine_,
+        [context](std::string_view text) {
+            const std::wstring wide = Wide(text);
+            SIZE size{};
+            GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &size);
+            return static_cast<int>(size.cx);
+        },
+        place.right - place.left);
+    SelectObject(context, previous);
+    ReleaseDC(label, context);
+    SetWindowTextW(label, Wide(shown).c_str());
+    const std::string labelWord = std::string(kFileNameLabel) + ' ';
+    SetTip(label, fileNameLine_.starts_with(labelWord)
+                      ? Wide(std::string_view(fileNameLine_).substr(labelWord.size()))
+                      : std::wstring());
+}
+
+void MainWindow::SetTip(HWND control, const std::wstring& tip) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<wchar_t*>(tip.c_str());
+    SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void MainWindow::OfferComparison(std::string_view tip) {
+    comparisonOffered_ = true;
+    SetTip(label1_[kOptimalResolutionLine], Wide(tip));
+}
+
+void MainWindow::Beep() { MessageBeep(MB_OK); }
+
+void MainWindow::RunPendingEvents() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            // For the loop that ends the program, once the check is over.
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
+        if (!TakeDialogMessage(msg)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+void MainWindow::SetBusy(bool busy) {
+    busy_ = busy;
+    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
+}
+
+void MainWindow::ShowVersionBox(std::string_view title, std::string_view text) {
+    MessageBoxW(window_, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_ICONINFORMATION);
+}
+
+void MainWindow::ShowComparison(const window::GridComparison& comparison) {
+    ComparisonWindow dialog(instance_, window_, comparison, dpi_);
+    dialog.Run();
+}
+
+void MainWindow::Close() {
+    if (window_ != nullptr) {
+        DestroyWindow(window_);
+    }
+}
+
+void MainWindow::OpenFiles(const std::vector<std::string>& paths) { presenter_.FilesGiven(paths); }
+
+} // namespace quorvel::win32

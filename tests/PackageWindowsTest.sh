@@ -3,10 +3,11 @@
 # exactly the programs, the README, the licence and the third-party list in
 # one folder; each program with its icon, its version information and its
 # manifest, at most about 2 MB; and, unzipped, the programs run (under Wine)
-# on a sample file.
-#   PackageWindowsTest.sh ZIP
+# on a sample file, the window read from outside by the tests' helper.
+#   PackageWindowsTest.sh ZIP READ_WINDOW_TEXTS_EXE
 set -euo pipefail
 zip=$1
+reader=$2
 root=$(cd "$(dirname "$0")/.." && pwd)
 version=$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 name=quorvel-$version-windows-x64
@@ -19,11 +20,11 @@ fail() {
 }
 
 listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-expected="$name/ $name/LICENSE.txt $name/README.txt $name/THIRD-PARTY.md $name/quorvel-check.exe $name/quorvel-rescale.exe "
+expected="$name/ $name/LICENSE.txt $name/README.txt $name/THIRD-PARTY.md $name/quorvel-check.exe $name/quorvel-rescale.exe $name/quorvel.exe "
 [[ "$listed" == "$expected" ]] || fail "the zip holds: $listed"
 unzip -q "$zip" -d "$work"
 
-for program in quorvel-check quorvel-rescale; do
+for program in quorvel quorvel-check quorvel-rescale; do
     exe=$work/$name/$program.exe
     size=$(stat -c %s "$exe")
     ((size <= 2 * 1024 * 1024)) || fail "$program.exe is $size bytes"
@@ -48,4 +49,9 @@ grep -q "Quorvel $version for Windows" "$work/$name/README.txt" || fail "README.
 "$root/tools/make-sample-midi" "$work/song.mid"
 line=$(wine "$work/$name/quorvel-check.exe" 'Z:'"$work/song.mid" 2>/dev/null | tr -d '\r')
 [[ "$line" == *"分解能－480  最適分解能－480÷120＝4" ]] || fail "quorvel-check.exe says: $line"
+# The window is a GUI program: no console flashes when it is double-clicked.
+subsystem=$(x86_64-w64-mingw32-objdump -p "$work/$name/quorvel.exe" | awk '$1 == "Subsystem" { print $2 }')
+[[ "$subsystem" == "00000002" ]] || fail "quorvel.exe's subsystem is $subsystem, not the GUI's"
+bash "$root/tests/windows/WindowTest.sh" "$work/$name/quorvel.exe" "$reader" ||
+    fail "the unzipped quorvel.exe failed the window test"
 exit "$failed"

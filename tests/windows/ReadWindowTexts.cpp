@@ -1,0 +1,78 @@
+// Reads a running program's window from outside, as a screen reader would:
+// waits for a top-level window of the given class, then prints its caption
+// and each child control's id and text, one per line, as UTF-8. With
+// --close it then asks the window to close, as its close box does.
+//   read-window-texts.exe CLASS SECONDS [--close]
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& wide) {
+    if (wide.empty()) {
+        return {};
+    }
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size,
+                        nullptr, nullptr);
+    return text;
+}
+
+std::wstring Text(HWND window) {
+    wchar_t text[4096] = {};
+    GetWindowTextW(window, text, 4096);
+    return text;
+}
+
+void Print(const std::string& line) {
+    const std::string out = line + "\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()),
+              &written, nullptr);
+}
+
+BOOL CALLBACK PrintChild(HWND child, LPARAM /*unused*/) {
+    wchar_t type[256] = {};
+    GetClassNameW(child, type, 256);
+    // Text of the window's own controls, one line each.
+    std::wstring text = Text(child);
+    for (wchar_t& c : text) {
+        if (c == L'\n' || c == L'\r') {
+            c = L' ';
+        }
+    }
+    Print(std::to_string(GetDlgCtrlID(child)) + "\t" + Utf8(type) + "\t" + Utf8(text));
+    return TRUE;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc < 3) {
+        return 2;
+    }
+    const int seconds = _wtoi(argv[2]);
+    const bool close = argc > 3 && std::wcscmp(argv[3], L"--close") == 0;
+    HWND window = nullptr;
+    for (int waited = 0; window == nullptr && waited < seconds * 10; ++waited) {
+        window = FindWindowW(argv[1], nullptr);
+        if (window == nullptr) {
+            Sleep(100);
+        }
+    }
+    if (window == nullptr) {
+        Print("no window");
+        return 1;
+    }
+    Print("caption\t" + Utf8(Text(window)));
+    EnumChildWindows(window, PrintChild, 0);
+    if (close) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    return 0;
+}

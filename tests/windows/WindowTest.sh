@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The Windows window as a person meets it: quorvel.exe started under Wine on
+# an X server with a file as its argument, its controls read from outside by
+# a helper program once the check has run: the caption and the four lines,
+# byte for byte. A file it cannot show gives "no file" instead. Needs Wine
+# and its prefix set up; starts Xvfb when there is no display.
+#   WindowTest.sh QUORVEL_EXE READ_WINDOW_TEXTS_EXE [SCREENSHOT.png]
+set -euo pipefail
+program=$(realpath "$1")
+reader=$(realpath "$2")
+screenshot=${3:-}
+work=$(mktemp -d)
+cleanup() {
+    [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0
+fail() {
+    echo "$*"
+    failed=1
+}
+
+if [[ -z "${DISPLAY:-}" ]]; then
+    display=:$((100 + RANDOM % 100))
+    Xvfb "$display" -screen 0 800x600x24 -nolisten tcp &
+    xvfb=$!
+    export DISPLAY=$display
+    for _ in $(seq 50); do
+        xdpyinfo >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+fi
+
+# Division 96, one track, deltas 24 and 48: the optimal resolution is 96 ÷ 24 = 4.
+mkdir "$work/songs"
+printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60MTrk\x00\x00\x00\x14' >"$work/songs/song.mid"
+printf '\x00\x90\x3c\x64\x18\x80\x3c\x00\x30\x90\x40\x64\x18\x80\x40\x00\x00\xff\x2f\x00' \
+    >>"$work/songs/song.mid"
+
+# Runs the window on its arguments until its lines hold wanted, saving a
+# picture of it when asked; prints the controls as the helper reads them.
+read_window() {
+    local wanted=$1 picture=$2 texts=""
+    shift 2
+    (cd "$work/songs" && exec wine "$program" "$@") >/dev/null 2>&1 &
+    local app=$!
+    for _ in $(seq 60); do
+        texts=$(wine "$reader" QuorvelWindow 30 2>/dev/null | tr -d '\r')
+        grep -qF "$wanted" <<<"$texts" && break
+        sleep 0.5
+    done
+    if [[ -n "$picture" ]]; then
+        local id
+        id=$(xdotool search --onlyvisible --name "Quorvel" | head -n 1)
+        sleep 1
+        xwd -silent -id "$id" | convert xwd:- "png:$picture"
+    fi
+    wine "$reader" QuorvelWindow 10 --close >/dev/null 2>&1 || true
+    for _ in $(seq 50); do
+        kill -0 "$app" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$app" 2>/dev/null && fail "the window did not close when asked"
+    printf '%s\n' "$texts"
+}
+
+# The controls' texts by id: the caption, then Label1(0) to Label1(3).
+lines_of() {
+    awk -F '\t' '$1 == "caption" { caption = $2 }
+                 $1 >= 110 && $1 <= 113 { line[$1 - 110] = $3 }
+                 END { print caption; for (i = 0; i < 4; i++) print line[i] }'
+}
+
+texts=$(read_window "最適分解能－96" "$screenshot" 'Z:'"$work/songs/song.mid")
+expected=$'最適分解能計算ソフト－Quorvel\nファイル名－ song.mid\n分解能－96\n最適分解能－96÷24＝4\n計算中－1/1'
+[[ "$(lines_of <<<"$texts")" == "$expected" ]] || fail "after the check the window shows:
+$texts"
+
+texts=$(read_window "ファイルがありません" "" 'Z:'"$work/songs/missing.mid")
+expected=$'最適分解能計算ソフト－Quorvel\nファイル名－\n分解能－\n最適分解能－\nファイルがありません'
+[[ "$(lines_of <<<"$texts")" == "$expected" ]] || fail "given a missing file the window shows:
+$texts"
+exit "$failed"

@@ -3,7 +3,8 @@
 # an X server with a file as its argument, its controls read from outside by
 # a helper program once the check has run: the caption and the four lines,
 # byte for byte. A file it cannot show gives "no file" instead. Needs Wine
-# and its prefix set up; starts Xvfb when there is no display.
+# and its prefix set up; starts Xvfb when there is no display, and a Wine
+# session of its own on the display (any other ends).
 #   WindowTest.sh QUORVEL_EXE READ_WINDOW_TEXTS_EXE [SCREENSHOT.png]
 set -euo pipefail
 program=$(realpath "$1")
@@ -11,6 +12,7 @@ reader=$(realpath "$2")
 screenshot=${3:-}
 work=$(mktemp -d)
 cleanup() {
+    wineserver -k 2>/dev/null || true
     [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null
     rm -rf "$work"
 }
@@ -31,6 +33,11 @@ if [[ -z "${DISPLAY:-}" ]]; then
         sleep 0.1
     done
 fi
+
+# Wine's desktop draws on the display its session started with: a session
+# of its own, on this display.
+wineserver -k 2>/dev/null || true
+wineserver -w
 
 # Division 96, one track, deltas 24 and 48: the optimal resolution is 96 ÷ 24 = 4.
 mkdir "$work/songs"

@@ -32,8 +32,8 @@ std::wstring Text(HWND window) {
 void Print(const std::string& line) {
     const std::string out = line + "\n";
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()),
-              &written, nullptr);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), out.data(), static_cast<DWORD>(out.size()), &written,
+              nullptr);
 }
 
 BOOL CALLBACK PrintChild(HWND child, LPARAM /*unused*/) {

@@ -2,7 +2,11 @@
 # The Windows window as a person meets it: quorvel.exe started under Wine on
 # an X server with a file as its argument, its controls read from outside by
 # a helper program once the check has run: the caption and the four lines,
-# byte for byte. A file it cannot show gives "no file" instead. Needs Wine
+# byte for byte. A file it cannot show gives "no file" instead. Then, as a
+# user would with keys and the mouse: Tab to the file list, Down, Enter
+# checks the file; a double-click on the optimal line opens the comparison,
+# Alt+S and Enter in the save dialog write the file at the optimal
+# resolution, and the comparison says so. Needs Wine
 # and its prefix set up; starts Xvfb when there is no display, and a Wine
 # session of its own on the display (any other ends).
 #   WindowTest.sh QUORVEL_EXE READ_WINDOW_TEXTS_EXE [SCREENSHOT.png]
@@ -88,4 +92,55 @@ texts=$(read_window "ファイルがありません" "" 'Z:'"$work/songs/missing
 expected=$'最適分解能計算ソフト－Quorvel\nファイル名－\n分解能－\n最適分解能－\nファイルがありません'
 [[ "$(lines_of <<<"$texts")" == "$expected" ]] || fail "given a missing file the window shows:
 $texts"
+# Waits for a visible window whose name matches, and prints its id.
+window_named() {
+    local id=""
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1)
+        [[ -n "$id" ]] && break
+        sleep 0.2
+    done
+    echo "$id"
+}
+
+# Prints a window's controls once its control id holds text with wanted.
+texts_when() {
+    local class=$1 id=$2 wanted=$3 texts=""
+    for _ in $(seq 40); do
+        texts=$(wine "$reader" "$class" 10 2>/dev/null | tr -d '\r')
+        awk -F '\t' -v id="$id" '$1 == id' <<<"$texts" | grep -qF "$wanted" && break
+        sleep 0.5
+    done
+    printf '%s\n' "$texts"
+}
+
+(cd "$work/songs" && exec wine "$program") >/dev/null 2>&1 &
+app=$!
+window=$(window_named "Quorvel")
+if [[ -z "$window" ]]; then
+    fail "started without a file, the window did not show"
+else
+    xdotool key --window "$window" Tab Tab Down Return 2>/dev/null
+    texts=$(texts_when QuorvelWindow 112 "最適分解能－96")
+    expected=$'最適分解能計算ソフト－Quorvel\nファイル名－ song.mid\n分解能－96\n最適分解能－96÷24＝4\n計算中－1/1'
+    [[ "$(lines_of <<<"$texts")" == "$expected" ]] || fail "after Tab Tab Down Enter the window shows:
+$texts"
+
+    # Line 2 stands at (16, 264) and is 393 × 17 pixels in the window.
+    xdotool mousemove --window "$window" 212 272 click --repeat 2 --delay 80 1 2>/dev/null
+    comparison=$(window_named "分解能の比較")
+    [[ -n "$comparison" ]] || fail "a double-click on the optimal line opened no comparison"
+    xdotool key --window "$comparison" alt+s 2>/dev/null
+    save=$(window_named "この分解能で保存")
+    [[ -n "$save" ]] || fail "Alt+S in the comparison opened no save dialog"
+    sleep 1
+    xdotool key --window "$save" Return 2>/dev/null
+    texts=$(texts_when QuorvelComparison 202 "song-4.mid")
+    result=$(awk -F '\t' '$1 == 202 { print $3 }' <<<"$texts")
+    [[ "$result" == "song-4.mid を分解能 4 で保存しました（動いたイベントはありません）" ]] ||
+        fail "after saving the comparison says: $result"
+    written=$(od -An -tx1 -j12 -N2 "$work/songs/song-4.mid" 2>/dev/null | tr -d ' ')
+    [[ "$written" == "0004" ]] || fail "song-4.mid's division is '$written', not 4"
+fi
+wineserver -k 2>/dev/null || true
 exit "$failed"

@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -42,8 +43,8 @@ public:
         const std::wstring save = Wide("丸めて保存");
         const std::wstring cancel = Wide("キャンセル");
         constexpr int kSaveId = 100;
-        const std::array<TASKDIALOG_BUTTON, 2> buttons{{{kSaveId, save.c_str()},
-                                                        {IDCANCEL, cancel.c_str()}}};
+        const std::array<TASKDIALOG_BUTTON, 2> buttons{
+            {{kSaveId, save.c_str()}, {IDCANCEL, cancel.c_str()}}};
         TASKDIALOGCONFIG config{};
         config.cbSize = sizeof config;
         config.hwndParent = owner_;
@@ -70,8 +71,8 @@ public:
         const std::wstring name = path.filename().native();
         name.copy(file.data(), std::min(name.size(), file.size() - 1));
         const std::wstring title = Wide("この分解能で保存");
-        const std::wstring filter = Wide("MIDI ファイル (*.mid;*.midi)") + L'\0' +
-                                    L"*.mid;*.midi" + L'\0' + L'\0';
+        const std::wstring filter =
+            Wide("MIDI ファイル (*.mid;*.midi)") + L'\0' + L"*.mid;*.midi" + L'\0' + L'\0';
         OPENFILENAMEW dialog{};
         dialog.lStructSize = sizeof dialog;
         dialog.hwndOwner = owner_;
@@ -129,10 +130,9 @@ ComparisonWindow::~ComparisonWindow() {
 void ComparisonWindow::CreateControls() {
     const auto child = [this](const wchar_t* type, const std::wstring& text, DWORD style, int id,
                               DWORD exStyle = 0) {
-        HWND control = CreateWindowExW(exStyle, type, text.c_str(), WS_CHILD | WS_VISIBLE | style,
-                                       0, 0, 0, 0, window_,
-                                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                                       instance_, nullptr);
+        HWND control = CreateWindowExW(
+            exStyle, type, text.c_str(), WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, window_,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
         return control;
     };
@@ -141,12 +141,9 @@ void ComparisonWindow::CreateControls() {
                    kTableId, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(table_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES |
                                                   LVS_EX_DOUBLEBUFFER);
-    const std::array<const char*, 6> headers{"分解能",
-                                             "ずれるイベント数",
-                                             "ずれるノート数",
-                                             "最大のずれ (ティック)",
-                                             "最大のずれ（ms）",
-                                             "最初のずれ (トラック/ティック)"};
+    const std::array<const char*, 6> headers{"分解能",           "ずれるイベント数",
+                                             "ずれるノート数",   "最大のずれ (ティック)",
+                                             "最大のずれ（ms）", "最初のずれ (トラック/ティック)"};
     for (std::size_t c = 0; c < headers.size(); ++c) {
         std::wstring header = Wide(headers[c]);
         LVCOLUMNW column{};
@@ -159,7 +156,7 @@ void ComparisonWindow::CreateControls() {
     for (std::size_t r = 0; r < comparison_.rows.size(); ++r) {
         const GridRow& row = comparison_.rows[r];
         const std::array<std::string, 6> cells{
-            std::to_string(row.resolution), std::to_string(row.offGrid),
+            std::to_string(row.resolution),   std::to_string(row.offGrid),
             std::to_string(row.offGridNotes), std::to_string(row.maxError),
             Fixed(row.maxErrorMs, 2),         FirstOffGrid(row.first)};
         for (std::size_t c = 0; c < cells.size(); ++c) {
@@ -179,11 +176,19 @@ void ComparisonWindow::CreateControls() {
             optimalRow = static_cast<int>(r);
         }
     }
-    // Wide enough for every column, so that nothing needs a sideways scroll.
-    int tableWidth = GetSystemMetricsForDpi(SM_CXVSCROLL, dpi_) + Scaled(4, dpi_);
-    for (int c = 0; c < static_cast<int>(headers.size()); ++c) {
-        ListView_SetColumnWidth(table_, c, LVSCW_AUTOSIZE_USEHEADER);
-        tableWidth += ListView_GetColumnWidth(table_, c);
+    // Each column as wide as its widest text, header included, and the table
+    // wide enough for every column, so that nothing needs a sideways scroll.
+    const int padding = Scaled(16, dpi_);
+    int tableWidth = GetSystemMetricsForDpi(SM_CXVSCROLL, dpi_) + Scaled(6, dpi_);
+    for (std::size_t c = 0; c < headers.size(); ++c) {
+        int widest = ListView_GetStringWidth(table_, Wide(headers[c]).c_str());
+        for (std::size_t r = 0; r < comparison_.rows.size(); ++r) {
+            wchar_t text[64] = {};
+            ListView_GetItemText(table_, static_cast<int>(r), static_cast<int>(c), text, 64);
+            widest = std::max(widest, ListView_GetStringWidth(table_, text));
+        }
+        ListView_SetColumnWidth(table_, static_cast<int>(c), widest + padding);
+        tableWidth += widest + padding;
     }
     if (optimalRow >= 0) {
         ListView_SetItemState(table_, optimalRow, LVIS_SELECTED | LVIS_FOCUSED,
@@ -191,13 +196,13 @@ void ComparisonWindow::CreateControls() {
     }
 
     result_ = child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kResultId);
-    HWND saveRow = child(WC_BUTTONW, Wide("この分解能で保存(&S)…"), BS_PUSHBUTTON | WS_TABSTOP,
-                         kSaveRowId);
+    HWND saveRow =
+        child(WC_BUTTONW, Wide("この分解能で保存(&S)…"), BS_PUSHBUTTON | WS_TABSTOP, kSaveRowId);
     HWND typedLabel = child(WC_STATICW, Wide("分解能を指定(&R)"), SS_RIGHT, kTypedLabelId);
     typed_ = child(WC_EDITW, L"", ES_NUMBER | ES_RIGHT | WS_TABSTOP, kTypedId, WS_EX_CLIENTEDGE);
-    typedArrows_ = child(UPDOWN_CLASSW, L"",
-                         UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
-                         kTypedArrowsId);
+    typedArrows_ =
+        child(UPDOWN_CLASSW, L"",
+              UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, kTypedArrowsId);
     HWND saveTyped = child(WC_BUTTONW, Wide("保存"), BS_PUSHBUTTON | WS_TABSTOP, kSaveTypedId);
     HWND close = child(WC_BUTTONW, Wide("閉じる"), BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
 
@@ -229,12 +234,22 @@ void ComparisonWindow::CreateControls() {
     top += line + margin;
 
     RECT frame{0, 0, width + margin * 2, top};
-    AdjustWindowRectExForDpi(&frame, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE,
-                             WS_EX_DLGMODALFRAME, dpi_);
+    AdjustWindowRectExForDpi(&frame, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME,
+                             dpi_);
+    // Just below and right of the main window, but whole on its monitor.
     RECT owner{};
     GetWindowRect(owner_, &owner);
-    SetWindowPos(window_, nullptr, owner.left + Scaled(24, dpi_), owner.top + Scaled(24, dpi_),
-                 frame.right - frame.left, frame.bottom - frame.top, SWP_NOZORDER);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    const int frameWidth = frame.right - frame.left;
+    const int frameHeight = frame.bottom - frame.top;
+    const int left = std::max<int>(
+        work.left, std::min<int>(owner.left + Scaled(24, dpi_), work.right - frameWidth));
+    const int topEdge = std::max<int>(
+        work.top, std::min<int>(owner.top + Scaled(24, dpi_), work.bottom - frameHeight));
+    SetWindowPos(window_, nullptr, left, topEdge, frameWidth, frameHeight, SWP_NOZORDER);
     if (optimalRow >= 0) {
         ListView_EnsureVisible(table_, optimalRow, FALSE);
     }

@@ -48,8 +48,8 @@ HIMAGELIST FolderIcons(UINT dpi) {
 std::wstring DriveText(const std::wstring& root) {
     std::wstring text = root.substr(0, 2);
     wchar_t label[MAX_PATH + 1] = {};
-    if (GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr,
-                              nullptr, 0) &&
+    if (GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr,
+                              0) &&
         label[0] != L'\0') {
         text += L" [";
         text += label;
@@ -90,11 +90,11 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     RECT frame{0, 0, Pixels(window::kClientArea.width, dpi_),
                Pixels(window::kClientArea.height, dpi_)};
     AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
-    window_ = CreateWindowExW(
-        kExStyle, kClassName, Wide(window::kCaption).c_str(), kStyle,
-        area.rcMonitor.left + Pixels(window::kClientArea.left, dpi_),
-        area.rcMonitor.top + Pixels(window::kClientArea.top, dpi_), frame.right - frame.left,
-        frame.bottom - frame.top, nullptr, nullptr, instance, this);
+    window_ = CreateWindowExW(kExStyle, kClassName, Wide(window::kCaption).c_str(), kStyle,
+                              area.rcMonitor.left + Pixels(window::kClientArea.left, dpi_),
+                              area.rcMonitor.top + Pixels(window::kClientArea.top, dpi_),
+                              frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                              instance, this);
     dpi_ = GetDpiForWindow(window_);
     CreateControls();
     LayOut();
@@ -124,12 +124,11 @@ void MainWindow::CreateControls() {
     // Created in the tab order: Tab follows the order of creation.
     drive1_ = child(WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, kDrive1Id);
     dir1_ = child(WC_LISTVIEWW, L"",
-                  LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-                      WS_TABSTOP | WS_VSCROLL,
+                  LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP |
+                      WS_VSCROLL,
                   kDir1Id, WS_EX_CLIENTEDGE);
-    file1_ = child(WC_LISTBOXW, L"",
-                   LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP, kFile1Id,
-                   WS_EX_CLIENTEDGE);
+    file1_ = child(WC_LISTBOXW, L"", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
+                   kFile1Id, WS_EX_CLIENTEDGE);
     command1_ = child(WC_BUTTONW, Wide(window::kCheckButtonText).c_str(),
                       BS_DEFPUSHBUTTON | WS_TABSTOP, kCommand1Id);
     command2_ = child(WC_BUTTONW, Wide(window::kVersionButtonText).c_str(),
@@ -184,8 +183,8 @@ void MainWindow::LayOut() {
         SendMessageW(c.control, WM_SETFONT, reinterpret_cast<WPARAM>(c.font), TRUE);
         const RECT place = PixelRect(c.place, dpi_);
         // A combo box's height is its list's when dropped down.
-        const int height = c.control == drive1_ ? Pixels(window::kDir1.height, dpi_)
-                                                : place.bottom - place.top;
+        const int height =
+            c.control == drive1_ ? Pixels(window::kDir1.height, dpi_) : place.bottom - place.top;
         MoveWindow(c.control, place.left, place.top, place.right - place.left, height, TRUE);
     }
     SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, Pixels(9000, dpi_));

@@ -1,6 +1,7 @@
 // Reads a running program's window from outside, as a screen reader would:
 // waits for a top-level window of the given class, then prints its caption
-// and each child control's id and text, one per line, as UTF-8. With
+// and each child control's id and text, one per line, as UTF-8 (a list
+// box's items follow it, as ID.item or ID.selected). With
 // --close it then asks the window to close, as its close box does.
 //   read-window-texts.exe CLASS SECONDS [--close]
 #include <windows.h>
@@ -46,7 +47,20 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM /*unused*/) {
             c = L' ';
         }
     }
-    Print(std::to_string(GetDlgCtrlID(child)) + "\t" + Utf8(type) + "\t" + Utf8(text));
+    const std::string id = std::to_string(GetDlgCtrlID(child));
+    Print(id + "\t" + Utf8(type) + "\t" + Utf8(text));
+    // A list box's items, and which is selected.
+    if (std::wstring(type) == L"ListBox") {
+        const auto count = SendMessageW(child, LB_GETCOUNT, 0, 0);
+        const auto selected = SendMessageW(child, LB_GETCURSEL, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            std::wstring item(
+                static_cast<std::size_t>(SendMessageW(child, LB_GETTEXTLEN, i, 0)) + 1, L'\0');
+            item.resize(static_cast<std::size_t>(
+                SendMessageW(child, LB_GETTEXT, i, reinterpret_cast<LPARAM>(item.data()))));
+            Print(id + (i == selected ? ".selected" : ".item") + "\t\t" + Utf8(item));
+        }
+    }
     return TRUE;
 }
 

@@ -126,6 +126,15 @@ else
     [[ "$(lines_of <<<"$texts")" == "$expected" ]] || fail "after Tab Tab Down Enter the window shows:
 $texts"
 
+    # The file list follows its folder: a file saved into it by another
+    # program appears, and the selection stays on its file.
+    cp "$work/songs/song.mid" "$work/songs/a new song.mid"
+    texts=$(texts_when QuorvelWindow 103.item "a new song.mid")
+    files=$(awk -F '\t' '$1 ~ /^103\./ { print $1 " " $3 }' <<<"$texts")
+    [[ "$files" == $'103.item a new song.mid\n103.selected song.mid' ]] ||
+        fail "after a file was added the file list holds:
+$files"
+
     # Line 2 stands at (16, 264) and is 393 × 17 pixels in the window.
     xdotool mousemove --window "$window" 212 272 click --repeat 2 --delay 80 1 2>/dev/null
     comparison=$(window_named "分解能の比較")

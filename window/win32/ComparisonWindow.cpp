@@ -4,6 +4,7 @@
 #include "RescalePlan.h"
 #include "SaveAtResolution.h"
 #include "WideText.h"
+#include "WindowProcedure.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -108,7 +109,7 @@ ComparisonWindow::ComparisonWindow(HINSTANCE instance, HWND owner,
       font_(MakeFont(9, dpi)) {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
-    type.lpfnWndProc = Procedure;
+    type.lpfnWndProc = WindowProcedure<ComparisonWindow>;
     type.hInstance = instance;
     type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -278,17 +279,6 @@ void ComparisonWindow::Run() {
     SetActiveWindow(owner_);
     DestroyWindow(window_);
     window_ = nullptr;
-}
-
-LRESULT CALLBACK ComparisonWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        auto* self = static_cast<ComparisonWindow*>(
-            reinterpret_cast<const CREATESTRUCTW*>(l)->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<ComparisonWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    return self != nullptr ? self->Handle(message, w, l) : DefWindowProcW(window, message, w, l);
 }
 
 LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {

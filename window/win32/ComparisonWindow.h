@@ -2,6 +2,7 @@
 
 #include "GridComparison.h"
 #include "WindowMetrics.h"
+#include "WindowProcedure.h"
 
 #include <windows.h>
 
@@ -22,7 +23,8 @@ public:
     void Run();
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    template <class Owner>
+    friend LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
     void CreateControls();
     void SaveAtSelectedRow();

@@ -6,6 +6,7 @@
 #include "FolderContents.h"
 #include "WideText.h"
 #include "WindowLayout.h"
+#include "WindowProcedure.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -58,6 +59,13 @@ std::wstring DriveText(const std::wstring& root) {
     return text;
 }
 
+// The entry a list control's index names; empty for none (-1).
+std::string Entry(const std::vector<std::string>& entries, LRESULT index) {
+    return index >= 0 && static_cast<std::size_t>(index) < entries.size()
+               ? entries[static_cast<std::size_t>(index)]
+               : std::string();
+}
+
 bool StartsWithFolder(const std::wstring& path, const std::wstring& root) {
     return path.size() >= root.size() &&
            CompareStringOrdinal(path.c_str(), static_cast<int>(root.size()), root.c_str(),
@@ -69,7 +77,7 @@ bool StartsWithFolder(const std::wstring& path, const std::wstring& root) {
 MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
-    type.lpfnWndProc = Procedure;
+    type.lpfnWndProc = WindowProcedure<MainWindow>;
     type.hInstance = instance;
     type.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
     type.hIconSm = type.hIcon;
@@ -197,17 +205,6 @@ void MainWindow::LayOut() {
     GetClientRect(dir1_, &list);
     ListView_SetColumnWidth(dir1_, 0, list.right - list.left);
     ShowFileNameLine();
-}
-
-LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_NCCREATE) {
-        const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(l);
-        auto* self = static_cast<MainWindow*>(creation->lpCreateParams);
-        self->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    }
-    auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    return self != nullptr ? self->Handle(message, w, l) : DefWindowProcW(window, message, w, l);
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
@@ -350,10 +347,7 @@ void MainWindow::FillDrives() {
 }
 
 std::string MainWindow::ChosenDrive() const {
-    const auto chosen = SendMessageW(drive1_, CB_GETCURSEL, 0, 0);
-    return chosen >= 0 && static_cast<std::size_t>(chosen) < driveRoots_.size()
-               ? driveRoots_[static_cast<std::size_t>(chosen)]
-               : std::string();
+    return Entry(driveRoots_, SendMessageW(drive1_, CB_GETCURSEL, 0, 0));
 }
 
 void MainWindow::ShowDriveOf(const std::string& folder) {
@@ -399,10 +393,7 @@ void MainWindow::ShowFolder(const std::string& folder) {
 }
 
 std::string MainWindow::SelectedFile() const {
-    const auto selected = SendMessageW(file1_, LB_GETCURSEL, 0, 0);
-    return selected >= 0 && static_cast<std::size_t>(selected) < fileNames_.size()
-               ? fileNames_[static_cast<std::size_t>(selected)]
-               : std::string();
+    return Entry(fileNames_, SendMessageW(file1_, LB_GETCURSEL, 0, 0));
 }
 
 void MainWindow::ShowFilesOf(const std::string& folder) {

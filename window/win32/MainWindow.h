@@ -2,6 +2,7 @@
 
 #include "WindowMetrics.h"
 #include "WindowPresenter.h"
+#include "WindowProcedure.h"
 #include "WindowView.h"
 
 #include <windows.h>
@@ -48,7 +49,8 @@ public:
     void FolderWatchSignalled();
 
 private:
-    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
+    template <class Owner>
+    friend LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
     void CreateControls();
     void LayOut();

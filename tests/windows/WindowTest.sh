@@ -6,7 +6,8 @@
 # user would with keys and the mouse: Tab to the file list, Down, Enter
 # checks the file; a double-click on the optimal line opens the comparison,
 # Alt+S and Enter in the save dialog write the file at the optimal
-# resolution, and the comparison says so. Needs Wine
+# resolution, and the comparison says so. Last, the window's size at 96
+# and at 144 dots per inch. Needs Wine
 # and its prefix set up; starts Xvfb when there is no display, and a Wine
 # session of its own on the display (any other ends).
 #   WindowTest.sh QUORVEL_EXE READ_WINDOW_TEXTS_EXE [SCREENSHOT.png]
@@ -15,7 +16,9 @@ program=$(realpath "$1")
 reader=$(realpath "$2")
 screenshot=${3:-}
 work=$(mktemp -d)
+dpi_key='HKCU\Control Panel\Desktop'
 cleanup() {
+    wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1 || true
     wineserver -k 2>/dev/null || true
     [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null
     rm -rf "$work"
@@ -151,5 +154,32 @@ $files"
     written=$(od -An -tx1 -j12 -N2 "$work/songs/song-4.mid" 2>/dev/null | tr -d ' ')
     [[ "$written" == "0004" ]] || fail "song-4.mid's division is '$written', not 4"
 fi
+wineserver -k 2>/dev/null || true
+wineserver -w
+
+# The layout is in twips: 432 × 295 pixels at 96 dots per inch, half as
+# large again at 144, with the same lines.
+size_of() {
+    local id
+    id=$(window_named "Quorvel")
+    xdotool getwindowgeometry "$id" 2>/dev/null | awk '/Geometry/ { print $2 }'
+}
+(cd "$work/songs" && exec wine "$program" song.mid) >/dev/null 2>&1 &
+size=$(size_of)
+[[ "$size" == "432x295" ]] || fail "at 96 dpi the window is $size"
+wine "$reader" QuorvelWindow 10 --close >/dev/null 2>&1
+wineserver -w
+wine reg add "$dpi_key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null 2>&1
+wineserver -w
+(cd "$work/songs" && exec wine "$program" song.mid) >/dev/null 2>&1 &
+size=$(size_of)
+[[ "$size" == "648x443" ]] || fail "at 144 dpi the window is $size"
+texts=$(texts_when QuorvelWindow 112 "最適分解能－96")
+[[ "$(lines_of <<<"$texts" | tail -n 2)" == $'最適分解能－96÷24＝4\n計算中－1/1' ]] ||
+    fail "at 144 dpi the window shows:
+$texts"
+wine "$reader" QuorvelWindow 10 --close >/dev/null 2>&1
+wineserver -w
+wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1
 wineserver -k 2>/dev/null || true
 exit "$failed"

@@ -17,6 +17,7 @@ struct Prepared {
     RescaleReport report;
     TempoMap tempos;
     FileImage output; // empty unless written
+    bool scaledExactly = false;
 };
 
 // Chooses the resolution for a checked image, reads it strictly and, when
@@ -43,7 +44,8 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
         }
         prepared.tempos = std::move(std::get<TempoMap>(tempos));
     }
-    auto rewritten = RewriteAtResolution(prepared.input, report.resolution, prepared.tempos, write);
+    auto rewritten = RewriteAtResolution(prepared.input, report.resolution, prepared.tempos, write,
+                                         report.exact);
     if (auto* refusal = std::get_if<RescaleRefusal>(&rewritten)) {
         return std::move(*refusal);
     }
@@ -51,6 +53,7 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
     report.tracks = done.tracks;
     report.cost = done.cost;
     prepared.output = std::move(done.image);
+    prepared.scaledExactly = done.scaledExactly;
     return prepared;
 }
 
@@ -81,7 +84,8 @@ RescaleResult RescaleFile(const std::string& input, const std::string& output,
     }
     Prepared& ready = std::get<Prepared>(prepared);
     const auto check = [&](std::span<const std::uint8_t> written) {
-        return VerifyRewritten(ready.input, written, ready.report.resolution, ready.tempos);
+        return VerifyRewritten(ready.input, written, ready.report.resolution, ready.tempos,
+                               ready.scaledExactly);
     };
     // Handed over, so that the written bytes are let go before they are read back.
     if (auto refusal =
@@ -109,8 +113,8 @@ std::variant<RescaledBytes, RescaleRefusal> RescaleBytes(FileImage bytes,
         return std::move(*refusal);
     }
     Prepared& ready = std::get<Prepared>(prepared);
-    if (auto refusal =
-            VerifyRewritten(ready.input, ready.output, ready.report.resolution, ready.tempos)) {
+    if (auto refusal = VerifyRewritten(ready.input, ready.output, ready.report.resolution,
+                                       ready.tempos, ready.scaledExactly)) {
         return std::move(*refusal);
     }
     return RescaledBytes{ready.report, std::move(ready.output)};

@@ -1,9 +1,11 @@
 #include "TickRewrite.h"
 
+#include "ExactPlacer.h"
 #include "StrictReader.h"
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace quorvel {
 
@@ -76,13 +78,19 @@ std::variant<TempoMap, RescaleRefusal> ReadTempoMap(std::span<const std::uint8_t
     }
 }
 
-std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std::uint8_t> file,
-                                                            std::int32_t resolution,
-                                                            const TempoMap& tempos, bool write) {
+namespace {
+
+// Answers for a placer that found the resolution not exact after all.
+struct NotExact {};
+
+template <class Placer, class MakePlacer>
+std::variant<Rewritten, RescaleRefusal, NotExact> RewriteWith(std::span<const std::uint8_t> file,
+                                                              std::int32_t resolution, bool write,
+                                                              MakePlacer makePlacer) {
     StrictReader reader(file);
     Rewritten result;
     FileImage& out = result.image;
-    std::optional<TickPlanner> planner;
+    std::optional<Placer> planner;
     // At the file's own division the bytes are copied whole instead.
     bool rewrite = false;
     std::size_t lengthField = 0;
@@ -95,7 +103,7 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
         if (!planner) {
             // The header was read by the first step.
             const std::int32_t division = reader.Header().division;
-            planner.emplace(division, resolution, tempos);
+            planner.emplace(makePlacer(division));
             rewrite = write && resolution != division;
             if (rewrite) {
                 // Room for the input; a finer resolution may grow it further.
@@ -120,8 +128,12 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
             const StrictEvent& event = reader.Event();
             const std::optional<std::int64_t> placed = planner->Place(event);
             if (!placed) {
-                return Refusal(RescaleRefusalKind::TrackTooLong, chunk.track, event.tick,
-                               resolution);
+                if constexpr (std::is_same_v<Placer, ExactPlacer>) {
+                    return NotExact{};
+                } else {
+                    return Refusal(RescaleRefusalKind::TrackTooLong, chunk.track, event.tick,
+                                   resolution);
+                }
             }
             const std::int64_t delta = *placed - previous;
             if (delta > kLargestQuantity) {
@@ -161,9 +173,40 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
     }
 }
 
-std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> input,
-                                              std::span<const std::uint8_t> written,
-                                              std::int32_t resolution, const TempoMap& tempos) {
+} // namespace
+
+std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std::uint8_t> file,
+                                                            std::int32_t resolution,
+                                                            const TempoMap& tempos, bool write,
+                                                            bool exact) {
+    if (exact) {
+        auto rewritten =
+            RewriteWith<ExactPlacer>(file, resolution, write, [resolution](std::int32_t division) {
+                return ExactPlacer(division, resolution);
+            });
+        if (auto* done = std::get_if<Rewritten>(&rewritten)) {
+            done->scaledExactly = true;
+            return std::move(*done);
+        }
+        if (auto* refusal = std::get_if<RescaleRefusal>(&rewritten)) {
+            return std::move(*refusal);
+        }
+    }
+    auto rewritten = RewriteWith<TickPlanner>(file, resolution, write, [&](std::int32_t division) {
+        return TickPlanner(division, resolution, tempos);
+    });
+    if (auto* done = std::get_if<Rewritten>(&rewritten)) {
+        return std::move(*done);
+    }
+    return std::move(std::get<RescaleRefusal>(rewritten));
+}
+
+namespace {
+
+template <class Placer, class MakePlacer>
+std::optional<RescaleRefusal> VerifyWith(std::span<const std::uint8_t> input,
+                                         std::span<const std::uint8_t> written,
+                                         std::int32_t resolution, MakePlacer makePlacer) {
     RescaleRefusal differs;
     differs.kind = RescaleRefusalKind::WrittenFileDiffers;
     differs.resolution = resolution;
@@ -175,7 +218,7 @@ std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> inpu
     }
     StrictReader planned(input);
     StrictReader found(written);
-    std::optional<TickPlanner> planner;
+    std::optional<Placer> planner;
     for (;;) {
         const StrictReader::Step step = planned.Next();
         const StrictReader::Step foundStep = found.Next();
@@ -187,7 +230,7 @@ std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> inpu
             return differs;
         }
         if (!planner) {
-            planner.emplace(planned.Header().division, resolution, tempos);
+            planner.emplace(makePlacer(planned.Header().division));
         }
         switch (step) {
         case StrictReader::Step::TrackStart:
@@ -224,6 +267,22 @@ std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> inpu
             break;
         }
     }
+}
+
+} // namespace
+
+std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> input,
+                                              std::span<const std::uint8_t> written,
+                                              std::int32_t resolution, const TempoMap& tempos,
+                                              bool exact) {
+    if (exact) {
+        return VerifyWith<ExactPlacer>(input, written, resolution, [resolution](std::int32_t d) {
+            return ExactPlacer(d, resolution);
+        });
+    }
+    return VerifyWith<TickPlanner>(input, written, resolution, [&](std::int32_t d) {
+        return TickPlanner(d, resolution, tempos);
+    });
 }
 
 } // namespace quorvel

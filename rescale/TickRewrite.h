@@ -19,23 +19,30 @@ struct Rewritten {
     FileImage image; // empty unless written
     RoundingCost cost;
     std::int32_t tracks = 0;
+    // Every delta time was scaled alone: the re-check may do the same.
+    bool scaledExactly = false;
 };
 
 // The file at another resolution: each event at the tick the planner gives
 // it, written as the shortest delta time; each track's length made true;
 // the division replaced; every other byte kept as it is, in order. With
 // `write` false, only what it would cost. At the file's own division the
-// bytes are copied as they are.
+// bytes are copied as they are. `exact` says the check found every event on
+// a whole tick at resolution: then each delta time is scaled alone, and the
+// planner places the file only if one is found that does not scale.
 std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std::uint8_t> file,
                                                             std::int32_t resolution,
-                                                            const TempoMap& tempos, bool write);
+                                                            const TempoMap& tempos, bool write,
+                                                            bool exact);
 
 // Holds a written file against its input, both read strictly and side by
 // side: the same header but the division, which is resolution; the same
 // events with the same bytes, each at the tick planned for it; the same
-// bytes after each track's events and after the last track.
+// bytes after each track's events and after the last track. With `exact`,
+// the ticks planned are the delta times scaled alone.
 std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> input,
                                               std::span<const std::uint8_t> written,
-                                              std::int32_t resolution, const TempoMap& tempos);
+                                              std::int32_t resolution, const TempoMap& tempos,
+                                              bool exact);
 
 } // namespace quorvel

@@ -1,3 +1,4 @@
+#include "ExactPlacer.h"
 #include "FileLoading.h"
 #include "MidiBytes.h"
 #include "RescaleFile.h"
@@ -354,26 +355,90 @@ TEST(RescaleTest, AWrittenFileThatDiffersIsCaught) {
         MidiFile(960, {WithEnd({0x83, 0x60, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00})});
     const Bytes good = Rescaled(file, std::nullopt);
     const TempoMap tempos;
-    ASSERT_EQ(VerifyRewritten(file, good, 2, tempos), std::nullopt);
-    const auto expectCaught = [&](const char* what, Bytes written) {
-        const auto refusal = VerifyRewritten(file, written, 2, tempos);
-        EXPECT_TRUE(refusal.has_value()) << what;
-        if (refusal) {
-            EXPECT_EQ(refusal->kind, Kind::WrittenFileDiffers) << what;
-        }
+    // Both re-checks: by the planner, and by delta times scaled alone.
+    for (const bool exact : {false, true}) {
+        ASSERT_EQ(VerifyRewritten(file, good, 2, tempos, exact), std::nullopt) << exact;
+        const auto expectCaught = [&](const char* what, Bytes written) {
+            const auto refusal = VerifyRewritten(file, written, 2, tempos, exact);
+            EXPECT_TRUE(refusal.has_value()) << what << " " << exact;
+            if (refusal) {
+                EXPECT_EQ(refusal->kind, Kind::WrittenFileDiffers) << what << " " << exact;
+            }
+        };
+        Bytes changedNote = good;
+        changedNote[24] = 0x3D; // the note on's key
+        expectCaught("another key", changedNote);
+        Bytes changedTick = good;
+        changedTick[22] = 2; // the note on's delta time
+        expectCaught("another tick", changedTick);
+        Bytes changedDivision = good;
+        changedDivision[13] = 4;
+        expectCaught("another division", changedDivision);
+        Bytes longer = good;
+        longer.push_back(0);
+        expectCaught("a byte more", longer);
+    }
+}
+
+// Scaling each delta time alone is the planner's own answer wherever every
+// event lands on a whole tick; where one does not, it gives way to the
+// planner.
+TEST(ExactPlacerTest, AgreesWithThePlannerAndGivesWayWhereAnEventWouldMove) {
+    std::mt19937 random(5);
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
     };
-    Bytes changedNote = good;
-    changedNote[24] = 0x3D; // the note on's key
-    expectCaught("another key", changedNote);
-    Bytes changedTick = good;
-    changedTick[22] = 2; // the note on's delta time
-    expectCaught("another tick", changedTick);
-    Bytes changedDivision = good;
-    changedDivision[13] = 4;
-    expectCaught("another division", changedDivision);
-    Bytes longer = good;
-    longer.push_back(0);
-    expectCaught("a byte more", longer);
+    const TempoMap tempos;
+    for (int round = 0; round < 200; ++round) {
+        const std::int32_t division = std::array{96, 120, 480, 960, 1000}[pick(0, 4)];
+        const std::vector<std::int32_t> divisors = [&] {
+            std::vector<std::int32_t> found;
+            for (std::int32_t d = 1; d <= division; ++d) {
+                if (division % d == 0) {
+                    found.push_back(d);
+                }
+            }
+            return found;
+        }();
+        const std::int32_t divisor =
+            divisors[static_cast<std::size_t>(pick(0, static_cast<int>(divisors.size()) - 1))];
+        const std::vector<std::int32_t> exact = ExactResolutions(division, divisor);
+        std::vector<std::int32_t> resolutions = exact;
+        resolutions.push_back(exact.back() * pick(2, 20));
+        for (const std::int32_t resolution : resolutions) {
+            TickPlanner planner(division, resolution, tempos);
+            ExactPlacer placer(division, resolution);
+            planner.StartTrack(1);
+            placer.StartTrack(1);
+            std::int64_t tick = 0;
+            for (int e = 0; e < 100; ++e) {
+                StrictEvent event;
+                event.delta = static_cast<std::uint32_t>(divisor * pick(0, 8));
+                tick += event.delta;
+                event.tick = tick;
+                event.status = e % 2 == 0 ? 0x90 : 0x80;
+                event.data1 = 60;
+                event.data2 = e % 2 == 0 ? 100 : 0;
+                ASSERT_EQ(placer.Place(event), planner.Place(event))
+                    << "round " << round << " at " << resolution << " event " << e;
+            }
+            EXPECT_EQ(placer.Cost(), planner.Cost());
+        }
+    }
+    // 480 at 7 is not exact: a delta time of 120 would move.
+    ExactPlacer placer(480, 7);
+    placer.StartTrack(1);
+    StrictEvent event;
+    event.delta = 120;
+    event.tick = 120;
+    EXPECT_EQ(placer.Place(event), std::nullopt);
+    const Bytes file = MidiFile(480, {WithEnd({0x78, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x00})});
+    const auto rewritten = RewriteAtResolution(file, 7, tempos, true, true);
+    ASSERT_TRUE(std::holds_alternative<Rewritten>(rewritten));
+    const Rewritten& done = std::get<Rewritten>(rewritten);
+    EXPECT_FALSE(done.scaledExactly);
+    EXPECT_EQ(done.cost.eventsMoved, 3); // the planner's answer: both notes and the end move
+    EXPECT_EQ(VerifyRewritten(file, done.image, 7, tempos, false), std::nullopt);
 }
 
 // The planner keeps only the number of note ons placed before the latest

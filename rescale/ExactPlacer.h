@@ -1,0 +1,50 @@
+#pragma once
+
+#include "StrictReader.h"
+#include "TickPlanner.h"
+
+#include <cstdint>
+#include <numeric>
+#include <optional>
+
+namespace quorvel {
+
+// Where each event goes at a resolution at which every event of the file
+// lands on a whole tick (its divisor × resolution is a multiple of the
+// division). Then every delta time is a multiple of division ÷ g, where g is
+// gcd(division, resolution), and moves to delta ÷ (division ÷ g) ×
+// (resolution ÷ g) exactly: nothing rounds, no note gets shorter, so the
+// planner's nearest ticks and its note keeping have nothing to do, and one
+// division of a delta time a event does their work. It agrees with the
+// planner wherever it answers (held in the tests).
+class ExactPlacer {
+public:
+    ExactPlacer(std::int32_t division, std::int32_t resolution)
+        : down_(static_cast<std::uint32_t>(division / std::gcd(division, resolution))),
+          up_(resolution / std::gcd(division, resolution)) {}
+
+    void StartTrack(std::int32_t /*track*/) { placed_ = 0; }
+
+    // The event's tick at the new resolution, or nothing when its delta time
+    // does not move to a whole tick: the resolution is not exact for this
+    // file after all, and the planner must place it.
+    std::optional<std::int64_t> Place(const StrictEvent& event) {
+        const std::uint32_t whole = event.delta / down_;
+        if (whole * down_ != event.delta) {
+            return std::nullopt;
+        }
+        ++cost_.events;
+        placed_ += std::int64_t{whole} * up_;
+        return placed_;
+    }
+
+    const RoundingCost& Cost() const { return cost_; }
+
+private:
+    std::uint32_t down_;
+    std::int64_t up_;
+    std::int64_t placed_ = 0;
+    RoundingCost cost_;
+};
+
+} // namespace quorvel

@@ -443,27 +443,36 @@ TEST_F(QuorvelRescaleTest, ASignalDuringTheWriteLeavesNoTemporaryFile) {
     }
     dir.Write("large.mid", MidiFile(960, {WithEnd(events)}));
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        const pid_t child = fork();
-        if (child == 0) {
-            execl(QUORVEL_RESCALE_PROGRAM, QUORVEL_RESCALE_PROGRAM, "--force",
-                  Path("large.mid").c_str(), Path("out.mid").c_str(), nullptr);
-            _exit(127);
+        // The program may finish between the temporary file's appearing and
+        // the signal: then nothing was tested, and it runs again.
+        bool signalled = false;
+        for (int attempt = 0; attempt < 10 && !signalled; ++attempt) {
+            const pid_t child = fork();
+            if (child == 0) {
+                execl(QUORVEL_RESCALE_PROGRAM, QUORVEL_RESCALE_PROGRAM, "--force",
+                      Path("large.mid").c_str(), Path("out.mid").c_str(), nullptr);
+                _exit(127);
+            }
+            // Once the temporary file is there, the write is under way.
+            bool seen = false;
+            int status = 0;
+            while (!seen && waitpid(child, &status, WNOHANG) == 0) {
+                seen = TemporaryIn(dir.path()).has_value();
+            }
+            if (seen) {
+                kill(child, signal);
+                waitpid(child, &status, 0);
+            }
+            signalled = WIFSIGNALED(status);
+            if (signalled) {
+                EXPECT_EQ(WTERMSIG(status), signal) << "signal " << signal;
+            } else {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    << "signal " << signal << ", status " << status;
+            }
+            EXPECT_EQ(TemporaryIn(dir.path()), std::nullopt) << "signal " << signal;
         }
-        // Once the temporary file is there, the write is under way.
-        bool seen = false;
-        int status = 0;
-        while (!seen && waitpid(child, &status, WNOHANG) == 0) {
-            seen = TemporaryIn(dir.path()).has_value();
-        }
-        if (!seen) {
-            ADD_FAILURE() << "the program ended before its temporary file was seen";
-            continue;
-        }
-        kill(child, signal);
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal)
-            << "signal " << signal << ", status " << status;
-        EXPECT_EQ(TemporaryIn(dir.path()), std::nullopt) << "signal " << signal;
+        EXPECT_TRUE(signalled) << "the program always ended before signal " << signal;
     }
 }
 

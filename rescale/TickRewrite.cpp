@@ -4,7 +4,7 @@
 #include "StrictReader.h"
 
 #include <algorithm>
-#include <array>
+#include <cstring>
 #include <type_traits>
 
 namespace quorvel {
@@ -15,30 +15,65 @@ constexpr std::size_t kDivisionOffset = 12;
 constexpr std::size_t kHeaderSize = 14;
 constexpr std::int64_t kLargestQuantity = 0x0FFFFFFF;
 
-void AppendQuantity(FileImage& out, std::uint32_t value) {
-    std::array<std::uint8_t, 4> groups{};
-    std::size_t count = 0;
-    do {
-        groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0);
-    while (count > 1) {
-        out.push_back(static_cast<std::uint8_t>(groups[--count] | 0x80));
-    }
-    out.push_back(groups[0]);
-}
+// The rewritten file as it is written: bytes with a write position, the
+// buffer grown only when full, never zeroed, and each delta time written in
+// one step rather than byte by byte into a vector.
+class ByteWriter {
+public:
+    explicit ByteWriter(std::size_t capacity) { bytes_.resize(capacity); }
 
-void AppendBytes(FileImage& out, std::span<const std::uint8_t> file, std::size_t from,
-                 std::size_t to) {
-    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(from),
-               file.begin() + static_cast<std::ptrdiff_t>(to));
-}
+    std::size_t Size() const { return size_; }
+    std::uint8_t& At(std::size_t at) { return bytes_[at]; }
+
+    void Append(std::span<const std::uint8_t> file, std::size_t from, std::size_t to) {
+        const std::size_t count = to - from;
+        MakeRoom(count);
+        std::memcpy(bytes_.data() + size_, file.data() + from, count);
+        size_ += count;
+    }
+
+    // The shortest variable-length quantity for value (at most 0x0FFFFFFF).
+    void AppendQuantity(std::uint32_t value) {
+        MakeRoom(4);
+        std::uint8_t* out = bytes_.data() + size_;
+        std::size_t count = 1;
+        for (std::uint32_t rest = value >> 7; rest != 0; rest >>= 7) {
+            ++count;
+        }
+        for (std::size_t i = count; i-- > 0; value >>= 7) {
+            out[i] = static_cast<std::uint8_t>((value & 0x7F) | (i + 1 < count ? 0x80 : 0));
+        }
+        size_ += count;
+    }
+
+    FileImage Take() {
+        bytes_.resize(size_);
+        return std::move(bytes_);
+    }
+
+private:
+    void MakeRoom(std::size_t count) {
+        if (bytes_.size() - size_ < count) {
+            bytes_.resize(std::max(bytes_.size() * 2, size_ + count));
+        }
+    }
+
+    FileImage bytes_;
+    std::size_t size_ = 0;
+};
 
 bool SameBytes(std::span<const std::uint8_t> a, std::size_t aFrom, std::size_t aTo,
                std::span<const std::uint8_t> b, std::size_t bFrom, std::size_t bTo) {
-    return aTo - aFrom == bTo - bFrom && std::equal(a.begin() + static_cast<std::ptrdiff_t>(aFrom),
-                                                    a.begin() + static_cast<std::ptrdiff_t>(aTo),
-                                                    b.begin() + static_cast<std::ptrdiff_t>(bFrom));
+    if (aTo - aFrom != bTo - bFrom) {
+        return false;
+    }
+    // An event is a few bytes: compared in place, not through a call.
+    for (std::size_t i = 0; i < aTo - aFrom; ++i) {
+        if (a[aFrom + i] != b[bFrom + i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 RescaleRefusal Refusal(RescaleRefusalKind kind, std::int32_t track, std::int64_t tick,
@@ -89,7 +124,8 @@ std::variant<Rewritten, RescaleRefusal, NotExact> RewriteWith(std::span<const st
                                                               MakePlacer makePlacer) {
     StrictReader reader(file);
     Rewritten result;
-    FileImage& out = result.image;
+    // Room for the input; a finer resolution may grow it further.
+    ByteWriter out(write ? file.size() : 0);
     std::optional<Placer> planner;
     // At the file's own division the bytes are copied whole instead.
     bool rewrite = false;
@@ -106,11 +142,9 @@ std::variant<Rewritten, RescaleRefusal, NotExact> RewriteWith(std::span<const st
             planner.emplace(makePlacer(division));
             rewrite = write && resolution != division;
             if (rewrite) {
-                // Room for the input; a finer resolution may grow it further.
-                out.reserve(file.size());
-                AppendBytes(out, file, 0, kHeaderSize);
-                out[kDivisionOffset] = static_cast<std::uint8_t>(resolution >> 8);
-                out[kDivisionOffset + 1] = static_cast<std::uint8_t>(resolution);
+                out.Append(file, 0, kHeaderSize);
+                out.At(kDivisionOffset) = static_cast<std::uint8_t>(resolution >> 8);
+                out.At(kDivisionOffset + 1) = static_cast<std::uint8_t>(resolution);
             }
         }
         const StrictChunk& chunk = reader.Chunk();
@@ -120,8 +154,8 @@ std::variant<Rewritten, RescaleRefusal, NotExact> RewriteWith(std::span<const st
             previous = 0;
             ++result.tracks;
             if (rewrite) {
-                AppendBytes(out, file, chunk.headerOffset, chunk.dataStart);
-                lengthField = out.size() - 4;
+                out.Append(file, chunk.headerOffset, chunk.dataStart);
+                lengthField = out.Size() - 4;
             }
             break;
         case StrictReader::Step::Event: {
@@ -142,29 +176,30 @@ std::variant<Rewritten, RescaleRefusal, NotExact> RewriteWith(std::span<const st
             }
             previous = *placed;
             if (rewrite) {
-                AppendQuantity(out, static_cast<std::uint32_t>(delta));
-                AppendBytes(out, file, event.eventOffset, event.end);
+                out.AppendQuantity(static_cast<std::uint32_t>(delta));
+                out.Append(file, event.eventOffset, event.end);
             }
             break;
         }
         case StrictReader::Step::TrackEnd:
             if (rewrite) {
-                AppendBytes(out, file, reader.TailStart(), chunk.dataEnd);
-                const std::size_t length = out.size() - lengthField - 4;
+                out.Append(file, reader.TailStart(), chunk.dataEnd);
+                const std::size_t length = out.Size() - lengthField - 4;
                 if (length > 0xFFFFFFFFu) {
                     return Refusal(RescaleRefusalKind::TrackTooLong, chunk.track, 0, resolution);
                 }
                 for (int shift = 24; shift >= 0; shift -= 8) {
-                    out[lengthField++] = static_cast<std::uint8_t>(length >> shift);
+                    out.At(lengthField++) = static_cast<std::uint8_t>(length >> shift);
                 }
             }
             break;
         case StrictReader::Step::FileEnd:
             if (rewrite) {
-                AppendBytes(out, file, reader.TailStart(), file.size());
+                out.Append(file, reader.TailStart(), file.size());
             } else if (write) {
-                out.assign(file.begin(), file.end());
+                out.Append(file, 0, file.size());
             }
+            result.image = out.Take();
             result.cost = planner->Cost();
             return result;
         case StrictReader::Step::Refused:

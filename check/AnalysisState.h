@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <span>
@@ -52,7 +54,10 @@ struct AnalysisState {
 struct WalkCursor {
     std::span<const std::uint8_t> FileData;
     std::int32_t CommonDiv = 0;
-    std::int32_t CurOffset = 0;
+    // Wider than the state's: a skip the file asks for can never overflow it,
+    // so the walk moves without the clamp the state's 32 bits need, and the
+    // position is clamped once, where it is written back.
+    std::int64_t CurOffset = 0;
     bool TrackEnded = false;
     std::uint8_t RunStatus = 0;
     bool ReadFailed = false;
@@ -62,8 +67,10 @@ struct WalkCursor {
                 state.TrackEnded, state.RunStatus, state.ReadFailed};
     }
     void WriteBack(AnalysisState& state) const {
+        constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
         state.CommonDiv = CommonDiv;
-        state.CurOffset = CurOffset;
+        state.CurOffset =
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(CurOffset, 0, kLargest));
         state.TrackEnded = TrackEnded;
         state.RunStatus = RunStatus;
         state.ReadFailed = ReadFailed;

@@ -37,6 +37,13 @@ template <class State> inline std::int32_t AddOffset(State& state, std::int32_t 
     return state.CurOffset;
 }
 
+// The walk's cursor is 64 bits wide: a skip of at most 2^28 bytes from inside
+// the image cannot overflow it, and no clamp is needed.
+inline std::int64_t AddOffset(WalkCursor& cursor, std::int32_t num) {
+    cursor.CurOffset += num;
+    return cursor.CurOffset;
+}
+
 template <class State> inline std::uint8_t GetByteData(State& state) {
     // HasBytesAt for one byte, in the single comparison it comes down to.
     if (static_cast<std::size_t>(state.CurOffset) >= state.FileData.size()) {

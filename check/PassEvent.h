@@ -11,8 +11,8 @@ namespace detail {
 
 // Data bytes that follow a channel message's status byte, by its high nibble.
 inline std::int32_t ChannelDataLength(std::uint8_t status) {
-    const std::uint8_t kind = status >> 4;
-    return (kind == 0xC || kind == 0xD) ? 1 : 2;
+    // Program change (Cn) and channel pressure (Dn) have one data byte.
+    return (status & 0xE0) == 0xC0 ? 1 : 2;
 }
 
 template <class State> inline void SkipCountedData(State& state) {

@@ -8,17 +8,15 @@
 
 namespace quorvel {
 
-std::int32_t GetGCD(std::int32_t a, std::int32_t b) {
-    const auto magnitude = [](std::int32_t v) {
-        return v < 0 ? 0U - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
-    };
-    std::uint32_t x = magnitude(a);
-    std::uint32_t y = magnitude(b);
+namespace {
+
+// Euclid's algorithm on magnitudes, with gcd(0, y) == y and gcd(x, 0) == x.
+std::uint32_t GcdOfMagnitudes(std::uint32_t x, std::uint32_t y) {
     if (x == 0) {
-        return static_cast<std::int32_t>(y);
+        return y;
     }
     if (y == 0) {
-        return static_cast<std::int32_t>(x);
+        return x;
     }
     while (x != 0) {
         if (x < y) {
@@ -26,7 +24,16 @@ std::int32_t GetGCD(std::int32_t a, std::int32_t b) {
         }
         x %= y;
     }
-    return static_cast<std::int32_t>(y);
+    return y;
+}
+
+} // namespace
+
+std::int32_t GetGCD(std::int32_t a, std::int32_t b) {
+    const auto magnitude = [](std::int32_t v) {
+        return v < 0 ? 0U - static_cast<std::uint32_t>(v) : static_cast<std::uint32_t>(v);
+    };
+    return static_cast<std::int32_t>(GcdOfMagnitudes(magnitude(a), magnitude(b)));
 }
 
 namespace {
@@ -68,15 +75,19 @@ bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* co
     std::int64_t tick = 0;
     bool ok = true;
     while (state.CurOffset < end && !state.TrackEnded) {
-        const std::int32_t deltaOffset = state.CurOffset;
+        // Both inside the image, whose offsets fit 32 bits.
+        const auto deltaOffset = static_cast<std::int32_t>(state.CurOffset);
         const std::int32_t delta = CalcDelta(state);
         if (state.ReadFailed) {
             ok = false;
             break;
         }
-        const std::int32_t eventOffset = state.CurOffset;
+        const auto eventOffset = static_cast<std::int32_t>(state.CurOffset);
         const std::int32_t before = state.CommonDiv;
-        state.CommonDiv = GetGCD(delta, state.CommonDiv);
+        // A delta time and the divisor are never negative: GetGCD's care for
+        // signs is not needed here.
+        state.CommonDiv = static_cast<std::int32_t>(GcdOfMagnitudes(
+            static_cast<std::uint32_t>(delta), static_cast<std::uint32_t>(state.CommonDiv)));
         PassEvent(state);
         if (state.ReadFailed) {
             ok = false;

@@ -27,16 +27,16 @@ void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
     tempoUntil_ = 0;
 }
 
-bool ResolutionGrid::NoteTempo(const WalkedEvent& event) {
+bool ResolutionGrid::NoteTempo(std::int32_t eventOffset, std::int64_t tick) {
     if (presetTempos_) {
         return false;
     }
-    const auto tempo = SetTempoAt(image_, event.eventOffset);
+    const auto tempo = SetTempoAt(image_, eventOffset);
     if (!tempo) {
         return false;
     }
-    tempos_.Add(track_, event.tick, *tempo);
-    tempoStale_ = tempoStale_ || (!tempos_.PerTrack() && event.tick <= lastTickOfEarlierTracks_);
+    tempos_.Add(track_, tick, *tempo);
+    tempoStale_ = tempoStale_ || (!tempos_.PerTrack() && tick <= lastTickOfEarlierTracks_);
     return true;
 }
 

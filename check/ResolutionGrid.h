@@ -46,41 +46,81 @@ struct GridRow {
 // earlier track already passed makes it stale, and then a second walk with
 // the finished map (UseTempoMap) gives the true figures.
 class ResolutionGrid : public WalkObserver {
+    struct Residue;
+
 public:
     void OnCalculationStart(std::span<const std::uint8_t> image, std::int32_t division) override;
     void OnTrackStart(const TrackChunk& chunk) override;
     bool WatchesEveryEvent() const override { return true; }
     void OnEvent(const WalkedEvent& event) override { Count(event); }
 
-    // OnEvent without the virtual call, for the walk to call directly: the
-    // call through the vtable once per event cost --grid a third of its time
-    // on a whole process (bench/run-ratios).
+    // The counting of one track's events, for the walk to hold in its locals
+    // and call directly: without a virtual call per event (which cost --grid
+    // a third of its time as a whole process), and with the residue, the
+    // tempo and the table's place in values of the walk's own, which a
+    // count stored into the table cannot alias, so that the compiler keeps
+    // them in registers. Done() hands them back to the grid.
+    class TrackCounter {
+    public:
+        explicit TrackCounter(ResolutionGrid& grid)
+            : grid_(grid), residues_(grid.residues_.data()), division_(grid.division_),
+              track_(grid.track_), residue_(grid.residue_), tempo_(grid.tempo_),
+              tempoUntil_(grid.tempoUntil_) {}
+
+        // Only for a grid that Counts().
+        void Count(const WalkedEvent& event) {
+            // Both terms are below 2^28, so the sum cannot overflow; most
+            // deltas are shorter than a quarter note, and then no division
+            // is needed.
+            residue_ += event.delta;
+            if (residue_ >= division_) {
+                residue_ %= division_;
+            }
+            if (event.status == 0xFF && grid_.NoteTempo(event.eventOffset, event.tick)) {
+                tempoUntil_ = event.tick; // look again from this event on
+            }
+            if (event.tick >= tempoUntil_) {
+                tempo_ = grid_.tempos_.At(track_, event.tick);
+                tempoUntil_ = grid_.tempos_.NextChangeAfter(track_, event.tick);
+            }
+            Residue& counts = residues_[residue_];
+            if (counts.events == 0) {
+                counts.first = {track_, event.tick};
+            }
+            ++counts.events;
+            // Note off (8n) and note on (9n) alike.
+            counts.notes += (event.status & 0xE0) == 0x80 ? 1 : 0;
+            counts.slowestTempo = std::max(counts.slowestTempo, tempo_);
+        }
+
+        // lastTick is the tick of the last event counted.
+        void Done(std::int64_t lastTick) const {
+            grid_.residue_ = residue_;
+            grid_.tempo_ = tempo_;
+            grid_.tempoUntil_ = tempoUntil_;
+            grid_.lastTick_ = lastTick;
+        }
+
+    private:
+        ResolutionGrid& grid_;
+        Residue* residues_;
+        std::int32_t division_;
+        std::int32_t track_;
+        std::int32_t residue_;
+        std::uint32_t tempo_;
+        std::int64_t tempoUntil_;
+    };
+
+    // Whether there is anything to count: a division of 0 has no residues.
+    bool Counts() const { return division_ > 0; }
+
+    // One event counted alone, for a grid watching as any observer does.
     void Count(const WalkedEvent& event) {
-        if (division_ <= 0) {
-            return;
+        if (Counts()) {
+            TrackCounter counter(*this);
+            counter.Count(event);
+            counter.Done(event.tick);
         }
-        // Both terms are below 2^28, so the sum cannot overflow; most deltas
-        // are shorter than a quarter note, and then no division is needed.
-        residue_ += event.delta;
-        if (residue_ >= division_) {
-            residue_ %= division_;
-        }
-        lastTick_ = event.tick;
-        if (event.status == 0xFF && NoteTempo(event)) {
-            tempoUntil_ = event.tick; // look again from this event on
-        }
-        if (event.tick >= tempoUntil_) {
-            tempo_ = tempos_.At(track_, event.tick);
-            tempoUntil_ = tempos_.NextChangeAfter(track_, event.tick);
-        }
-        Residue& counts = residues_[static_cast<std::size_t>(residue_)];
-        if (counts.events == 0) {
-            counts.first = {track_, event.tick};
-        }
-        ++counts.events;
-        // Note off (8n) and note on (9n) alike.
-        counts.notes += (event.status & 0xE0) == 0x80 ? 1 : 0;
-        counts.slowestTempo = std::max(counts.slowestTempo, tempo_);
     }
 
     // One row per divisor of the division, in ascending resolution; none for
@@ -95,6 +135,7 @@ public:
     void UseTempoMap(TempoMap tempos) { presetTempos_ = std::move(tempos); }
 
 private:
+    friend class TrackCounter;
     struct Residue {
         std::int64_t events = 0;
         std::int64_t notes = 0;
@@ -105,9 +146,11 @@ private:
         std::uint32_t slowestTempo = 0; // µs per quarter note
     };
 
-    // Adds the tempo a Set Tempo event sets to the map being built; whether
-    // it was one.
-    bool NoteTempo(const WalkedEvent& event);
+    // Adds the tempo a Set Tempo event at eventOffset sets to the map being
+    // built; whether it was one. Given the two values, not the event: an
+    // event whose address left the walk would have to be kept in memory,
+    // and stored again, for every event.
+    bool NoteTempo(std::int32_t eventOffset, std::int64_t tick);
 
     std::int32_t division_ = 0;
     std::vector<Residue> residues_;

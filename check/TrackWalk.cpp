@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 namespace quorvel {
@@ -61,6 +62,17 @@ bool WatchesEveryEvent(std::span<WalkObserver* const> observers, std::uint64_t e
     return i < kMaskedObservers ? ((everyEvent >> i) & 1U) != 0 : observers[i]->WatchesEveryEvent();
 }
 
+// Counts nothing: the walk without a grid.
+struct NoGridCounter {
+    explicit NoGridCounter(ResolutionGrid* /*grid*/) {}
+    void Count(const WalkedEvent& /*event*/) {}
+    void Done(std::int64_t /*lastTick*/) const {}
+};
+
+struct GridCounter : ResolutionGrid::TrackCounter {
+    explicit GridCounter(ResolutionGrid* grid) : TrackCounter(*grid) {}
+};
+
 // The events of one track, from the cursor to end or End of Track. It is
 // compiled once for each Watch: a call to an observer inside the loop, even
 // one never made, keeps the compiler from holding the walk's state in
@@ -70,8 +82,10 @@ bool WatchesEveryEvent(std::span<WalkObserver* const> observers, std::uint64_t e
 template <Watch kWatch, bool kGrid>
 bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* const> observers,
                 std::uint64_t everyEvent, ResolutionGrid* grid) {
-    // A copy of its own, which nothing outside this loop can see.
+    // A copy of its own, which nothing outside this loop can see; and the
+    // grid's counting, likewise.
     WalkCursor state = walked;
+    std::conditional_t<kGrid, GridCounter, NoGridCounter> counter(grid);
     std::int64_t tick = 0;
     bool ok = true;
     while (state.CurOffset < end && !state.TrackEnded) {
@@ -97,9 +111,7 @@ bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* co
             tick += delta;
             const WalkedEvent event{deltaOffset,     eventOffset, delta,          tick,
                                     state.RunStatus, before,      state.CommonDiv};
-            if constexpr (kGrid) {
-                grid->Count(event);
-            }
+            counter.Count(event);
             const bool stepped = state.CommonDiv != before;
             if (kWatch == Watch::EveryEvent || (kWatch == Watch::DivisorSteps && stepped)) {
                 for (std::size_t i = 0; i < observers.size(); ++i) {
@@ -115,6 +127,7 @@ bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* co
         }
     }
     walked = state;
+    counter.Done(tick);
     return ok;
 }
 
@@ -159,8 +172,10 @@ std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> o
         grid->OnTrackStart({start, end});
     }
     WalkCursor cursor = WalkCursor::Of(state);
-    const bool walked = grid != nullptr ? WalkTrack<true>(cursor, end, observers, grid)
-                                        : WalkTrack<false>(cursor, end, observers, grid);
+    // A grid with nothing to count (a division of 0) is walked without.
+    const bool walked = grid != nullptr && grid->Counts()
+                            ? WalkTrack<true>(cursor, end, observers, grid)
+                            : WalkTrack<false>(cursor, end, observers, grid);
     cursor.WriteBack(state);
     if (!walked) {
         return 0;

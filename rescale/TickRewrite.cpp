@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::size_t kDivisionOffset = 12;
 constexpr std::size_t kHeaderSize = 14;
+constexpr std::size_t kChunkHeaderSize = 8;
 constexpr std::int64_t kLargestQuantity = 0x0FFFFFFF;
 
 // The rewritten file as it is written: bytes with a write position, the
@@ -238,6 +239,79 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
 
 namespace {
 
+// The input, walked beside the written file as that is read strictly: the
+// written file says where each event ends, and the input must hold the same
+// bytes there, each after a delta time of its own. The input was read
+// strictly when it was rewritten; reading it strictly once more would only
+// find the same events at a quarter of the re-check's cost. Every read is
+// bounds-checked; anything that does not match is a difference.
+class InputBeside {
+public:
+    explicit InputBeside(std::span<const std::uint8_t> input) : file_(input) {}
+
+    bool StartTrack() {
+        if (file_.size() - pos_ < kChunkHeaderSize || file_[pos_] != 'M' ||
+            file_[pos_ + 1] != 'T' || file_[pos_ + 2] != 'r' || file_[pos_ + 3] != 'k') {
+            return false;
+        }
+        const std::uint32_t length =
+            (std::uint32_t{file_[pos_ + 4]} << 24) | (std::uint32_t{file_[pos_ + 5]} << 16) |
+            (std::uint32_t{file_[pos_ + 6]} << 8) | std::uint32_t{file_[pos_ + 7]};
+        pos_ += kChunkHeaderSize;
+        if (length > file_.size() - pos_) {
+            return false;
+        }
+        end_ = pos_ + length;
+        tick_ = 0;
+        return true;
+    }
+
+    // The next event of the track, holding the bytes of written's event:
+    // its delta time and its tick in the input, with written's status and
+    // data, as the planner takes it. Nothing when they differ.
+    std::optional<StrictEvent> Event(std::span<const std::uint8_t> written,
+                                     const StrictEvent& found) {
+        StrictEvent event = found;
+        event.delta = 0;
+        for (int count = 1;; ++count) {
+            if (pos_ >= end_ || count > 4) {
+                return std::nullopt;
+            }
+            const std::uint8_t byte = file_[pos_++];
+            event.delta = (event.delta << 7) | (byte & 0x7Fu);
+            if (byte < 0x80) {
+                break;
+            }
+        }
+        if (!SameBytes(file_, pos_, std::min(end_, pos_ + (found.end - found.eventOffset)), written,
+                       found.eventOffset, found.end)) {
+            return std::nullopt;
+        }
+        pos_ += found.end - found.eventOffset;
+        tick_ += event.delta;
+        event.tick = tick_;
+        return event;
+    }
+
+    // The bytes after the track's events, up to its chunk's end.
+    bool EndTrack(std::span<const std::uint8_t> written, std::size_t from, std::size_t to) {
+        const bool same = SameBytes(file_, pos_, end_, written, from, to);
+        pos_ = end_;
+        return same;
+    }
+
+    // The bytes after the last track.
+    bool EndFile(std::span<const std::uint8_t> written, std::size_t from) const {
+        return SameBytes(file_, pos_, file_.size(), written, from, written.size());
+    }
+
+private:
+    std::span<const std::uint8_t> file_;
+    std::size_t pos_ = kHeaderSize;
+    std::size_t end_ = kHeaderSize;
+    std::int64_t tick_ = 0;
+};
+
 template <class Placer, class MakePlacer>
 std::optional<RescaleRefusal> VerifyWith(std::span<const std::uint8_t> input,
                                          std::span<const std::uint8_t> written,
@@ -245,61 +319,56 @@ std::optional<RescaleRefusal> VerifyWith(std::span<const std::uint8_t> input,
     RescaleRefusal differs;
     differs.kind = RescaleRefusalKind::WrittenFileDiffers;
     differs.resolution = resolution;
-    if (written.size() < kHeaderSize ||
+    if (input.size() < kHeaderSize || written.size() < kHeaderSize ||
         !SameBytes(input, 0, kDivisionOffset, written, 0, kDivisionOffset) ||
         ((std::int32_t{written[kDivisionOffset]} << 8) | written[kDivisionOffset + 1]) !=
             resolution) {
         return differs;
     }
-    StrictReader planned(input);
+    const std::int32_t division =
+        (std::int32_t{input[kDivisionOffset]} << 8) | input[kDivisionOffset + 1];
+    Placer planner = makePlacer(division);
+    InputBeside planned(input);
     StrictReader found(written);
-    std::optional<Placer> planner;
     for (;;) {
-        const StrictReader::Step step = planned.Next();
-        const StrictReader::Step foundStep = found.Next();
-        if (step == StrictReader::Step::Refused) {
-            return planned.Refusal();
-        }
-        if (foundStep != step) {
-            differs.offset = static_cast<std::int64_t>(found.Event().eventOffset);
-            return differs;
-        }
-        if (!planner) {
-            planner.emplace(makePlacer(planned.Header().division));
-        }
+        const StrictReader::Step step = found.Next();
+        const StrictChunk& chunk = found.Chunk();
+        differs.track = chunk.track;
         switch (step) {
         case StrictReader::Step::TrackStart:
-            planner->StartTrack(planned.Chunk().track);
+            if (!planned.StartTrack()) {
+                differs.offset = static_cast<std::int64_t>(chunk.headerOffset);
+                return differs;
+            }
+            planner.StartTrack(chunk.track);
             break;
         case StrictReader::Step::Event: {
-            const StrictEvent& a = planned.Event();
             const StrictEvent& b = found.Event();
-            const std::optional<std::int64_t> tick = planner->Place(a);
-            if (!tick || *tick != b.tick ||
-                !SameBytes(input, a.eventOffset, a.end, written, b.eventOffset, b.end)) {
-                differs.track = planned.Chunk().track;
+            const std::optional<StrictEvent> a = planned.Event(written, b);
+            const std::optional<std::int64_t> tick =
+                a ? planner.Place(*a) : std::optional<std::int64_t>();
+            if (!tick || *tick != b.tick) {
                 differs.offset = static_cast<std::int64_t>(b.deltaOffset);
                 return differs;
             }
             break;
         }
         case StrictReader::Step::TrackEnd:
-            if (!SameBytes(input, planned.TailStart(), planned.Chunk().dataEnd, written,
-                           found.TailStart(), found.Chunk().dataEnd)) {
-                differs.track = planned.Chunk().track;
+            if (!planned.EndTrack(written, found.TailStart(), chunk.dataEnd)) {
                 differs.offset = static_cast<std::int64_t>(found.TailStart());
                 return differs;
             }
             break;
         case StrictReader::Step::FileEnd:
-            if (!SameBytes(input, planned.TailStart(), input.size(), written, found.TailStart(),
-                           written.size())) {
+            if (!planned.EndFile(written, found.TailStart())) {
+                differs.track = 0;
                 differs.offset = static_cast<std::int64_t>(found.TailStart());
                 return differs;
             }
             return std::nullopt;
         case StrictReader::Step::Refused:
-            break;
+            differs.offset = found.Refusal().offset;
+            return differs;
         }
     }
 }

@@ -44,7 +44,7 @@ std::vector<GridRow> ResolutionGrid::Rows() const {
     // A file's events fall on few residues; the candidates look at those only.
     std::vector<std::int32_t> used;
     for (std::int32_t r = 0; r < division_; ++r) {
-        if (residues_[static_cast<std::size_t>(r)].events != 0) {
+        if (residues_[static_cast<std::size_t>(r)].Events() != 0) {
             used.push_back(r);
         }
     }
@@ -63,8 +63,8 @@ std::vector<GridRow> ResolutionGrid::Rows() const {
             if (off == 0) {
                 continue;
             }
-            row.offGrid += counts.events;
-            row.offGridNotes += counts.notes;
+            row.offGrid += counts.Events();
+            row.offGridNotes += counts.byKind[1];
             const std::int32_t error = std::min(off, step - off);
             row.maxError = std::max<std::int64_t>(row.maxError, error);
             row.maxErrorMs = std::max(

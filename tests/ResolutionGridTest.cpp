@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <ostream>
+#include <random>
+#include <vector>
 
 namespace quorvel {
 namespace {
@@ -161,6 +165,118 @@ TEST(ResolutionGridRunTest, MillisecondsFollowTheTempoMap) {
     ASSERT_FALSE(late.TemposComplete());
     late.UseTempoMap(late.Tempos());
     EXPECT_DOUBLE_EQ(rowsOf(MidiFile(96, {notes, tempoTrack}), late)[5].maxErrorMs, 2 * Ms(1, 96));
+}
+
+// A residue keeps its first event and the slowest tempo any of its events
+// met, whatever tempos came between: ticks 1, 97 and 193 (and End of Track)
+// at 120, 60 and 240 a minute.
+TEST(ResolutionGridRunTest, AResidueKeepsItsFirstEventAndSlowestTempoAcrossTempoChanges) {
+    const Bytes track = WithEnd({0x01, 0xC0, 0x01,                         // tick 1
+                                 0x5F, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, // 96: 60 a minute
+                                 0x01, 0xC0, 0x02,                         // 97
+                                 0x5F, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, // 192: 240 a minute
+                                 0x01, 0xC0, 0x03});                       // 193
+    for (const GridRow& row : GridOf(MidiFile(96, {track}))) {
+        if (row.resolution == 48) {
+            EXPECT_EQ(row, (GridRow{48, 4, 0, 1, 2 * Ms(1, 96), GridPosition{1, 1}}));
+        }
+    }
+}
+
+// The grid against the plain count, on random files with tempo changes: for
+// each residue every event counted, notes among them, its first event, and
+// the slowest of the tempos in force at each of its events. It holds the
+// grid's count of a residue's tempo only where it changes against the plain
+// maximum over every event.
+TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
+    std::mt19937 random(7);
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    constexpr std::int32_t kDivision = 96;
+    for (int round = 0; round < 100; ++round) {
+        Bytes events;
+        // Each event with the tempo in force where the walk meets it: a Set
+        // Tempo event's own, from that event on.
+        struct Event {
+            std::int64_t tick;
+            bool note;
+            std::uint32_t tempo;
+        };
+        std::vector<Event> walked;
+        std::int64_t tick = 0;
+        std::uint32_t inForce = TempoMap::kDefaultTempo;
+        for (int e = 0; e < 60; ++e) {
+            const int delta = pick(0, 1) == 0 ? 0 : pick(1, 100);
+            tick += delta;
+            events.push_back(static_cast<std::uint8_t>(delta));
+            switch (pick(0, 3)) {
+            case 0: {
+                const std::uint32_t tempo = static_cast<std::uint32_t>(pick(1, 0xFFFFFF));
+                events.insert(events.end(),
+                              {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(tempo >> 16),
+                               static_cast<std::uint8_t>(tempo >> 8),
+                               static_cast<std::uint8_t>(tempo)});
+                inForce = tempo;
+                walked.push_back({tick, false, inForce});
+                break;
+            }
+            case 1:
+                events.insert(events.end(), {0xC0, 0x05});
+                walked.push_back({tick, false, inForce});
+                break;
+            default:
+                events.insert(events.end(),
+                              {static_cast<std::uint8_t>(pick(0, 1) ? 0x90 : 0x80), 0x3C, 0x40});
+                walked.push_back({tick, true, inForce});
+                break;
+            }
+        }
+        walked.push_back({tick, false, inForce}); // End of Track
+        testing::FakeWindow window;
+        ResolutionCheck check(window);
+        ResolutionGrid grid;
+        check.AddObserver(grid);
+        check.CheckImage(testing::ImageOf(MidiFile(kDivision, {WithEnd(events)})));
+        ASSERT_TRUE(check.Outcome().completed);
+
+        struct Plain {
+            std::int64_t events = 0;
+            std::int64_t notes = 0;
+            std::optional<GridPosition> first;
+            std::uint32_t slowest = 0;
+        };
+        std::vector<Plain> residues(kDivision);
+        for (const Event& event : walked) {
+            Plain& plain = residues[static_cast<std::size_t>(event.tick % kDivision)];
+            ++plain.events;
+            plain.notes += event.note ? 1 : 0;
+            if (!plain.first) {
+                plain.first = GridPosition{1, event.tick};
+            }
+            plain.slowest = std::max(plain.slowest, event.tempo);
+        }
+        for (const GridRow& row : grid.Rows()) {
+            const std::int32_t step = kDivision / row.resolution;
+            GridRow expected{row.resolution, 0, 0, 0, 0, std::nullopt};
+            for (std::int32_t r = 0; r < kDivision; ++r) {
+                const Plain& plain = residues[static_cast<std::size_t>(r)];
+                if (plain.events == 0 || r % step == 0) {
+                    continue;
+                }
+                const std::int32_t error = std::min(r % step, step - r % step);
+                expected.offGrid += plain.events;
+                expected.offGridNotes += plain.notes;
+                expected.maxError = std::max<std::int64_t>(expected.maxError, error);
+                expected.maxErrorMs = std::max(
+                    expected.maxErrorMs, TempoMap::Milliseconds(error, kDivision, plain.slowest));
+                if (!expected.first || plain.first->tick < expected.first->tick) {
+                    expected.first = plain.first;
+                }
+            }
+            ASSERT_EQ(row, expected) << "round " << round << " at " << row.resolution;
+        }
+    }
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 # user would with keys and the mouse: Tab to the file list, Down, Enter
 # checks the file; a double-click on the optimal line opens the comparison,
 # Alt+S and Enter in the save dialog write the file at the optimal
-# resolution, and the comparison says so. Last, the window's size at 96
+# resolution, and the comparison says so; the version box names the
+# program and its version, and closes with Enter. Last, the window's size at 96
 # and at 144 dots per inch. Needs Wine
 # and its prefix set up; starts Xvfb when there is no display, and a Wine
 # session of its own on the display (any other ends).
@@ -137,6 +138,24 @@ $texts"
     [[ "$files" == $'103.item a new song.mid\n103.selected song.mid' ]] ||
         fail "after a file was added the file list holds:
 $files"
+
+    # バージョン情報 stands at (312, 152), 113 × 33 pixels: its box names the
+    # program and its version, under its title, and OK closes it.
+    xdotool mousemove --window "$window" 368 168 click 1 2>/dev/null
+    texts=$(texts_when '#32770' caption "バージョン情報")
+    box=$(awk -F '\t' '$1 == "caption" || $2 == "Static" { print $NF }' <<<"$texts" | grep -v '^$')
+    version=$(sed -n 's/^project(Quorvel VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+    expected="Quorvel バージョン情報
+最適分解能計算ソフト ― Quorvel $(printf '%40s' '')Version $version"
+    [[ "$box" == "$expected" ]] || fail "the version box shows:
+$texts"
+    xdotool key --window "$(window_named "バージョン情報")" Return 2>/dev/null
+    for _ in $(seq 20); do
+        [[ -z "$(xdotool search --onlyvisible --name "バージョン情報" 2>/dev/null)" ]] && break
+        sleep 0.2
+    done
+    [[ -z "$(xdotool search --onlyvisible --name "バージョン情報" 2>/dev/null)" ]] ||
+        fail "the version box did not close with Enter"
 
     # Line 2 stands at (16, 264) and is 393 × 17 pixels in the window.
     xdotool mousemove --window "$window" 212 272 click --repeat 2 --delay 80 1 2>/dev/null

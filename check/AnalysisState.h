@@ -25,6 +25,10 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
     }
 };
 
+// The largest offset into an image, and the most bytes an image may hold:
+// the state's positions are 32 bits wide.
+inline constexpr std::int32_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
+
 // The bytes of a loaded file.
 using FileImage = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
 
@@ -67,10 +71,9 @@ struct WalkCursor {
                 state.TrackEnded, state.RunStatus, state.ReadFailed};
     }
     void WriteBack(AnalysisState& state) const {
-        constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
         state.CommonDiv = CommonDiv;
         state.CurOffset =
-            static_cast<std::int32_t>(std::clamp<std::int64_t>(CurOffset, 0, kLargest));
+            static_cast<std::int32_t>(std::clamp<std::int64_t>(CurOffset, 0, kMaxOffset));
         state.TrackEnded = TrackEnded;
         state.RunStatus = RunStatus;
         state.ReadFailed = ReadFailed;

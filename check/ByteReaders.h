@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 // The only way the check reads the untrusted image. Every read is checked
 // against the image's size; a read that would leave the image sets
@@ -15,8 +14,6 @@
 // Each reads either the AnalysisState itself or a WalkCursor, the walk's
 // copy of the same variables held in locals: both name their members alike.
 namespace quorvel {
-
-inline constexpr std::int32_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
 
 // True when count bytes starting at offset lie inside the image. Written as a
 // subtraction so that the test itself cannot overflow; a negative offset

@@ -1,19 +1,17 @@
 #include "TempoMap.h"
 
+#include "SmfLayout.h"
+
 #include <algorithm>
 #include <limits>
 #include <tuple>
 
 namespace quorvel {
 
-namespace {
-
-constexpr std::size_t kFormatOffset = 8;
-constexpr std::uint8_t kMetaStatus = 0xFF;
-constexpr std::uint8_t kSetTempoType = 0x51;
-constexpr std::uint8_t kSetTempoLength = 3;
-
-} // namespace
+using smf::kFormatOffset;
+using smf::kMetaStatus;
+using smf::kSetTempoLength;
+using smf::kSetTempoType;
 
 std::vector<TempoMap::Change>::const_iterator TempoMap::After(std::int32_t track,
                                                               std::int64_t tick) const {

@@ -15,7 +15,7 @@ namespace quorvel {
 // gcd(division, resolution), and moves to delta ÷ (division ÷ g) ×
 // (resolution ÷ g) exactly: nothing rounds, no note gets shorter, so the
 // planner's nearest ticks and its note keeping have nothing to do, and one
-// division of a delta time a event does their work. It agrees with the
+// division of a delta time an event does their work. It agrees with the
 // planner wherever it answers (held in the tests).
 class ExactPlacer {
 public:

@@ -1,29 +1,22 @@
 #include "StrictReader.h"
 
+#include "SmfLayout.h"
+
 namespace quorvel {
 
 namespace {
 
-constexpr std::size_t kHeaderSize = 14;
-constexpr std::uint32_t kHeaderLength = 6;
-constexpr std::size_t kChunkHeaderSize = 8;
-constexpr std::uint8_t kSetTempoType = 0x51;
-constexpr std::uint8_t kEndOfTrackType = 0x2F;
+using smf::BigEndian16;
+using smf::BigEndian32;
+using smf::IsTrackChunkAt;
+using smf::kChunkHeaderSize;
+using smf::kEndOfTrackType;
+using smf::kHeaderLength;
+using smf::kHeaderSize;
+using smf::kMetaStatus;
+using smf::kSetTempoLength;
+using smf::kSetTempoType;
 constexpr int kMaxQuantityBytes = 4;
-
-std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
-           (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
-}
-
-std::int32_t BigEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return (std::int32_t{bytes[at]} << 8) | std::int32_t{bytes[at + 1]};
-}
-
-bool IsTrackChunkAt(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return bytes.size() >= kChunkHeaderSize && at <= bytes.size() - kChunkHeaderSize &&
-           bytes[at] == 'M' && bytes[at + 1] == 'T' && bytes[at + 2] == 'r' && bytes[at + 3] == 'k';
-}
 
 // Data bytes after a channel message's status byte.
 std::size_t ChannelDataLength(std::uint8_t status) {
@@ -194,7 +187,7 @@ StrictReader::Step StrictReader::ReadEvent() {
         return Step::Event;
     }
     std::uint8_t type = 0;
-    if (status == 0xFF) {
+    if (status == kMetaStatus) {
         if (pos_ >= limit) {
             return Refuse(RescaleRefusalKind::EventCutShort, event_.eventOffset);
         }
@@ -209,7 +202,7 @@ StrictReader::Step StrictReader::ReadEvent() {
     if (length > limit - pos_) {
         return Refuse(RescaleRefusalKind::EventCutShort, event_.eventOffset);
     }
-    if (status == 0xFF && type == kSetTempoType && length == 3) {
+    if (status == kMetaStatus && type == kSetTempoType && length == kSetTempoLength) {
         event_.setsTempo = true;
         event_.tempo = (std::uint32_t{file_[pos_]} << 16) | (std::uint32_t{file_[pos_ + 1]} << 8) |
                        file_[pos_ + 2];
@@ -219,7 +212,7 @@ StrictReader::Step StrictReader::ReadEvent() {
     // Meta and system exclusive events cancel running status.
     runningStatus_ = 0;
     afterMetaOrSysex_ = true;
-    trackEnded_ = status == 0xFF && type == kEndOfTrackType;
+    trackEnded_ = status == kMetaStatus && type == kEndOfTrackType;
     return Step::Event;
 }
 

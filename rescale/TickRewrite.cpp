@@ -1,6 +1,7 @@
 #include "TickRewrite.h"
 
 #include "ExactPlacer.h"
+#include "SmfLayout.h"
 #include "StrictReader.h"
 
 #include <algorithm>
@@ -11,9 +12,9 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::size_t kDivisionOffset = 12;
-constexpr std::size_t kHeaderSize = 14;
-constexpr std::size_t kChunkHeaderSize = 8;
+using smf::kChunkHeaderSize;
+using smf::kDivisionOffset;
+using smf::kHeaderSize;
 constexpr std::int64_t kLargestQuantity = 0x0FFFFFFF;
 
 // The rewritten file as it is written: bytes with a write position, the
@@ -250,13 +251,10 @@ public:
     explicit InputBeside(std::span<const std::uint8_t> input) : file_(input) {}
 
     bool StartTrack() {
-        if (file_.size() - pos_ < kChunkHeaderSize || file_[pos_] != 'M' ||
-            file_[pos_ + 1] != 'T' || file_[pos_ + 2] != 'r' || file_[pos_ + 3] != 'k') {
+        if (!smf::IsTrackChunkAt(file_, pos_)) {
             return false;
         }
-        const std::uint32_t length =
-            (std::uint32_t{file_[pos_ + 4]} << 24) | (std::uint32_t{file_[pos_ + 5]} << 16) |
-            (std::uint32_t{file_[pos_ + 6]} << 8) | std::uint32_t{file_[pos_ + 7]};
+        const std::uint32_t length = smf::BigEndian32(file_, pos_ + 4);
         pos_ += kChunkHeaderSize;
         if (length > file_.size() - pos_) {
             return false;
@@ -321,12 +319,10 @@ std::optional<RescaleRefusal> VerifyWith(std::span<const std::uint8_t> input,
     differs.resolution = resolution;
     if (input.size() < kHeaderSize || written.size() < kHeaderSize ||
         !SameBytes(input, 0, kDivisionOffset, written, 0, kDivisionOffset) ||
-        ((std::int32_t{written[kDivisionOffset]} << 8) | written[kDivisionOffset + 1]) !=
-            resolution) {
+        smf::BigEndian16(written, kDivisionOffset) != resolution) {
         return differs;
     }
-    const std::int32_t division =
-        (std::int32_t{input[kDivisionOffset]} << 8) | input[kDivisionOffset + 1];
+    const std::int32_t division = smf::BigEndian16(input, kDivisionOffset);
     Placer planner = makePlacer(division);
     InputBeside planned(input);
     StrictReader found(written);

@@ -239,10 +239,15 @@ TEST_F(WindowPresenterTest, FilesGivenAreCheckedOnlyWhenOneTheListWouldShow) {
         std::vector<std::string> given;
         bool checked;
     } cases[] = {
-        {{"sub/inner.mid"}, true},         {{Utf8(dir_.path() / "song.mid")}, true},
-        {{"song.mid", "LOUD.MID"}, false}, {{"notes.txt"}, false},
-        {{".hidden.mid"}, false},          {{"folder.mid"}, false},
-        {{"missing.mid"}, false},          {{"sub/"}, false},
+        {{"sub/inner.mid"}, true},
+        {{Utf8(dir_.path() / "song.mid")}, true},
+        {{"song.mid", "LOUD.MID"}, false},
+        {{"notes.txt"}, false},
+        {{".hidden.mid"}, false},
+        {{"folder.mid"}, false},
+        {{"missing.mid"}, false},
+        {{"sub/"}, false},
+        {{""}, false},
     };
     for (const auto& c : cases) {
         WindowPresenter presenter(view_);

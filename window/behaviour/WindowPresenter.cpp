@@ -120,12 +120,14 @@ void WindowPresenter::FilesGiven(const std::vector<std::string>& paths) {
     }
     // Only a file the list would show moves the lists: anything else leaves
     // the window as it opened.
+    // An empty argument has no absolute form: it names no file.
+    std::error_code error;
     const std::filesystem::path file =
-        std::filesystem::absolute(PathFromUtf8(paths.front())).lexically_normal();
+        std::filesystem::absolute(PathFromUtf8(paths.front()), error).lexically_normal();
     const std::string folder = Utf8FromPath(file.parent_path());
     const std::string name = Utf8FromPath(file.filename());
     const std::vector<std::string> shown = MidiFileNames(folder);
-    const bool listed = paths.size() == 1 && !name.empty() &&
+    const bool listed = paths.size() == 1 && !error && !name.empty() &&
                         std::find(shown.begin(), shown.end(), name) != shown.end();
     if (!listed || !MoveFolder(folder) || !view_.SelectFile(name)) {
         SetDisplayLine(kStatusLine, kNoFileText);

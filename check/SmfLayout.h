@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// Where a Standard MIDI File keeps what, for the code that reads its bytes
+// one by one. The readers here read where they are told: their callers have
+// checked that the bytes are there.
+namespace quorvel::smf {
+
+// "MThd", its length, then the format, the number of tracks and the division.
+inline constexpr std::size_t kHeaderSize = 14;
+inline constexpr std::uint32_t kHeaderLength = 6;
+inline constexpr std::size_t kFormatOffset = 8;
+inline constexpr std::size_t kDivisionOffset = 12;
+// "MTrk" and the chunk's length.
+inline constexpr std::size_t kChunkHeaderSize = 8;
+
+inline constexpr std::uint8_t kMetaStatus = 0xFF;
+inline constexpr std::uint8_t kSetTempoType = 0x51;
+inline constexpr std::uint8_t kSetTempoLength = 3;
+inline constexpr std::uint8_t kEndOfTrackType = 0x2F;
+
+inline std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |
+           (std::uint32_t{bytes[at + 2]} << 8) | std::uint32_t{bytes[at + 3]};
+}
+
+inline std::int32_t BigEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return (std::int32_t{bytes[at]} << 8) | std::int32_t{bytes[at + 1]};
+}
+
+// Whether a whole track chunk header, "MTrk" and its length, stands at `at`.
+inline bool IsTrackChunkAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return bytes.size() >= kChunkHeaderSize && at <= bytes.size() - kChunkHeaderSize &&
+           bytes[at] == 'M' && bytes[at + 1] == 'T' && bytes[at + 2] == 'r' && bytes[at + 3] == 'k';
+}
+
+} // namespace quorvel::smf

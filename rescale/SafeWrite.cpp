@@ -63,9 +63,11 @@ std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
     if (!failure.empty()) {
         return OutputRefusal(RescaleRefusalKind::CannotWrite, output, failure);
     }
+    // Read back over the bytes just written: never both at once, and no new
+    // memory to fault in (40 ms of a 96 MiB file's rescale here).
     const std::size_t size = bytes.size();
-    bytes = FileImage();
-    const std::optional<FileImage> written = ReadWholeFile(temporary->Path(), size);
+    const std::optional<FileImage> written =
+        ReadWholeFile(temporary->Path(), size, std::move(bytes));
     if (!written) {
         return OutputRefusal(RescaleRefusalKind::CannotWrite, output,
                              "the written file cannot be read back");

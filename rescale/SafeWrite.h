@@ -25,8 +25,8 @@ using WrittenCheck =
 // beside it, flushed to the disk, read back and checked, and only then
 // renamed into place, keeping the permission bits of a file it replaces. On
 // any failure nothing is left behind and output is as it was. The bytes are
-// let go once written, so that they and the bytes read back are never held
-// at once.
+// read back over themselves, so that they and the bytes read back are never
+// held at once.
 std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
                                           const std::filesystem::path& output, FileImage bytes,
                                           bool replace, const WrittenCheck& check);

@@ -2,18 +2,13 @@
 
 #include "AnalysisState.h"
 #include "ByteReaders.h"
+#include "SmfLayout.h"
 
 #include <cstdint>
 
 namespace quorvel {
 
 namespace detail {
-
-// Data bytes that follow a channel message's status byte, by its high nibble.
-inline std::int32_t ChannelDataLength(std::uint8_t status) {
-    // Program change (Cn) and channel pressure (Dn) have one data byte.
-    return (status & 0xE0) == 0xC0 ? 1 : 2;
-}
 
 template <class State> inline void SkipCountedData(State& state) {
     const std::int32_t length = CalcDelta(state);
@@ -51,7 +46,7 @@ template <class State> inline void PassEvent(State& state) {
         return;
     }
     if (status < 0xF0) {
-        AddOffset(state, detail::ChannelDataLength(status) - stepBack);
+        AddOffset(state, smf::ChannelDataLength(status) - stepBack);
         return;
     }
     AddOffset(state, -stepBack);

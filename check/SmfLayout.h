@@ -31,6 +31,13 @@ inline std::int32_t BigEndian16(std::span<const std::uint8_t> bytes, std::size_t
     return (std::int32_t{bytes[at]} << 8) | std::int32_t{bytes[at + 1]};
 }
 
+// Data bytes that follow a channel message's status byte: one for program
+// change (Cn) and channel pressure (Dn), which alone have 110 in their top
+// bits, two for the rest.
+inline std::int32_t ChannelDataLength(std::uint8_t status) {
+    return (status & 0xE0) == 0xC0 ? 1 : 2;
+}
+
 // Whether a whole track chunk header, "MTrk" and its length, stands at `at`.
 inline bool IsTrackChunkAt(std::span<const std::uint8_t> bytes, std::size_t at) {
     return bytes.size() >= kChunkHeaderSize && at <= bytes.size() - kChunkHeaderSize &&

@@ -10,19 +10,8 @@ using smf::BigEndian16;
 using smf::BigEndian32;
 using smf::IsTrackChunkAt;
 using smf::kChunkHeaderSize;
-using smf::kEndOfTrackType;
 using smf::kHeaderLength;
 using smf::kHeaderSize;
-using smf::kMetaStatus;
-using smf::kSetTempoLength;
-using smf::kSetTempoType;
-constexpr int kMaxQuantityBytes = 4;
-
-// Data bytes after a channel message's status byte.
-std::size_t ChannelDataLength(std::uint8_t status) {
-    const std::uint8_t kind = status >> 4;
-    return (kind == 0xC || kind == 0xD) ? 1 : 2;
-}
 
 } // namespace
 
@@ -35,7 +24,7 @@ StrictReader::Step StrictReader::Refuse(RescaleRefusalKind kind, std::size_t off
     refusal_.kind = kind;
     refusal_.track = chunk_.track;
     refusal_.offset = static_cast<std::int64_t>(offset);
-    refusal_.tick = tick_;
+    refusal_.tick = track_.Tick();
     refusal_.value = value;
     return Step::Refused;
 }
@@ -57,14 +46,16 @@ StrictReader::Step StrictReader::Next() {
     }
     case Place::BetweenTracks:
         return chunk_.track == header_.trackCount ? CountTrailingTracks() : StartTrack();
-    case Place::InTrack:
-        if (trackEnded_ || pos_ == chunk_.dataEnd) {
-            tailStart_ = pos_;
-            pos_ = chunk_.dataEnd;
-            place_ = Place::BetweenTracks;
-            return Step::TrackEnd;
+    case Place::InTrack: {
+        if (track_.Done()) {
+            return EndTrack();
         }
-        return ReadEvent();
+        StrictFault fault;
+        if (!track_.Read(event_, fault)) {
+            return Refuse(fault.kind, fault.offset, fault.value);
+        }
+        return Step::Event;
+    }
     case Place::Done:
         return Step::FileEnd;
     case Place::Refused:
@@ -76,7 +67,7 @@ StrictReader::Step StrictReader::Next() {
 StrictReader::Step StrictReader::StartTrack() {
     const std::int32_t track = chunk_.track + 1;
     chunk_ = {track, pos_, 0, 0};
-    tick_ = 0;
+    track_ = {};
     if (!IsTrackChunkAt(file_, pos_)) {
         return Refuse(RescaleRefusalKind::BrokenTrackChunk, pos_);
     }
@@ -87,14 +78,19 @@ StrictReader::Step StrictReader::StartTrack() {
     }
     chunk_.dataStart = start;
     chunk_.dataEnd = start + length;
-    pos_ = start;
     // Running status never reaches into another track: each track is read
-    // as a sequence of its own.
-    runningStatus_ = 0;
-    afterMetaOrSysex_ = false;
-    trackEnded_ = false;
+    // as a sequence of its own, from a fresh StrictTrack.
+    track_ = StrictTrack(file_, start, chunk_.dataEnd);
+    pos_ = start;
     place_ = Place::InTrack;
     return Step::TrackStart;
+}
+
+StrictReader::Step StrictReader::EndTrack() {
+    tailStart_ = track_.Position();
+    pos_ = chunk_.dataEnd;
+    place_ = Place::BetweenTracks;
+    return Step::TrackEnd;
 }
 
 StrictReader::Step StrictReader::CountTrailingTracks() {
@@ -123,97 +119,6 @@ StrictReader::Step StrictReader::CountTrailingTracks() {
     }
     place_ = Place::Done;
     return Step::FileEnd;
-}
-
-bool StrictReader::ReadQuantity(std::size_t limit, std::uint32_t& value) {
-    value = 0;
-    for (int count = 1;; ++count) {
-        if (pos_ >= limit) {
-            Refuse(RescaleRefusalKind::EventCutShort, pos_);
-            return false;
-        }
-        const std::uint8_t byte = file_[pos_++];
-        value = (value << 7) | (byte & 0x7Fu);
-        if (byte < 0x80) {
-            return true;
-        }
-        if (count == kMaxQuantityBytes) {
-            Refuse(RescaleRefusalKind::QuantityTooLong, pos_ - kMaxQuantityBytes);
-            return false;
-        }
-    }
-}
-
-StrictReader::Step StrictReader::ReadEvent() {
-    const std::size_t limit = chunk_.dataEnd;
-    event_ = {};
-    event_.deltaOffset = pos_;
-    if (!ReadQuantity(limit, event_.delta)) {
-        return Step::Refused;
-    }
-    tick_ += event_.delta;
-    event_.tick = tick_;
-    event_.eventOffset = pos_;
-    if (pos_ >= limit) {
-        return Refuse(RescaleRefusalKind::EventCutShort, pos_);
-    }
-    std::uint8_t status = file_[pos_];
-    if (status < 0x80) {
-        if (runningStatus_ == 0) {
-            return Refuse(afterMetaOrSysex_ ? RescaleRefusalKind::DataAfterMetaOrSysex
-                                            : RescaleRefusalKind::DataWithoutStatus,
-                          pos_);
-        }
-        status = runningStatus_;
-    } else {
-        ++pos_;
-    }
-    event_.status = status;
-    if (status < 0xF0) {
-        runningStatus_ = status;
-        const std::size_t count = ChannelDataLength(status);
-        if (limit - pos_ < count) {
-            return Refuse(RescaleRefusalKind::EventCutShort, event_.eventOffset);
-        }
-        for (std::size_t i = 0; i < count; ++i) {
-            if (file_[pos_ + i] >= 0x80) {
-                return Refuse(RescaleRefusalKind::StatusInData, pos_ + i);
-            }
-        }
-        event_.data1 = file_[pos_];
-        event_.data2 = count > 1 ? file_[pos_ + 1] : 0;
-        pos_ += count;
-        event_.end = pos_;
-        return Step::Event;
-    }
-    std::uint8_t type = 0;
-    if (status == kMetaStatus) {
-        if (pos_ >= limit) {
-            return Refuse(RescaleRefusalKind::EventCutShort, event_.eventOffset);
-        }
-        type = file_[pos_++];
-    } else if (status != 0xF0 && status != 0xF7) {
-        return Refuse(RescaleRefusalKind::UndefinedStatus, event_.eventOffset, status);
-    }
-    std::uint32_t length = 0;
-    if (!ReadQuantity(limit, length)) {
-        return Step::Refused;
-    }
-    if (length > limit - pos_) {
-        return Refuse(RescaleRefusalKind::EventCutShort, event_.eventOffset);
-    }
-    if (status == kMetaStatus && type == kSetTempoType && length == kSetTempoLength) {
-        event_.setsTempo = true;
-        event_.tempo = (std::uint32_t{file_[pos_]} << 16) | (std::uint32_t{file_[pos_ + 1]} << 8) |
-                       file_[pos_ + 2];
-    }
-    pos_ += length;
-    event_.end = pos_;
-    // Meta and system exclusive events cancel running status.
-    runningStatus_ = 0;
-    afterMetaOrSysex_ = true;
-    trackEnded_ = status == kMetaStatus && type == kEndOfTrackType;
-    return Step::Event;
 }
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RescaleRefusal.h"
+#include "SmfLayout.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,53 @@ struct StrictEvent {
     std::uint32_t tempo = 0;
 };
 
+// Where and why a track's reading was refused.
+struct StrictFault {
+    RescaleRefusalKind kind = RescaleRefusalKind::EventCutShort;
+    std::size_t offset = 0;
+    std::int64_t value = 0;
+};
+
+// The events of one track chunk, read strictly, with all of the reading's
+// state in one small value. A caller that reads a track holds a copy in its
+// locals, where no byte stored anywhere can be taken to change it: the
+// compiler then keeps the position and the bounds in registers instead of
+// reloading them after every event.
+class StrictTrack {
+public:
+    StrictTrack() = default;
+    StrictTrack(std::span<const std::uint8_t> file, std::size_t start, std::size_t end)
+        : file_(file.first(end)), pos_(start) {}
+
+    // The track's events are over: its chunk ends here, or End of Track was
+    // read.
+    bool Done() const { return ended_ || pos_ == file_.size(); }
+    std::size_t Position() const { return pos_; }
+    std::int64_t Tick() const { return tick_; }
+
+    // Reads the next event. False when it is refused; fault says why.
+    bool Read(StrictEvent& event, StrictFault& fault);
+
+private:
+    static constexpr int kMaxQuantityBytes = 4;
+
+    bool ReadQuantity(std::uint32_t& value, StrictFault& fault);
+    bool ReadMetaOrSysex(std::uint8_t status, StrictEvent& event, StrictFault& fault);
+    static bool Fail(StrictFault& fault, RescaleRefusalKind kind, std::size_t offset,
+                     std::int64_t value = 0) {
+        fault = {kind, offset, value};
+        return false;
+    }
+
+    // Cut at the chunk's end: no read can reach the next chunk.
+    std::span<const std::uint8_t> file_;
+    std::size_t pos_ = 0;
+    std::int64_t tick_ = 0;
+    std::uint8_t runningStatus_ = 0; // 0: none in force
+    bool afterMetaOrSysex_ = false;
+    bool ended_ = false;
+};
+
 // Reads a Standard MIDI File the way its format defines it, for a writer
 // that must know which bytes are delta times: running status only after a
 // channel message of the same track, every event inside its chunk, exactly
@@ -62,6 +110,13 @@ public:
 
     Step Next();
 
+    // Hands the rest of the track's events to visit(const StrictEvent&) one
+    // by one, until visit returns false or they end. Then the step is Event
+    // (visit stopped, and keeps what it needs of the event), TrackEnd or
+    // Refused, as Next() would give. Called at TrackStart, it reads a whole
+    // track in one loop whose state lives in locals.
+    template <class Visit> Step ReadEvents(Visit&& visit);
+
     const StrictHeader& Header() const { return header_; }
     const StrictChunk& Chunk() const { return chunk_; }
     const StrictEvent& Event() const { return event_; }
@@ -72,9 +127,8 @@ private:
     enum class Place { Header, BetweenTracks, InTrack, Done, Refused };
 
     Step StartTrack();
-    Step ReadEvent();
+    Step EndTrack();
     Step CountTrailingTracks();
-    bool ReadQuantity(std::size_t limit, std::uint32_t& value);
     Step Refuse(RescaleRefusalKind kind, std::size_t offset, std::int64_t value = 0);
 
     std::span<const std::uint8_t> file_;
@@ -82,13 +136,137 @@ private:
     std::size_t pos_ = 0;
     StrictHeader header_;
     StrictChunk chunk_;
+    StrictTrack track_;
     StrictEvent event_;
     std::size_t tailStart_ = 0;
     RescaleRefusal refusal_;
-    std::int64_t tick_ = 0;
-    std::uint8_t runningStatus_ = 0; // 0: none in force
-    bool afterMetaOrSysex_ = false;
-    bool trackEnded_ = false;
 };
+
+inline bool StrictTrack::ReadQuantity(std::uint32_t& value, StrictFault& fault) {
+    value = 0;
+    for (int count = 1;; ++count) {
+        if (pos_ >= file_.size()) {
+            return Fail(fault, RescaleRefusalKind::EventCutShort, pos_);
+        }
+        const std::uint8_t byte = file_[pos_++];
+        value = (value << 7) | (byte & 0x7Fu);
+        if (byte < 0x80) {
+            return true;
+        }
+        if (count == kMaxQuantityBytes) {
+            return Fail(fault, RescaleRefusalKind::QuantityTooLong, pos_ - kMaxQuantityBytes);
+        }
+    }
+}
+
+inline bool StrictTrack::Read(StrictEvent& event, StrictFault& fault) {
+    const std::size_t limit = file_.size();
+    event.deltaOffset = pos_;
+    if (!ReadQuantity(event.delta, fault)) {
+        return false;
+    }
+    tick_ += event.delta;
+    event.tick = tick_;
+    event.eventOffset = pos_;
+    event.setsTempo = false;
+    event.tempo = 0;
+    if (pos_ >= limit) {
+        return Fail(fault, RescaleRefusalKind::EventCutShort, pos_);
+    }
+    std::uint8_t status = file_[pos_];
+    if (status < 0x80) {
+        if (runningStatus_ == 0) {
+            return Fail(fault,
+                        afterMetaOrSysex_ ? RescaleRefusalKind::DataAfterMetaOrSysex
+                                          : RescaleRefusalKind::DataWithoutStatus,
+                        pos_);
+        }
+        status = runningStatus_;
+    } else {
+        ++pos_;
+    }
+    event.status = status;
+    if (status >= 0xF0) {
+        return ReadMetaOrSysex(status, event, fault);
+    }
+    runningStatus_ = status;
+    const auto count = static_cast<std::size_t>(smf::ChannelDataLength(status));
+    if (limit - pos_ < count) {
+        return Fail(fault, RescaleRefusalKind::EventCutShort, event.eventOffset);
+    }
+    event.data1 = file_[pos_];
+    event.data2 = count > 1 ? file_[pos_ + 1] : 0;
+    if (event.data1 >= 0x80) {
+        return Fail(fault, RescaleRefusalKind::StatusInData, pos_);
+    }
+    if (event.data2 >= 0x80) {
+        return Fail(fault, RescaleRefusalKind::StatusInData, pos_ + 1);
+    }
+    pos_ += count;
+    event.end = pos_;
+    return true;
+}
+
+inline bool StrictTrack::ReadMetaOrSysex(std::uint8_t status, StrictEvent& event,
+                                         StrictFault& fault) {
+    const std::size_t limit = file_.size();
+    std::uint8_t type = 0;
+    if (status == smf::kMetaStatus) {
+        if (pos_ >= limit) {
+            return Fail(fault, RescaleRefusalKind::EventCutShort, event.eventOffset);
+        }
+        type = file_[pos_++];
+    } else if (status != 0xF0 && status != 0xF7) {
+        return Fail(fault, RescaleRefusalKind::UndefinedStatus, event.eventOffset, status);
+    }
+    std::uint32_t length = 0;
+    if (!ReadQuantity(length, fault)) {
+        return false;
+    }
+    if (length > limit - pos_) {
+        return Fail(fault, RescaleRefusalKind::EventCutShort, event.eventOffset);
+    }
+    event.data1 = 0;
+    event.data2 = 0;
+    if (status == smf::kMetaStatus && type == smf::kSetTempoType &&
+        length == smf::kSetTempoLength) {
+        event.setsTempo = true;
+        event.tempo = (std::uint32_t{file_[pos_]} << 16) | (std::uint32_t{file_[pos_ + 1]} << 8) |
+                      file_[pos_ + 2];
+    }
+    pos_ += length;
+    event.end = pos_;
+    // Meta and system exclusive events cancel running status.
+    runningStatus_ = 0;
+    afterMetaOrSysex_ = true;
+    ended_ = status == smf::kMetaStatus && type == smf::kEndOfTrackType;
+    return true;
+}
+
+template <class Visit> StrictReader::Step StrictReader::ReadEvents(Visit&& visit) {
+    if (place_ != Place::InTrack) {
+        return Next();
+    }
+    StrictTrack track = track_;
+    StrictEvent event;
+    StrictFault fault;
+    bool stopped = false;
+    bool read = true;
+    while (!track.Done()) {
+        read = track.Read(event, fault);
+        if (!read) {
+            break;
+        }
+        if (!visit(static_cast<const StrictEvent&>(event))) {
+            stopped = true;
+            break;
+        }
+    }
+    track_ = track;
+    if (!read) {
+        return Refuse(fault.kind, fault.offset, fault.value);
+    }
+    return stopped ? Step::Event : EndTrack();
+}
 
 } // namespace quorvel

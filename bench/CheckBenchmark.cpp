@@ -5,6 +5,7 @@
 #include "DivisorSteps.h"
 #include "FloorWalk.h"
 #include "PauseThrottle.h"
+#include "RescaleFile.h"
 #include "ResolutionCheck.h"
 #include "ResolutionGrid.h"
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <variant>
 
 namespace quorvel::bench {
 
@@ -113,6 +115,31 @@ void MeasureCheck(benchmark::State& state, const BenchInput& input, Observing ob
     state.counters["x_floor"] = perRun / FloorSeconds(input.image);
 }
 
+// The rescale in memory, at the optimal resolution: the check, the strict
+// rewrite and the strict re-check of what was written, without the disk.
+void MeasureRescale(benchmark::State& state, const BenchInput& input) {
+    double total = 0;
+    bool written = true;
+    for (auto _ : state) {
+        FileImage image(input.image.size());
+        std::memcpy(image.data(), input.image.data(), image.size());
+        const auto start = Clock::now();
+        auto result = RescaleBytes(std::move(image), {});
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        total += seconds;
+        written = written && std::holds_alternative<RescaledBytes>(result);
+    }
+    if (!written) {
+        state.SkipWithError("the benchmark input was not rescaled");
+        return;
+    }
+    const auto iterations = static_cast<std::int64_t>(state.iterations());
+    state.SetBytesProcessed(iterations * static_cast<std::int64_t>(input.image.size()));
+    state.SetItemsProcessed(iterations * input.events);
+    state.counters["x_floor"] = total / static_cast<double>(iterations) / FloorSeconds(input.image);
+}
+
 const BenchInput& Notes() {
     static const BenchInput input = RunningStatusNotes(8'000'000);
     return input;
@@ -157,6 +184,8 @@ void BM_RunningStatusNotesGrid(benchmark::State& state) {
     MeasureCheck(state, Notes(), Observing::Grid);
 }
 void BM_RealisticMixGrid(benchmark::State& state) { MeasureCheck(state, Mix(), Observing::Grid); }
+void BM_RunningStatusNotesRescale(benchmark::State& state) { MeasureRescale(state, Notes()); }
+void BM_RealisticMixRescale(benchmark::State& state) { MeasureRescale(state, Mix()); }
 
 } // namespace
 
@@ -170,6 +199,8 @@ BENCHMARK(BM_RealisticMix)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealisticMixRecording)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunningStatusNotesGrid)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RealisticMixGrid)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunningStatusNotesRescale)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RealisticMixRescale)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace quorvel::bench
 

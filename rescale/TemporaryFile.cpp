@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -65,6 +66,9 @@ BOOL WINAPI RemoveOnConsoleEvent(DWORD /*event*/) {
     return FALSE; // and let the system end the program as it would
 }
 #else
+// The signals after which no temporary file may be left.
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 void RemoveOnSignal(int signal) {
     if (g_interruptedPathSet) {
         unlink(g_interruptedPath);
@@ -103,7 +107,7 @@ void TemporaryFile::RemoveOnInterrupt() {
 #ifdef _WIN32
     SetConsoleCtrlHandler(RemoveOnConsoleEvent, TRUE);
 #else
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : kInterruptSignals) {
         std::signal(signal, RemoveOnSignal);
     }
 #endif
@@ -127,12 +131,26 @@ std::optional<TemporaryFile> TemporaryFile::CreateBeside(const std::filesystem::
             return std::nullopt;
         }
 #else
+        // The signals that remove the file wait until it is remembered: one
+        // that came between its creation and that would leave it behind.
+        sigset_t interrupting;
+        sigset_t before;
+        sigemptyset(&interrupting);
+        for (const int signal : kInterruptSignals) {
+            sigaddset(&interrupting, signal);
+        }
+        pthread_sigmask(SIG_BLOCK, &interrupting, &before);
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int error = errno;
         if (fd >= 0) {
             RememberForInterrupt(path);
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        if (fd >= 0) {
             return TemporaryFile(std::move(path), fd);
         }
-        if (errno != EEXIST) {
+        if (error != EEXIST) {
+            errno = error;
             failure = ErrnoText();
             return std::nullopt;
         }

@@ -3,7 +3,12 @@
 #include "FileLoading.h"
 #include "TemporaryFile.h"
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <future>
 #include <system_error>
+#include <vector>
 
 namespace quorvel {
 
@@ -51,6 +56,39 @@ std::optional<RescaleRefusal> RefusedOutput(const std::filesystem::path& input,
     return std::nullopt;
 }
 
+ReadBack CompareWithFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    std::ifstream file(SystemPath(path), std::ios::binary);
+    if (!file) {
+        return {false, std::nullopt};
+    }
+    // A piece at a time, through a buffer that stays in the cache.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::vector<char> piece(kPiece);
+    std::size_t at = 0;
+    for (;;) {
+        file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto count = static_cast<std::size_t>(file.gcount());
+        if (count == 0) {
+            break;
+        }
+        const std::size_t expected = std::min(count, bytes.size() - at);
+        const auto* read = reinterpret_cast<const std::uint8_t*>(piece.data());
+        const auto* mismatch = std::mismatch(read, read + expected, bytes.data() + at).first;
+        if (mismatch != read + expected || expected < count) {
+            return {true,
+                    static_cast<std::int64_t>(at + static_cast<std::size_t>(mismatch - read))};
+        }
+        at += count;
+    }
+    if (file.bad()) {
+        return {false, std::nullopt};
+    }
+    if (at != bytes.size()) {
+        return {true, static_cast<std::int64_t>(at)};
+    }
+    return {true, std::nullopt};
+}
+
 std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
                                           const std::filesystem::path& output, FileImage bytes,
                                           bool replace, const WrittenCheck& check) {
@@ -59,20 +97,34 @@ std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
     if (!temporary) {
         return OutputRefusal(RescaleRefusalKind::CannotWrite, output, failure);
     }
+    // The bytes are checked on a second core while they are written, flushed
+    // and read back, and what is read back must be those bytes: what reached
+    // the disk is what was checked, and the check, the longest of the three,
+    // costs no time of its own. Where no thread can be started, it runs here.
+    std::future<std::optional<RescaleRefusal>> checked;
+    try {
+        checked = std::async(std::launch::async, [&check, &bytes] { return check(bytes); });
+    } catch (const std::system_error&) {
+        checked = std::async(std::launch::deferred, [&check, &bytes] { return check(bytes); });
+    }
     failure = temporary->WriteAll(bytes);
+    ReadBack readBack;
+    if (failure.empty()) {
+        readBack = CompareWithFile(temporary->Path(), bytes);
+        if (!readBack.readable) {
+            failure = "the written file cannot be read back";
+        }
+    }
+    std::optional<RescaleRefusal> refusal = checked.get();
     if (!failure.empty()) {
         return OutputRefusal(RescaleRefusalKind::CannotWrite, output, failure);
     }
-    // Read back over the bytes just written: never both at once, and no new
-    // memory to fault in (40 ms of a 96 MiB file's rescale here).
-    const std::size_t size = bytes.size();
-    const std::optional<FileImage> written =
-        ReadWholeFile(temporary->Path(), size, std::move(bytes));
-    if (!written) {
-        return OutputRefusal(RescaleRefusalKind::CannotWrite, output,
-                             "the written file cannot be read back");
+    if (!refusal && readBack.differsAt) {
+        refusal = RescaleRefusal();
+        refusal->kind = RescaleRefusalKind::WrittenFileDiffers;
+        refusal->offset = *readBack.differsAt;
     }
-    if (std::optional<RescaleRefusal> refusal = check(*written)) {
+    if (refusal) {
         refusal->path = Utf8FromPath(output);
         return refusal;
     }

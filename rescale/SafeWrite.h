@@ -17,16 +17,26 @@ namespace quorvel {
 std::optional<RescaleRefusal> RefusedOutput(const std::filesystem::path& input,
                                             const std::filesystem::path& output, bool replace);
 
-// Checks the bytes as they reached the disk; the refusal, or nothing.
+// Checks the bytes to be written; the refusal, or nothing. It runs on a
+// thread of its own, beside the write, and may only read.
 using WrittenCheck =
     std::function<std::optional<RescaleRefusal>(std::span<const std::uint8_t> written)>;
 
+// A file read back against the bytes it should hold: whether it could be
+// read, and the offset of its first byte that differs from them (where one
+// ends before the other: the shorter's length), or nothing when it holds
+// exactly them.
+struct ReadBack {
+    bool readable = false;
+    std::optional<std::int64_t> differsAt;
+};
+ReadBack CompareWithFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+
 // Writes bytes to output so that nothing is ever lost: into a temporary file
-// beside it, flushed to the disk, read back and checked, and only then
-// renamed into place, keeping the permission bits of a file it replaces. On
-// any failure nothing is left behind and output is as it was. The bytes are
-// read back over themselves, so that they and the bytes read back are never
-// held at once.
+// beside it, flushed to the disk, read back and compared with them, and only
+// then renamed into place, keeping the permission bits of a file it
+// replaces. check looks at the bytes meanwhile; what it refuses is not
+// written. On any failure nothing is left behind and output is as it was.
 std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
                                           const std::filesystem::path& output, FileImage bytes,
                                           bool replace, const WrittenCheck& check);

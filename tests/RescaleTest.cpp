@@ -3,6 +3,7 @@
 #include "MidiBytes.h"
 #include "RescaleFile.h"
 #include "RescalePlan.h"
+#include "SafeWrite.h"
 #include "StrictReader.h"
 #include "TempDirectory.h"
 #include "TickPlanner.h"
@@ -377,6 +378,87 @@ TEST(RescaleTest, AWrittenFileThatDiffersIsCaught) {
         Bytes longer = good;
         longer.push_back(0);
         expectCaught("a byte more", longer);
+    }
+}
+
+// What is read back must be exactly the bytes that were checked: the first
+// offset where it is not, across the read-back's 1 MiB pieces too.
+TEST(RescaleTest, AFileReadBackIsComparedByteForByte) {
+    testing::TempDirectory dir;
+    const std::size_t size = (std::size_t{3} << 20) / 2;
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    const auto changedAt = [&](std::size_t at) {
+        Bytes changed = bytes;
+        changed[at] ^= 1;
+        return changed;
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::optional<std::int64_t> differsAt;
+    };
+    const Case cases[] = {
+        {"the same", bytes, std::nullopt},
+        {"a byte changed early", changedAt(5), 5},
+        {"a byte changed in the second piece", changedAt(1'200'000), 1'200'000},
+        {"the last byte changed", changedAt(size - 1), size - 1},
+        {"shorter, ending with a piece", Bytes(bytes.begin(), bytes.begin() + (1 << 20)), 1 << 20},
+        {"empty", Bytes(), 0},
+        {"a byte longer",
+         [&] {
+             Bytes longer = bytes;
+             longer.push_back(0);
+             return longer;
+         }(),
+         size},
+    };
+    for (const Case& c : cases) {
+        const auto path = dir.Write("written.mid", c.file);
+        const ReadBack readBack = CompareWithFile(path, bytes);
+        EXPECT_TRUE(readBack.readable) << c.name;
+        EXPECT_EQ(readBack.differsAt, c.differsAt) << c.name;
+    }
+    EXPECT_FALSE(CompareWithFile(dir.path() / "missing.mid", bytes).readable);
+    EXPECT_EQ(CompareWithFile(dir.Write("empty.mid", {}), {}).differsAt, std::nullopt);
+}
+
+// The check runs beside the write, on the bytes being written; what it
+// refuses is not written, and nothing is left behind.
+TEST(RescaleTest, WhatTheCheckRefusesIsNotWritten) {
+    testing::TempDirectory dir;
+    const auto input = dir.Write("in.mid", {1, 2, 3});
+    const Bytes bytes = {4, 5, 6, 7};
+    for (const bool refuse : {false, true}) {
+        std::vector<std::uint8_t> seen;
+        const auto refusal = WriteSafely(
+            input, dir.path() / "out.mid", testing::ImageOf(bytes), false,
+            [&](std::span<const std::uint8_t> written) -> std::optional<RescaleRefusal> {
+                seen.assign(written.begin(), written.end());
+                if (!refuse) {
+                    return std::nullopt;
+                }
+                RescaleRefusal why;
+                why.kind = Kind::WrittenFileDiffers;
+                why.offset = 2;
+                return why;
+            });
+        EXPECT_EQ(seen, bytes) << refuse;
+        EXPECT_EQ(refusal.has_value(), refuse);
+        EXPECT_EQ(std::filesystem::exists(dir.path() / "out.mid"), !refuse);
+        if (refusal) {
+            EXPECT_EQ(refusal->offset, 2);
+            EXPECT_EQ(refusal->path, Utf8FromPath(dir.path() / "out.mid"));
+        } else {
+            std::ifstream out(dir.path() / "out.mid", std::ios::binary);
+            EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(out), {}), bytes);
+        }
+        const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                           std::filesystem::directory_iterator());
+        EXPECT_EQ(entries, refuse ? 1 : 2) << "nothing left behind";
+        std::filesystem::remove(dir.path() / "out.mid");
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <system_error>
-#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -98,8 +97,7 @@ bool IsVisibleRegularFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(SystemPath(path), error) && !IsHidden(path);
 }
 
-std::optional<FileImage> ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes,
-                                       FileImage reuse) {
+std::optional<FileImage> ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
     std::ifstream file(SystemPath(path), std::ios::binary | std::ios::ate);
     if (!file) {
         return std::nullopt;
@@ -108,13 +106,7 @@ std::optional<FileImage> ReadWholeFile(const std::filesystem::path& path, std::u
     if (length < 0 || static_cast<std::uint64_t>(length) > maxBytes) {
         return std::nullopt;
     }
-    const auto size = static_cast<std::size_t>(length);
-    FileImage bytes = std::move(reuse);
-    if (bytes.capacity() >= size) {
-        bytes.resize(size);
-    } else {
-        bytes = WholeFileBuffer(size);
-    }
+    FileImage bytes = WholeFileBuffer(static_cast<std::size_t>(length));
     file.seekg(0);
     file.read(reinterpret_cast<char*>(bytes.data()), length);
     if (!file || file.gcount() != length) {

@@ -39,9 +39,7 @@ bool IsVisibleRegularFile(const std::filesystem::path& path);
 
 // The whole file in one buffer of exactly its size, read without clearing it first, or nothing when
 // it cannot be opened or read in full, or holds more than maxBytes (refused before any memory is
-// allocated). The file is closed on every path. A reuse buffer large enough is read over instead of
-// new memory, whose first touch costs a page fault a page; every byte of the result is read.
-std::optional<FileImage> ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes,
-                                       FileImage reuse = {});
+// allocated). The file is closed on every path.
+std::optional<FileImage> ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes);
 
 } // namespace quorvel

@@ -429,28 +429,5 @@ TEST(ComposePathTest, AddsOneSeparatorOnlyWhenMissing) {
     }
 }
 
-// A buffer handed in to be read over must come back holding the file and
-// nothing else: none of what it held before may pass for the file's bytes.
-TEST(ReadWholeFileTest, ReadsOverAReusedBufferExactlyTheFile) {
-    const testing::TempDirectory folder;
-    const Bytes contents = {1, 2, 3, 4, 5};
-    const auto path = folder.Write("five.bin", contents);
-    struct Case {
-        std::size_t reused;
-        std::uint64_t maxBytes;
-        bool read;
-    };
-    const Case cases[] = {{0, 5, true}, {3, 5, true}, {5, 5, true}, {64, 5, true}, {64, 4, false}};
-    for (const Case& c : cases) {
-        FileImage reuse(c.reused, 0xEE);
-        const auto image = ReadWholeFile(path, c.maxBytes, std::move(reuse));
-        ASSERT_EQ(image.has_value(), c.read) << c.reused;
-        if (image) {
-            EXPECT_EQ(Bytes(image->begin(), image->end()), contents) << c.reused;
-        }
-    }
-    EXPECT_FALSE(ReadWholeFile(folder.path() / "missing.bin", 5, FileImage(64, 0xEE)));
-}
-
 } // namespace
 } // namespace quorvel

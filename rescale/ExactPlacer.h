@@ -38,6 +38,21 @@ public:
         return placed_;
     }
 
+    // For a loop of its own that scales delta times: a delta time d is
+    // placed at d ÷ Down() × Up() when Down() divides it. AddEvents() counts
+    // the events it placed so.
+    std::uint32_t Down() const { return down_; }
+    std::uint32_t Up() const { return static_cast<std::uint32_t>(up_); }
+    void AddEvents(std::int64_t events) { cost_.events += events; }
+
+    // Whether delta time `from` becomes `to`, as Place() would have it, in
+    // one comparison of products: Down() and Up() have no common factor, so
+    // from × Up() = to × Down() only where Down() divides from, and then to
+    // is from ÷ Down() × Up().
+    bool Scales(std::uint32_t from, std::uint32_t to) const {
+        return std::uint64_t{from} * static_cast<std::uint64_t>(up_) == std::uint64_t{to} * down_;
+    }
+
     const RoundingCost& Cost() const { return cost_; }
 
 private:

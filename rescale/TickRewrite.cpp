@@ -41,9 +41,7 @@ public:
         if (static_cast<std::size_t>(cursor.end - cursor.at) >= count) {
             return cursor;
         }
-        Close(cursor);
-        bytes_.resize(std::max(bytes_.size() * 2, size_ + count));
-        return Open();
+        return Grow(cursor, count);
     }
 
     std::size_t Size() const { return size_; }
@@ -58,6 +56,12 @@ public:
     // The shortest variable-length quantity for value (at most 0x0FFFFFFF),
     // at `at`, which has room for four bytes; returns the position after it.
     static std::uint8_t* Quantity(std::uint8_t* at, std::uint32_t value) {
+        // Most delta times take one byte (the 9 MiB file's rewrite: 11.7 ms
+        // without this, 10.8 ms with it).
+        if (value < 0x80) {
+            *at = static_cast<std::uint8_t>(value);
+            return at + 1;
+        }
         std::size_t count = 1;
         for (std::uint32_t rest = value >> 7; rest != 0; rest >>= 7) {
             ++count;
@@ -89,6 +93,15 @@ public:
             std::memcpy(at, file.data() + from, count);
         }
         return at + count;
+    }
+
+    // Out of the loop's way: the growth's code, inlined into it, took the
+    // registers the loop keeps its values in (the rewrite of a 9 MiB file in
+    // memory: 15.1 ms with it inlined, 13.1 ms without).
+    [[gnu::noinline]] Cursor Grow(Cursor cursor, std::size_t count) {
+        Close(cursor);
+        bytes_.resize(std::max(bytes_.size() * 2, size_ + count));
+        return Open();
     }
 
     FileImage Take() {
@@ -204,6 +217,42 @@ template <class Placer>
     return done;
 }
 
+// The same for an exact rescale, in a loop of its own: each delta time
+// divided and multiplied as ExactPlacer would place it, with the divisor,
+// the multiplier and the count in registers and no tick carried from event
+// to event; compiled once for writing and once for the estimate. The exact
+// rewrite of a 9 MiB one-track file in memory took 12.5 ms through
+// RewriteEvents and takes 11.7 ms so (medians of 31). Held against the
+// planner's general form in tests/RescaleTest.cpp.
+template <bool kRewrite>
+[[gnu::noinline]] EventsRewritten ScaleEvents(StrictReader& reader, ExactPlacer& placer,
+                                              ByteWriter& out, std::span<const std::uint8_t> file) {
+    const std::uint32_t down = placer.Down();
+    const std::uint64_t up = placer.Up();
+    EventsRewritten done;
+    std::int64_t events = 0;
+    ByteWriter::Cursor cursor = out.Open();
+    done.step = reader.ReadEvents([&](const StrictEvent& event) {
+        const std::uint32_t whole = event.delta / down;
+        const std::uint64_t delta = whole * up;
+        if (whole * down != event.delta || delta > kLargestQuantity) {
+            done.stop = whole * down != event.delta ? Stop::NotPlaced : Stop::DeltaTooLarge;
+            done.stopTick = event.tick;
+            return false;
+        }
+        ++events;
+        if constexpr (kRewrite) {
+            cursor = out.Room(cursor, kQuantityBytes + (event.end - event.eventOffset));
+            cursor.at = ByteWriter::Quantity(cursor.at, static_cast<std::uint32_t>(delta));
+            cursor.at = ByteWriter::Copy(cursor.at, file, event.eventOffset, event.end);
+        }
+        return true;
+    });
+    out.Close(cursor);
+    placer.AddEvents(events);
+    return done;
+}
+
 template <class Placer, class MakePlacer>
 std::variant<Rewritten, RescaleRefusal, NotExact> RewriteWith(std::span<const std::uint8_t> file,
                                                               std::int32_t resolution, bool write,
@@ -240,7 +289,13 @@ std::variant<Rewritten, RescaleRefusal, NotExact> RewriteWith(std::span<const st
                 out.Append(file, chunk.headerOffset, chunk.dataStart);
                 lengthField = out.Size() - 4;
             }
-            const EventsRewritten done = RewriteEvents(reader, planner, out, file, rewrite);
+            EventsRewritten done;
+            if constexpr (std::is_same_v<Placer, ExactPlacer>) {
+                done = rewrite ? ScaleEvents<true>(reader, planner, out, file)
+                               : ScaleEvents<false>(reader, planner, out, file);
+            } else {
+                done = RewriteEvents(reader, planner, out, file, rewrite);
+            }
             step = done.step;
             const auto stop = done.stop;
             const std::int64_t stopTick = done.stopTick;
@@ -389,6 +444,40 @@ private:
     std::int64_t tick_ = 0;
 };
 
+// One track's events as written, each against the input's event beside it
+// and where the placer puts it; where the first that differs starts, if one
+// does. A function of its own, as RewriteEvents is, working on copies of the
+// input's place and of a placer that is a plain value, and an exact rescale's
+// delta times compared by their products instead of placed: the re-check of
+// a 9 MiB file in memory took 16.6 ms and takes 12.2 ms (medians of 31).
+template <class Placer>
+[[gnu::noinline]] StrictReader::Step
+VerifyEvents(StrictReader& found, InputBeside& plannedRef, Placer& plannerRef,
+             std::span<const std::uint8_t> written, std::optional<std::size_t>& differsAt) {
+    InputBeside planned = plannedRef;
+    std::conditional_t<std::is_trivially_copyable_v<Placer>, Placer, Placer&> planner = plannerRef;
+    const StrictReader::Step step = found.ReadEvents([&](const StrictEvent& b) {
+        const std::optional<StrictEvent> a = planned.Event(written, b);
+        bool same = false;
+        if constexpr (std::is_same_v<Placer, ExactPlacer>) {
+            same = a && planner.Scales(a->delta, b.delta);
+        } else {
+            const std::optional<std::int64_t> tick =
+                a ? planner.Place(*a) : std::optional<std::int64_t>();
+            same = tick && *tick == b.tick;
+        }
+        if (!same) {
+            differsAt = b.deltaOffset;
+        }
+        return same;
+    });
+    plannedRef = planned;
+    if constexpr (std::is_trivially_copyable_v<Placer>) {
+        plannerRef = planner;
+    }
+    return step;
+}
+
 template <class Placer, class MakePlacer>
 std::optional<RescaleRefusal> VerifyWith(std::span<const std::uint8_t> input,
                                          std::span<const std::uint8_t> written,
@@ -416,16 +505,7 @@ std::optional<RescaleRefusal> VerifyWith(std::span<const std::uint8_t> input,
             }
             planner.StartTrack(chunk.track);
             std::optional<std::size_t> differsAt;
-            step = found.ReadEvents([&](const StrictEvent& b) {
-                const std::optional<StrictEvent> a = planned.Event(written, b);
-                const std::optional<std::int64_t> tick =
-                    a ? planner.Place(*a) : std::optional<std::int64_t>();
-                if (!tick || *tick != b.tick) {
-                    differsAt = b.deltaOffset;
-                    return false;
-                }
-                return true;
-            });
+            step = VerifyEvents(found, planned, planner, written, differsAt);
             if (differsAt) {
                 differs.offset = static_cast<std::int64_t>(*differsAt);
                 return differs;

@@ -523,6 +523,36 @@ TEST(ExactPlacerTest, AgreesWithThePlannerAndGivesWayWhereAnEventWouldMove) {
     EXPECT_EQ(VerifyRewritten(file, done.image, 7, tempos, false), std::nullopt);
 }
 
+// The re-check's comparison of products says what placing the delta time
+// says: the one delta time it becomes where it lands on a whole tick, and
+// none where it does not.
+TEST(ExactPlacerTest, ScalesAsItPlaces) {
+    std::mt19937 random(11);
+    for (const auto& [division, resolution] :
+         {std::pair{480, 16}, {480, 960}, {480, 36}, {96, 96}, {1000, 7}, {32767, 1}}) {
+        ExactPlacer placer(division, resolution);
+        placer.StartTrack(1);
+        std::int64_t previous = 0;
+        for (int e = 0; e < 2000; ++e) {
+            StrictEvent event;
+            event.delta = e < 1000 ? static_cast<std::uint32_t>(random() % 5000)
+                                   : static_cast<std::uint32_t>(random() & 0x0FFFFFFF);
+            const auto placed = placer.Place(event);
+            const std::uint64_t near = std::uint64_t{event.delta} *
+                                       static_cast<std::uint64_t>(resolution) /
+                                       static_cast<std::uint64_t>(division);
+            for (std::uint64_t to = near > 0 ? near - 1 : 0; to <= near + 1; ++to) {
+                const bool expected = placed && *placed - previous == static_cast<std::int64_t>(to);
+                EXPECT_EQ(placer.Scales(event.delta, static_cast<std::uint32_t>(to)), expected)
+                    << division << " at " << resolution << ": " << event.delta << " to " << to;
+            }
+            if (placed) {
+                previous = *placed;
+            }
+        }
+    }
+}
+
 // The planner keeps only the number of note ons placed before the latest
 // tick; held here against the plain first-in-first-out pairing of every note
 // on with its note off, on random notes of few keys.
@@ -740,6 +770,12 @@ void ExpectSoundRescale(const Bytes& file, std::int32_t resolution, const std::s
         ASSERT_TRUE(std::holds_alternative<RescaledBytes>(plain)) << name;
         EXPECT_EQ(std::get<RescaledBytes>(plain).image, rescaled.image) << name;
         EXPECT_EQ(cost.eventsMoved, 0) << name;
+        // The exact rescale's own loop writes what the planner's general
+        // form writes.
+        const TempoMap tempos;
+        const auto planned = RewriteAtResolution(file, resolution, tempos, true, false);
+        ASSERT_TRUE(std::holds_alternative<Rewritten>(planned)) << name;
+        EXPECT_EQ(std::get<Rewritten>(planned).image, rescaled.image) << name;
     }
 }
 

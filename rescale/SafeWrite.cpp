@@ -73,8 +73,12 @@ ReadBack CompareWithFile(const std::filesystem::path& path, std::span<const std:
         }
         const std::size_t expected = std::min(count, bytes.size() - at);
         const auto* read = reinterpret_cast<const std::uint8_t*>(piece.data());
-        const auto* mismatch = std::mismatch(read, read + expected, bytes.data() + at).first;
-        if (mismatch != read + expected || expected < count) {
+        // Compared whole first, as the library compares memory; looked into
+        // byte by byte only where they differ.
+        const bool same = std::memcmp(read, bytes.data() + at, expected) == 0;
+        const auto* mismatch =
+            same ? read + expected : std::mismatch(read, read + expected, bytes.data() + at).first;
+        if (!same || expected < count) {
             return {true,
                     static_cast<std::int64_t>(at + static_cast<std::size_t>(mismatch - read))};
         }

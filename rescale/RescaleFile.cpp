@@ -2,6 +2,7 @@
 
 #include "FileLoading.h"
 #include "PathCheck.h"
+#include "RewriteCheck.h"
 #include "SafeWrite.h"
 #include "TickRewrite.h"
 

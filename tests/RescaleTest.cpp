@@ -3,6 +3,7 @@
 #include "MidiBytes.h"
 #include "RescaleFile.h"
 #include "RescalePlan.h"
+#include "RewriteCheck.h"
 #include "SafeWrite.h"
 #include "StrictReader.h"
 #include "TempDirectory.h"

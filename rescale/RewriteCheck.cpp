@@ -29,10 +29,6 @@ bool SameBytes(std::span<const std::uint8_t> a, std::size_t aFrom, std::size_t a
     return true;
 }
 
-} // namespace
-
-namespace {
-
 // The input, walked beside the written file as that is read strictly: the
 // written file says where each event ends, and the input must hold the same
 // bytes there, each after a delta time of its own. The input was read

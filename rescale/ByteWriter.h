@@ -24,7 +24,13 @@ public:
         std::uint8_t* end = nullptr;
     };
 
-    explicit ByteWriter(std::size_t capacity) { bytes_.resize(capacity); }
+    // Writes into room where it holds capacity bytes, into new memory
+    // otherwise.
+    explicit ByteWriter(std::size_t capacity, FileImage room = {}) : bytes_(std::move(room)) {
+        if (bytes_.size() != capacity) {
+            bytes_ = FileImage(capacity);
+        }
+    }
 
     Cursor Open() { return {bytes_.data() + size_, bytes_.data() + bytes_.size()}; }
     void Close(Cursor cursor) { size_ = static_cast<std::size_t>(cursor.at - bytes_.data()); }

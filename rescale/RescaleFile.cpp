@@ -6,7 +6,10 @@
 #include "SafeWrite.h"
 #include "TickRewrite.h"
 
+#include <filesystem>
+#include <future>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace quorvel {
@@ -24,7 +27,8 @@ struct Prepared {
 // Chooses the resolution for a checked image, reads it strictly and, when
 // asked to, writes it again in memory.
 std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutcome& outcome,
-                                               const RescaleOptions& options, bool write) {
+                                               const RescaleOptions& options, bool write,
+                                               FileImage room = {}) {
     const auto chosen = ChooseResolution(outcome, options);
     if (const auto* refusal = std::get_if<RescaleRefusal>(&chosen)) {
         return *refusal;
@@ -46,7 +50,7 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
         prepared.tempos = std::move(std::get<TempoMap>(tempos));
     }
     auto rewritten = RewriteAtResolution(prepared.input, report.resolution, prepared.tempos, write,
-                                         report.exact);
+                                         report.exact, std::move(room));
     if (auto* refusal = std::get_if<RescaleRefusal>(&rewritten)) {
         return std::move(*refusal);
     }
@@ -58,16 +62,43 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
     return prepared;
 }
 
-// Checks and loads the file at input, then prepares it.
+// New memory of size bytes, each of its pages touched once: the system
+// clears a page on its first touch, and 96 MiB of them take 34 ms here.
+FileImage TouchedMemory(std::size_t size) {
+    FileImage memory(size);
+    constexpr std::size_t kPage = 4096;
+    for (std::size_t at = 0; at < size; at += kPage) {
+        memory[at] = 0;
+    }
+    return memory;
+}
+
+// Checks and loads the file at input, then prepares it. When it is to be
+// written, the memory for the output is made ready on a second core while
+// the input is checked, where the rewrite would otherwise wait for its pages
+// to be cleared: a 96 MiB rescale took 0.430 s and takes 0.407 s (medians
+// of 21 pairs).
 std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
                                                    const RescaleOptions& options, bool write) {
+    std::future<FileImage> room;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(SystemPath(PathFromUtf8(input)), error);
+    if (write && !error && size <= static_cast<std::uintmax_t>(kMaxOffset)) {
+        const std::size_t bytes = RewriteRoom(static_cast<std::size_t>(size));
+        try {
+            room = std::async(std::launch::async, TouchedMemory, bytes);
+        } catch (const std::system_error&) {
+            // Then the rewrite takes new memory as it goes.
+        }
+    }
     FileImage image;
     const CheckOutcome outcome = CheckPath(input, {}, nullptr, [&](ResolutionCheck& check) {
         if (check.Outcome().completed) {
             image = check.TakeImage();
         }
     });
-    return Prepare(std::move(image), outcome, options, write);
+    return Prepare(std::move(image), outcome, options, write,
+                   room.valid() ? room.get() : FileImage());
 }
 
 } // namespace

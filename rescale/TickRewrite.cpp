@@ -142,16 +142,13 @@ template <bool kRewrite>
 }
 
 template <class Placer, class MakePlacer>
-std::variant<Rewritten, RescaleRefusal, NotExact> RewriteWith(std::span<const std::uint8_t> file,
-                                                              std::int32_t resolution, bool write,
-                                                              MakePlacer makePlacer) {
+std::variant<Rewritten, RescaleRefusal, NotExact>
+RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool write,
+            MakePlacer makePlacer, FileImage room = {}) {
     StrictReader reader(file);
     Rewritten result;
-    // Room for the input, and for the three bytes more than a delta time
-    // that an event asks room for: a file that does not grow is written
-    // without growing the buffer to twice its size. A finer resolution may
-    // grow it further.
-    ByteWriter out(write ? file.size() + kQuantityBytes : 0);
+    // A finer resolution may grow it further.
+    ByteWriter out(write ? RewriteRoom(file.size()) : 0, std::move(room));
     StrictReader::Step step = reader.Next();
     if (step == StrictReader::Step::Refused) {
         return reader.Refusal();
@@ -237,12 +234,12 @@ std::variant<Rewritten, RescaleRefusal, NotExact> RewriteWith(std::span<const st
 std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std::uint8_t> file,
                                                             std::int32_t resolution,
                                                             const TempoMap& tempos, bool write,
-                                                            bool exact) {
+                                                            bool exact, FileImage room) {
     if (exact) {
-        auto rewritten =
-            RewriteWith<ExactPlacer>(file, resolution, write, [resolution](std::int32_t division) {
-                return ExactPlacer(division, resolution);
-            });
+        auto rewritten = RewriteWith<ExactPlacer>(
+            file, resolution, write,
+            [resolution](std::int32_t division) { return ExactPlacer(division, resolution); },
+            std::move(room));
         if (auto* done = std::get_if<Rewritten>(&rewritten)) {
             done->scaledExactly = true;
             return std::move(*done);
@@ -251,13 +248,17 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
             return std::move(*refusal);
         }
     }
-    auto rewritten = RewriteWith<TickPlanner>(file, resolution, write, [&](std::int32_t division) {
-        return TickPlanner(division, resolution, tempos);
-    });
+    // The room, if the exact rescale did not take it.
+    auto rewritten = RewriteWith<TickPlanner>(
+        file, resolution, write,
+        [&](std::int32_t division) { return TickPlanner(division, resolution, tempos); },
+        std::move(room));
     if (auto* done = std::get_if<Rewritten>(&rewritten)) {
         return std::move(*done);
     }
     return std::move(std::get<RescaleRefusal>(rewritten));
 }
+
+std::size_t RewriteRoom(std::size_t inputSize) { return inputSize + kQuantityBytes; }
 
 } // namespace quorvel

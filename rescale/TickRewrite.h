@@ -30,9 +30,16 @@ struct Rewritten {
 // bytes are copied as they are. `exact` says the check found every event on
 // a whole tick at resolution: then each delta time is scaled alone, and the
 // planner places the file only if one is found that does not scale.
+// room, when it holds RewriteRoom(file.size()) bytes, is written into
+// instead of new memory.
 std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std::uint8_t> file,
                                                             std::int32_t resolution,
                                                             const TempoMap& tempos, bool write,
-                                                            bool exact);
+                                                            bool exact, FileImage room = {});
+
+// The bytes a rewrite of a file of inputSize bytes starts with: the input's
+// size and the three bytes more than a delta time that an event asks room
+// for, so that a file that does not grow never grows the buffer.
+std::size_t RewriteRoom(std::size_t inputSize);
 
 } // namespace quorvel

@@ -382,6 +382,26 @@ TEST(RescaleTest, AWrittenFileThatDiffersIsCaught) {
     }
 }
 
+// Memory handed to the rewrite is written into as new memory would be: the
+// same bytes whether it has the room asked for, too little or too much.
+TEST(RescaleTest, MemoryHandedToTheRewriteChangesNothing) {
+    const Bytes file =
+        MidiFile(960, {WithEnd({0x83, 0x60, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00})});
+    const TempoMap tempos;
+    for (const bool exact : {true, false}) {
+        const auto plain = RewriteAtResolution(file, 2, tempos, true, exact);
+        ASSERT_TRUE(std::holds_alternative<Rewritten>(plain));
+        for (const std::size_t size :
+             {RewriteRoom(file.size()), file.size(), RewriteRoom(file.size()) + 100}) {
+            const auto handed =
+                RewriteAtResolution(file, 2, tempos, true, exact, FileImage(size, 0xEE));
+            ASSERT_TRUE(std::holds_alternative<Rewritten>(handed));
+            EXPECT_EQ(std::get<Rewritten>(handed).image, std::get<Rewritten>(plain).image)
+                << exact << " " << size;
+        }
+    }
+}
+
 // What is read back must be exactly the bytes that were checked: the first
 // offset where it is not, across the read-back's 1 MiB pieces too.
 TEST(RescaleTest, AFileReadBackIsComparedByteForByte) {

@@ -29,23 +29,33 @@ public:
     // does not move to a whole tick: the resolution is not exact for this
     // file after all, and the planner must place it.
     std::optional<std::int64_t> Place(const StrictEvent& event) {
-        const std::uint32_t whole = event.delta / down_;
-        if (whole * down_ != event.delta) {
+        const std::optional<std::int64_t> scaled = Scaled(event.delta);
+        if (!scaled) {
             return std::nullopt;
         }
         ++cost_.events;
-        placed_ += std::int64_t{whole} * up_;
+        placed_ += *scaled;
         return placed_;
     }
 
-    // For a loop of its own that scales delta times: a delta time d is
-    // placed at d ÷ Down() × Up() when Down() divides it. AddEvents() counts
-    // the events it placed so.
+    // A delta time at the new resolution, or nothing when it does not move
+    // to a whole tick: what Place() adds to the tick.
+    std::optional<std::int64_t> Scaled(std::uint32_t delta) const {
+        const std::uint32_t whole = delta / down_;
+        if (whole * down_ != delta) {
+            return std::nullopt;
+        }
+        return std::int64_t{whole} * up_;
+    }
+
+    // For a loop of its own that scales delta times as Scaled() does, with
+    // the divisor and the multiplier in its locals, and counts the events it
+    // placed so (AddEvents).
     std::uint32_t Down() const { return down_; }
     std::uint32_t Up() const { return static_cast<std::uint32_t>(up_); }
     void AddEvents(std::int64_t events) { cost_.events += events; }
 
-    // Whether delta time `from` becomes `to`, as Place() would have it, in
+    // Whether delta time `from` becomes `to`, as Scaled() would have it, in
     // one comparison of products: Down() and Up() have no common factor, so
     // from × Up() = to × Down() only where Down() divides from, and then to
     // is from ÷ Down() × Up().

@@ -75,13 +75,9 @@ struct EventsRewritten {
     std::int64_t stopTick = 0;
 };
 
-// One track's events, placed and written. A function of its own, kept apart
-// from its caller, so that the loop's values have the registers to
-// themselves: 6 % fewer instructions for the rescale than inlined.
-template <class Placer>
-[[gnu::noinline]] EventsRewritten RewriteEvents(StrictReader& reader, Placer& planner,
-                                                ByteWriter& out, std::span<const std::uint8_t> file,
-                                                bool rewrite) {
+// One track's events, placed by the planner and written.
+EventsRewritten RewriteEvents(StrictReader& reader, TickPlanner& planner, ByteWriter& out,
+                              std::span<const std::uint8_t> file, bool rewrite) {
     EventsRewritten done;
     std::int64_t previous = 0;
     ByteWriter::Cursor cursor = out.Open();
@@ -106,12 +102,14 @@ template <class Placer>
 }
 
 // The same for an exact rescale, in a loop of its own: each delta time
-// divided and multiplied as ExactPlacer would place it, with the divisor,
-// the multiplier and the count in registers and no tick carried from event
-// to event; compiled once for writing and once for the estimate. The exact
-// rewrite of a 9 MiB one-track file in memory took 12.5 ms through
-// RewriteEvents and takes 11.7 ms so (medians of 31). Held against the
-// planner's general form in tests/RescaleTest.cpp.
+// scaled alone, with no tick carried from event to event; compiled once for
+// writing and once for the estimate, and kept apart from its caller so that
+// the loop's values have the registers to themselves. The exact rewrite of a
+// 9 MiB one-track file in memory took 12.5 ms through the planner's loop and
+// takes 11.7 ms so (medians of 31). It does ExactPlacer::Scaled()'s
+// arithmetic itself, on the divisor and the multiplier held in locals: a
+// 96 MiB rescale took 4 to 7 % longer through the call (median of 31 pairs).
+// Held against the planner's general form in tests/RescaleTest.cpp.
 template <bool kRewrite>
 [[gnu::noinline]] EventsRewritten ScaleEvents(StrictReader& reader, ExactPlacer& placer,
                                               ByteWriter& out, std::span<const std::uint8_t> file) {
@@ -147,7 +145,7 @@ RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool wr
             MakePlacer makePlacer, FileImage room = {}) {
     StrictReader reader(file);
     Rewritten result;
-    // A finer resolution may grow it further.
+    // Room for a file that does not grow; a finer resolution may grow it.
     ByteWriter out(write ? RewriteRoom(file.size()) : 0, std::move(room));
     StrictReader::Step step = reader.Next();
     if (step == StrictReader::Step::Refused) {
@@ -182,18 +180,16 @@ RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool wr
                 done = RewriteEvents(reader, planner, out, file, rewrite);
             }
             step = done.step;
-            const auto stop = done.stop;
-            const std::int64_t stopTick = done.stopTick;
-            if (stop == Stop::NotPlaced) {
+            if (done.stop == Stop::NotPlaced) {
                 if constexpr (std::is_same_v<Placer, ExactPlacer>) {
                     return NotExact{};
                 } else {
-                    return Refusal(RescaleRefusalKind::TrackTooLong, chunk.track, stopTick,
+                    return Refusal(RescaleRefusalKind::TrackTooLong, chunk.track, done.stopTick,
                                    resolution);
                 }
             }
-            if (stop == Stop::DeltaTooLarge) {
-                return Refusal(RescaleRefusalKind::DeltaTooLarge, chunk.track, stopTick,
+            if (done.stop == Stop::DeltaTooLarge) {
+                return Refusal(RescaleRefusalKind::DeltaTooLarge, chunk.track, done.stopTick,
                                resolution);
             }
             if (step == StrictReader::Step::Refused) {

@@ -2,13 +2,16 @@
 
 #include "FileLoading.h"
 #include "PathCheck.h"
+#include "RescalePlan.h"
 #include "RewriteCheck.h"
 #include "SafeWrite.h"
 #include "TickRewrite.h"
 
+#include <chrono>
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <utility>
 
@@ -24,11 +27,21 @@ struct Prepared {
     bool scaledExactly = false;
 };
 
+// A rewrite made before the check had ended, at the resolution the user
+// named, taking that resolution to be exact (RewriteExactly).
+struct EarlyRewritten {
+    std::int32_t resolution = 0;
+    std::variant<Rewritten, RescaleRefusal> rewritten;
+};
+
 // Chooses the resolution for a checked image, reads it strictly and, when
-// asked to, writes it again in memory.
+// asked to, writes it again in memory. A rewrite made early stands for the
+// rewrite at the same resolution where the check found it exact, which is
+// when the rewrite after the check would have been made the same way.
 std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutcome& outcome,
                                                const RescaleOptions& options, bool write,
-                                               FileImage room = {}) {
+                                               FileImage room = {},
+                                               std::optional<EarlyRewritten> early = {}) {
     const auto chosen = ChooseResolution(outcome, options);
     if (const auto* refusal = std::get_if<RescaleRefusal>(&chosen)) {
         return *refusal;
@@ -49,8 +62,10 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
         }
         prepared.tempos = std::move(std::get<TempoMap>(tempos));
     }
-    auto rewritten = RewriteAtResolution(prepared.input, report.resolution, prepared.tempos, write,
-                                         report.exact, std::move(room));
+    auto rewritten = report.exact && early && early->resolution == report.resolution
+                         ? std::move(early->rewritten)
+                         : RewriteAtResolution(prepared.input, report.resolution, prepared.tempos,
+                                               write, report.exact, std::move(room));
     if (auto* refusal = std::get_if<RescaleRefusal>(&rewritten)) {
         return std::move(*refusal);
     }
@@ -73,11 +88,96 @@ FileImage TouchedMemory(std::size_t size) {
     return memory;
 }
 
+// The rewrite, started on another core while the check walks the file
+// instead of after it. Until the check ends, nothing says which resolution
+// is optimal or whether a named one is exact, so it guesses: a named
+// resolution is taken to be exact, and the optimal one to be the one the
+// divisor found so far gives (a divisor step starts it again, once the
+// rewrite before has stopped at the delta time that made the step, which
+// does not scale). The check's outcome decides whether the rewrite is used
+// (Prepare) or thrown away: it is used only where the rewrite after the
+// check would have been made the same way. It writes into the prepared
+// memory and reads the check's image, which stays as it is until the
+// calculation ends; it is waited for before the check lets the image go, by
+// Finish() or by its destructor, as it is declared after the check.
+class EarlyRewrite : public WalkObserver {
+public:
+    EarlyRewrite(std::optional<std::int32_t> named, std::future<FileImage>& room)
+        : named_(named), room_(room) {}
+    EarlyRewrite(const EarlyRewrite&) = delete;
+    EarlyRewrite& operator=(const EarlyRewrite&) = delete;
+    ~EarlyRewrite() override {
+        if (rewritten_.valid()) {
+            rewritten_.wait();
+        }
+    }
+
+    void OnCalculationStart(std::span<const std::uint8_t> image, std::int32_t division) override {
+        image_ = image;
+        // A division of 0 or in SMPTE frames is refused before any rewrite,
+        // and an exact rewrite cannot even be tried.
+        division_ = division >= 1 && division <= kLargestResolution ? division : 0;
+        if (named_) {
+            Start(*named_);
+        }
+    }
+
+    void OnDivisorStep(const WalkedEvent& event) override {
+        const bool stopped = !rewritten_.valid() || rewritten_.wait_for(std::chrono::seconds(0)) ==
+                                                        std::future_status::ready;
+        if (!named_ && stopped && event.divisorAfter > 0) {
+            Start(division_ / event.divisorAfter);
+        }
+    }
+
+    // What the last rewrite started made of the image, once it is done;
+    // nothing when none started, or it found a delta time that does not scale.
+    std::optional<EarlyRewritten> Finish() {
+        if (!rewritten_.valid()) {
+            return std::nullopt;
+        }
+        auto rewritten = rewritten_.get();
+        if (!rewritten) {
+            return std::nullopt;
+        }
+        return EarlyRewritten{resolution_, std::move(*rewritten)};
+    }
+
+private:
+    void Start(std::int32_t resolution) {
+        // Only where the check could choose this resolution.
+        if (division_ == 0 || resolution < 1 || resolution > kLargestResolution) {
+            return;
+        }
+        if (rewritten_.valid()) {
+            rewritten_.get(); // stopped, and of no use
+        }
+        resolution_ = resolution;
+        try {
+            rewritten_ = std::async(std::launch::async, [image = image_, resolution,
+                                                         room = std::move(room_)]() mutable {
+                return RewriteExactly(image, resolution, true,
+                                      room.valid() ? room.get() : FileImage());
+            });
+        } catch (const std::system_error&) {
+            // Then the rewrite waits for the check.
+        }
+    }
+
+    std::optional<std::int32_t> named_;
+    std::future<FileImage>& room_;
+    std::span<const std::uint8_t> image_;
+    std::int32_t division_ = 0;
+    std::int32_t resolution_ = 0;
+    std::future<std::optional<std::variant<Rewritten, RescaleRefusal>>> rewritten_;
+};
+
 // Checks and loads the file at input, then prepares it. When it is to be
 // written, the memory for the output is made ready on a second core while
 // the input is checked, where the rewrite would otherwise wait for its pages
 // to be cleared: a 96 MiB rescale took 0.430 s and takes 0.407 s (medians
-// of 21 pairs).
+// of 21 pairs). The rewrite itself starts beside the check (EarlyRewrite),
+// into that memory.
 std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
                                                    const RescaleOptions& options, bool write) {
     std::future<FileImage> room;
@@ -91,14 +191,22 @@ std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
             // Then the rewrite takes new memory as it goes.
         }
     }
-    FileImage image;
-    const CheckOutcome outcome = CheckPath(input, {}, nullptr, [&](ResolutionCheck& check) {
-        if (check.Outcome().completed) {
-            image = check.TakeImage();
-        }
-    });
-    return Prepare(std::move(image), outcome, options, write,
-                   room.valid() ? room.get() : FileImage());
+    std::optional<SilentWindow> window = WindowSelecting(input);
+    if (!window) {
+        return Prepare(FileImage(), NoFileOutcome(), options, write);
+    }
+    ResolutionCheck check(*window);
+    // After the check, so that it is gone before the image it reads.
+    std::optional<EarlyRewrite> early;
+    if (write) {
+        early.emplace(options.resolution, room);
+        check.AddObserver(*early);
+    }
+    check.StartCalc();
+    std::optional<EarlyRewritten> rewritten = early ? early->Finish() : std::nullopt;
+    FileImage image = check.Outcome().completed ? check.TakeImage() : FileImage();
+    return Prepare(std::move(image), check.Outcome(), options, write,
+                   room.valid() ? room.get() : FileImage(), std::move(rewritten));
 }
 
 } // namespace

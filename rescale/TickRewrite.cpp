@@ -227,21 +227,30 @@ RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool wr
 
 } // namespace
 
+std::optional<std::variant<Rewritten, RescaleRefusal>>
+RewriteExactly(std::span<const std::uint8_t> file, std::int32_t resolution, bool write,
+               FileImage room) {
+    auto rewritten = RewriteWith<ExactPlacer>(
+        file, resolution, write,
+        [resolution](std::int32_t division) { return ExactPlacer(division, resolution); },
+        std::move(room));
+    if (auto* done = std::get_if<Rewritten>(&rewritten)) {
+        done->scaledExactly = true;
+        return std::move(*done);
+    }
+    if (auto* refusal = std::get_if<RescaleRefusal>(&rewritten)) {
+        return std::move(*refusal);
+    }
+    return std::nullopt;
+}
+
 std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std::uint8_t> file,
                                                             std::int32_t resolution,
                                                             const TempoMap& tempos, bool write,
                                                             bool exact, FileImage room) {
     if (exact) {
-        auto rewritten = RewriteWith<ExactPlacer>(
-            file, resolution, write,
-            [resolution](std::int32_t division) { return ExactPlacer(division, resolution); },
-            std::move(room));
-        if (auto* done = std::get_if<Rewritten>(&rewritten)) {
-            done->scaledExactly = true;
-            return std::move(*done);
-        }
-        if (auto* refusal = std::get_if<RescaleRefusal>(&rewritten)) {
-            return std::move(*refusal);
+        if (auto rewritten = RewriteExactly(file, resolution, write, std::move(room))) {
+            return std::move(*rewritten);
         }
     }
     // The room, if the exact rescale did not take it.

@@ -37,6 +37,14 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
                                                             const TempoMap& tempos, bool write,
                                                             bool exact, FileImage room = {});
 
+// The same at a resolution the file is meant to be exact at, with each
+// delta time scaled alone; nothing when one does not scale, where
+// RewriteAtResolution would give way to the planner. For a rewrite started
+// before the check has said whether the resolution is exact.
+std::optional<std::variant<Rewritten, RescaleRefusal>>
+RewriteExactly(std::span<const std::uint8_t> file, std::int32_t resolution, bool write,
+               FileImage room = {});
+
 // The bytes a rewrite of a file of inputSize bytes starts with: the input's
 // size and the three bytes more than a delta time that an event asks room
 // for, so that a file that does not grow never grows the buffer.

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <tuple>
 
 namespace quorvel {
 namespace {
@@ -480,6 +481,97 @@ TEST(RescaleTest, WhatTheCheckRefusesIsNotWritten) {
                                            std::filesystem::directory_iterator());
         EXPECT_EQ(entries, refuse ? 1 : 2) << "nothing left behind";
         std::filesystem::remove(dir.path() / "out.mid");
+    }
+}
+
+// A file's rescale from its path starts the rewrite before the check has
+// ended, on a guess of the resolution: what it writes, or why it refuses,
+// must be what the rescale in memory, which starts it after, gives.
+void ExpectFileAsInMemory(const Bytes& file, const RescaleOptions& options,
+                          const std::string& name) {
+    const auto inMemory = RescaleBytes(testing::ImageOf(file), options);
+    testing::TempDirectory dir;
+    dir.Write("in.mid", file);
+    const RescaleResult result = RescaleFile(Utf8FromPath(dir.path() / "in.mid"),
+                                             Utf8FromPath(dir.path() / "out.mid"), options);
+    if (const auto* expected = std::get_if<RescaleRefusal>(&inMemory)) {
+        ASSERT_TRUE(std::holds_alternative<RescaleRefusal>(result)) << name;
+        const RescaleRefusal& refusal = std::get<RescaleRefusal>(result);
+        EXPECT_EQ(refusal.kind, expected->kind) << name;
+        EXPECT_EQ(std::tuple(refusal.resolution, refusal.division, refusal.divisor, refusal.track,
+                             refusal.offset, refusal.tick, refusal.value),
+                  std::tuple(expected->resolution, expected->division, expected->divisor,
+                             expected->track, expected->offset, expected->tick, expected->value))
+            << name;
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.mid")) << name;
+        return;
+    }
+    const RescaledBytes& expected = std::get<RescaledBytes>(inMemory);
+    ASSERT_TRUE(std::holds_alternative<RescaleReport>(result)) << name;
+    const RescaleReport& report = std::get<RescaleReport>(result);
+    EXPECT_EQ(std::tuple(report.division, report.divisor, report.resolution, report.tracks,
+                         report.exact, report.cost.events, report.cost.eventsMoved),
+              std::tuple(expected.report.division, expected.report.divisor,
+                         expected.report.resolution, expected.report.tracks, expected.report.exact,
+                         expected.report.cost.events, expected.report.cost.eventsMoved))
+        << name;
+    std::ifstream out(dir.path() / "out.mid", std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(out), {}),
+              Bytes(expected.image.begin(), expected.image.end()))
+        << name;
+}
+
+TEST(RescaleFileTest, WritesWhatTheRescaleInMemoryWrites) {
+    for (const ExactCase& c : kExactCases) {
+        for (const bool round : {false, true}) {
+            ExpectFileAsInMemory(c.input, {c.to, round, false}, c.name);
+        }
+    }
+    // Named resolutions that are not exact: the rewrite begun as if they
+    // were stops, and the planner's rewrite, or the refusal, follows.
+    for (const RoundCase& c : kRoundCases) {
+        for (const bool round : {false, true}) {
+            ExpectFileAsInMemory(c.input, {c.to, round, false}, c.name);
+        }
+    }
+    for (const StrictCase& c : kStrictCases) {
+        for (const std::optional<std::int32_t> to : {std::optional<std::int32_t>(), {96}}) {
+            ExpectFileAsInMemory(c.input, {to, true, false}, c.name);
+        }
+    }
+    const Bytes notes = WithEnd({0x00, 0x90, 0x3C, 0x64, 0x30, 0x80, 0x3C, 0x00});
+    // The divisor steps from 480 to 240 and, later, to 120: the rewrite
+    // begun at 2 stops, and the optimal 4 is written.
+    const Bytes laterStep = MidiFile(
+        480, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x81, 0x70, 0x80, 0x3C, 0x00, 0x83, 0x60, 0x90, 0x3E,
+                       0x64, 0x83, 0x60, 0x3E, 0x00, 0x78, 0x90, 0x40, 0x64, 0x78, 0x40, 0x00})});
+    // A step, then data after a meta event, which only the strict reading
+    // refuses, then another step.
+    const Bytes refusedAfterAStep =
+        MidiFile(480, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x81, 0x70, 0x80, 0x3C, 0x00, 0x00, 0xFF,
+                                0x01, 0x00, 0x00, 0x3C, 0x00, 0x78, 0x3E, 0x00})});
+    const struct {
+        const char* name;
+        Bytes input;
+        std::optional<std::int32_t> to;
+    } cases[] = {
+        {"ALaterDivisorStep", laterStep, std::nullopt},
+        {"ALaterDivisorStepNamed", laterStep, 8},
+        {"RefusedAfterAStep", refusedAfterAStep, std::nullopt},
+        // Refused before any rewrite: nothing may be rewritten on the guess.
+        {"ZeroDivision", MidiFile(0, {notes}), 96},
+        {"SmpteDivision", MidiFile(0xE728, {notes}), 96},
+        {"NoResolution", MidiFile(96, {notes}), 0},
+        {"TooFineAResolution", MidiFile(96, {notes}), kLargestResolution + 1},
+        {"ATrackTheCheckRefuses", Join({testing::Header(1, 96), {'M', 'T', 'r', 'X', 0, 0, 0, 0}}),
+         48},
+        {"NoDivisorStep", MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x60, 0x80, 0x3C, 0x00})}),
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        for (const bool round : {false, true}) {
+            ExpectFileAsInMemory(c.input, {c.to, round, false}, c.name);
+        }
     }
 }
 

@@ -40,7 +40,11 @@ public:
                                     std::int32_t /*division*/) {}
     // The next track chunk passed its tests and its events follow.
     virtual void OnTrackStart(const TrackChunk& /*chunk*/) {}
-    // An event whose delta time made the divisor smaller.
+    // An event whose delta time made the divisor smaller, for an observer
+    // whose WatchesDivisorSteps is true. One that only needs to know where
+    // a calculation starts says false: with no observer watching, the walk
+    // is compiled without a call to any, which makes it faster by a third.
+    virtual bool WatchesDivisorSteps() const { return true; }
     virtual void OnDivisorStep(const WalkedEvent& /*event*/) {}
     // Every event, for an observer whose WatchesEveryEvent is true: the walk
     // is several times slower with such an observer, so only those who need

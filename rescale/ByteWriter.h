@@ -108,6 +108,13 @@ public:
         return std::move(bytes_);
     }
 
+    // The memory whole, what was written and the room after it, for another
+    // writer to write over.
+    FileImage Release() {
+        size_ = 0;
+        return std::move(bytes_);
+    }
+
 private:
     FileImage bytes_;
     std::size_t size_ = 0;

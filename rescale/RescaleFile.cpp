@@ -7,7 +7,7 @@
 #include "SafeWrite.h"
 #include "TickRewrite.h"
 
-#include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -88,96 +88,96 @@ FileImage TouchedMemory(std::size_t size) {
     return memory;
 }
 
-// The rewrite, started on another core while the check walks the file
-// instead of after it. Until the check ends, nothing says which resolution
-// is optimal or whether a named one is exact, so it guesses: a named
-// resolution is taken to be exact, and the optimal one to be the one the
-// divisor found so far gives (a divisor step starts it again, once the
-// rewrite before has stopped at the delta time that made the step, which
-// does not scale). The check's outcome decides whether the rewrite is used
-// (Prepare) or thrown away: it is used only where the rewrite after the
-// check would have been made the same way. It writes into the prepared
-// memory and reads the check's image, which stays as it is until the
-// calculation ends; it is waited for before the check lets the image go, by
-// Finish() or by its destructor, as it is declared after the check.
+// The rewrite at a resolution the user named, started on another core as
+// soon as the check has loaded the file, so that it runs beside the check's
+// walk instead of after it. Until the check ends, nothing says whether the
+// resolution is exact, so it is taken to be: where it is not, the rewrite
+// stops at the first delta time that does not scale and hands its memory
+// back. The check's outcome decides whether the rewrite is used (Prepare)
+// or thrown away: it is used only where the rewrite after the check would
+// have been made the same way. The optimal resolution is not guessed: the
+// divisor may step down anywhere in the file, and a rewrite started again
+// there, after a walk slowed by the rewrite beside it, took a 96 MiB file
+// whose last delta time made a step 1.19 times as long.
+// It reads the check's image, which stays as it is until the calculation
+// ends; it is waited for before the check lets the image go, by Finish() or
+// by its destructor, as it is declared after the check.
 class EarlyRewrite : public WalkObserver {
 public:
-    EarlyRewrite(std::optional<std::int32_t> named, std::future<FileImage>& room)
-        : named_(named), room_(room) {}
+    EarlyRewrite(std::int32_t resolution, std::future<FileImage>& room)
+        : resolution_(resolution), room_(room) {}
     EarlyRewrite(const EarlyRewrite&) = delete;
     EarlyRewrite& operator=(const EarlyRewrite&) = delete;
     ~EarlyRewrite() override {
-        if (rewritten_.valid()) {
-            rewritten_.wait();
+        if (running_.valid()) {
+            stop_.store(true, std::memory_order_relaxed);
+            running_.wait();
         }
     }
+
+    // It needs only the start: the check's walk is then compiled without a
+    // call to it.
+    bool WatchesDivisorSteps() const override { return false; }
 
     void OnCalculationStart(std::span<const std::uint8_t> image, std::int32_t division) override {
-        image_ = image;
-        // A division of 0 or in SMPTE frames is refused before any rewrite,
-        // and an exact rewrite cannot even be tried.
-        division_ = division >= 1 && division <= kLargestResolution ? division : 0;
-        if (named_) {
-            Start(*named_);
-        }
-    }
-
-    void OnDivisorStep(const WalkedEvent& event) override {
-        const bool stopped = !rewritten_.valid() || rewritten_.wait_for(std::chrono::seconds(0)) ==
-                                                        std::future_status::ready;
-        if (!named_ && stopped && event.divisorAfter > 0) {
-            Start(division_ / event.divisorAfter);
-        }
-    }
-
-    // What the last rewrite started made of the image, once it is done;
-    // nothing when none started, or it found a delta time that does not scale.
-    std::optional<EarlyRewritten> Finish() {
-        if (!rewritten_.valid()) {
-            return std::nullopt;
-        }
-        auto rewritten = rewritten_.get();
-        if (!rewritten) {
-            return std::nullopt;
-        }
-        return EarlyRewritten{resolution_, std::move(*rewritten)};
-    }
-
-private:
-    void Start(std::int32_t resolution) {
-        // Only where the check could choose this resolution.
-        if (division_ == 0 || resolution < 1 || resolution > kLargestResolution) {
+        // Only where the check could choose this resolution: a division of 0
+        // or in SMPTE frames, or a resolution out of range, is refused before
+        // any rewrite, and an exact rewrite cannot even be tried.
+        if (running_.valid() || division < 1 || division > kLargestResolution || resolution_ < 1 ||
+            resolution_ > kLargestResolution) {
             return;
         }
-        if (rewritten_.valid()) {
-            rewritten_.get(); // stopped, and of no use
-        }
-        resolution_ = resolution;
         try {
-            rewritten_ = std::async(std::launch::async, [image = image_, resolution,
-                                                         room = std::move(room_)]() mutable {
-                return RewriteExactly(image, resolution, true,
-                                      room.valid() ? room.get() : FileImage());
+            running_ = std::async(std::launch::async, [this, image, resolution = resolution_,
+                                                       prepared = std::move(room_)]() mutable {
+                Attempt attempt;
+                attempt.room = prepared.valid() ? prepared.get() : FileImage();
+                attempt.rewritten = RewriteExactly(image, resolution, true, attempt.room, &stop_);
+                return attempt;
             });
         } catch (const std::system_error&) {
             // Then the rewrite waits for the check.
         }
     }
 
-    std::optional<std::int32_t> named_;
+    // What the rewrite made of the image, once it is done; nothing when it
+    // did not start, found a delta time that does not scale, or is not
+    // `wanted` (the check did not find the resolution exact), when it is
+    // stopped rather than waited for. Then the memory it was given is handed
+    // back into room.
+    std::optional<EarlyRewritten> Finish(FileImage& room, bool wanted) {
+        if (!running_.valid()) {
+            return std::nullopt;
+        }
+        if (!wanted) {
+            stop_.store(true, std::memory_order_relaxed);
+        }
+        Attempt attempt = running_.get();
+        if (!attempt.rewritten) {
+            room = std::move(attempt.room);
+            return std::nullopt;
+        }
+        return EarlyRewritten{resolution_, std::move(*attempt.rewritten)};
+    }
+
+private:
+    struct Attempt {
+        std::optional<std::variant<Rewritten, RescaleRefusal>> rewritten;
+        FileImage room; // when nothing was written
+    };
+
+    std::int32_t resolution_;
     std::future<FileImage>& room_;
-    std::span<const std::uint8_t> image_;
-    std::int32_t division_ = 0;
-    std::int32_t resolution_ = 0;
-    std::future<std::optional<std::variant<Rewritten, RescaleRefusal>>> rewritten_;
+    std::atomic<bool> stop_{false};
+    std::future<Attempt> running_;
 };
 
 // Checks and loads the file at input, then prepares it. When it is to be
 // written, the memory for the output is made ready on a second core while
 // the input is checked, where the rewrite would otherwise wait for its pages
 // to be cleared: a 96 MiB rescale took 0.430 s and takes 0.407 s (medians
-// of 21 pairs). The rewrite itself starts beside the check (EarlyRewrite),
-// into that memory.
+// of 21 pairs). At a resolution the user named, the rewrite itself starts
+// beside the check (EarlyRewrite), into that memory.
 std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
                                                    const RescaleOptions& options, bool write) {
     std::future<FileImage> room;
@@ -198,15 +198,20 @@ std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
     ResolutionCheck check(*window);
     // After the check, so that it is gone before the image it reads.
     std::optional<EarlyRewrite> early;
-    if (write) {
-        early.emplace(options.resolution, room);
+    if (write && options.resolution) {
+        early.emplace(*options.resolution, room);
         check.AddObserver(*early);
     }
     check.StartCalc();
-    std::optional<EarlyRewritten> rewritten = early ? early->Finish() : std::nullopt;
+    FileImage memory = room.valid() ? room.get() : FileImage();
+    const CheckOutcome& outcome = check.Outcome();
+    const bool exact = outcome.completed && outcome.division && outcome.divisor &&
+                       options.resolution &&
+                       IsExactResolution(*outcome.division, *outcome.divisor, *options.resolution);
+    std::optional<EarlyRewritten> rewritten = early ? early->Finish(memory, exact) : std::nullopt;
     FileImage image = check.Outcome().completed ? check.TakeImage() : FileImage();
-    return Prepare(std::move(image), check.Outcome(), options, write,
-                   room.valid() ? room.get() : FileImage(), std::move(rewritten));
+    return Prepare(std::move(image), check.Outcome(), options, write, std::move(memory),
+                   std::move(rewritten));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "SmfLayout.h"
 #include "StrictReader.h"
 
+#include <atomic>
 #include <type_traits>
 
 namespace quorvel {
@@ -62,8 +63,11 @@ std::variant<TempoMap, RescaleRefusal> ReadTempoMap(std::span<const std::uint8_t
 
 namespace {
 
-// Answers for a placer that found the resolution not exact after all.
-struct NotExact {};
+// Answers for a placer that found the resolution not exact after all, or
+// was stopped: the memory it was given, for the rewrite that follows.
+struct NotExact {
+    FileImage room;
+};
 
 // Why a track's events stopped, kept small: what a refusal holds is made
 // after the loop, out of its way.
@@ -109,16 +113,26 @@ EventsRewritten RewriteEvents(StrictReader& reader, TickPlanner& planner, ByteWr
 // takes 11.7 ms so (medians of 31). It does ExactPlacer::Scaled()'s
 // arithmetic itself, on the divisor and the multiplier held in locals: a
 // 96 MiB rescale took 4 to 7 % longer through the call (median of 31 pairs).
-// Held against the planner's general form in tests/RescaleTest.cpp.
-template <bool kRewrite>
+// Held against the planner's general form in tests/RescaleTest.cpp. With
+// kStoppable, it looks at stop before every event, for a rewrite that
+// another thread may find it no longer needs; the rewrite that needs no
+// such look is compiled without it.
+template <bool kRewrite, bool kStoppable>
 [[gnu::noinline]] EventsRewritten ScaleEvents(StrictReader& reader, ExactPlacer& placer,
-                                              ByteWriter& out, std::span<const std::uint8_t> file) {
+                                              ByteWriter& out, std::span<const std::uint8_t> file,
+                                              const std::atomic<bool>* stop) {
     const std::uint32_t down = placer.Down();
     const std::uint64_t up = placer.Up();
     EventsRewritten done;
     std::int64_t events = 0;
     ByteWriter::Cursor cursor = out.Open();
     done.step = reader.ReadEvents([&](const StrictEvent& event) {
+        if constexpr (kStoppable) {
+            if (stop->load(std::memory_order_relaxed)) {
+                done.stop = Stop::NotPlaced;
+                return false;
+            }
+        }
         const std::uint32_t whole = event.delta / down;
         const std::uint64_t delta = whole * up;
         if (whole * down != event.delta || delta > kLargestQuantity) {
@@ -142,7 +156,7 @@ template <bool kRewrite>
 template <class Placer, class MakePlacer>
 std::variant<Rewritten, RescaleRefusal, NotExact>
 RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool write,
-            MakePlacer makePlacer, FileImage room = {}) {
+            MakePlacer makePlacer, FileImage room, const std::atomic<bool>* stop = nullptr) {
     StrictReader reader(file);
     Rewritten result;
     // Room for a file that does not grow; a finer resolution may grow it.
@@ -174,15 +188,20 @@ RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool wr
             }
             EventsRewritten done;
             if constexpr (std::is_same_v<Placer, ExactPlacer>) {
-                done = rewrite ? ScaleEvents<true>(reader, planner, out, file)
-                               : ScaleEvents<false>(reader, planner, out, file);
+                if (!rewrite) {
+                    done = ScaleEvents<false, false>(reader, planner, out, file, nullptr);
+                } else if (stop != nullptr) {
+                    done = ScaleEvents<true, true>(reader, planner, out, file, stop);
+                } else {
+                    done = ScaleEvents<true, false>(reader, planner, out, file, nullptr);
+                }
             } else {
                 done = RewriteEvents(reader, planner, out, file, rewrite);
             }
             step = done.step;
             if (done.stop == Stop::NotPlaced) {
                 if constexpr (std::is_same_v<Placer, ExactPlacer>) {
-                    return NotExact{};
+                    return NotExact{out.Release()};
                 } else {
                     return Refusal(RescaleRefusalKind::TrackTooLong, chunk.track, done.stopTick,
                                    resolution);
@@ -229,11 +248,11 @@ RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool wr
 
 std::optional<std::variant<Rewritten, RescaleRefusal>>
 RewriteExactly(std::span<const std::uint8_t> file, std::int32_t resolution, bool write,
-               FileImage room) {
+               FileImage& room, const std::atomic<bool>* stop) {
     auto rewritten = RewriteWith<ExactPlacer>(
         file, resolution, write,
         [resolution](std::int32_t division) { return ExactPlacer(division, resolution); },
-        std::move(room));
+        std::move(room), stop);
     if (auto* done = std::get_if<Rewritten>(&rewritten)) {
         done->scaledExactly = true;
         return std::move(*done);
@@ -241,6 +260,7 @@ RewriteExactly(std::span<const std::uint8_t> file, std::int32_t resolution, bool
     if (auto* refusal = std::get_if<RescaleRefusal>(&rewritten)) {
         return std::move(*refusal);
     }
+    room = std::move(std::get<NotExact>(rewritten).room);
     return std::nullopt;
 }
 
@@ -249,11 +269,10 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
                                                             const TempoMap& tempos, bool write,
                                                             bool exact, FileImage room) {
     if (exact) {
-        if (auto rewritten = RewriteExactly(file, resolution, write, std::move(room))) {
+        if (auto rewritten = RewriteExactly(file, resolution, write, room)) {
             return std::move(*rewritten);
         }
     }
-    // The room, if the exact rescale did not take it.
     auto rewritten = RewriteWith<TickPlanner>(
         file, resolution, write,
         [&](std::int32_t division) { return TickPlanner(division, resolution, tempos); },

@@ -5,6 +5,7 @@
 #include "TempoMap.h"
 #include "TickPlanner.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -39,11 +40,15 @@ std::variant<Rewritten, RescaleRefusal> RewriteAtResolution(std::span<const std:
 
 // The same at a resolution the file is meant to be exact at, with each
 // delta time scaled alone; nothing when one does not scale, where
-// RewriteAtResolution would give way to the planner. For a rewrite started
-// before the check has said whether the resolution is exact.
+// RewriteAtResolution gives way to the planner, or when stop (if given) is
+// set, which is looked at before every event. For a rewrite started before
+// the check has said whether the resolution is exact, which the thread that
+// started it may stop. room, when it holds RewriteRoom(file.size()) bytes,
+// is written into; when nothing is written, it holds that memory again, for
+// the rewrite that follows.
 std::optional<std::variant<Rewritten, RescaleRefusal>>
 RewriteExactly(std::span<const std::uint8_t> file, std::int32_t resolution, bool write,
-               FileImage room = {});
+               FileImage& room, const std::atomic<bool>* stop = nullptr);
 
 // The bytes a rewrite of a file of inputSize bytes starts with: the input's
 // size and the three bytes more than a delta time that an event asks room

@@ -484,9 +484,10 @@ TEST(RescaleTest, WhatTheCheckRefusesIsNotWritten) {
     }
 }
 
-// A file's rescale from its path starts the rewrite before the check has
-// ended, on a guess of the resolution: what it writes, or why it refuses,
-// must be what the rescale in memory, which starts it after, gives.
+// A file's rescale from its path, at a resolution the user named, starts
+// the rewrite before the check has ended, taking the resolution to be
+// exact: what it writes, or why it refuses, must be what the rescale in
+// memory, which starts it after, gives.
 void ExpectFileAsInMemory(const Bytes& file, const RescaleOptions& options,
                           const std::string& name) {
     const auto inMemory = RescaleBytes(testing::ImageOf(file), options);
@@ -540,8 +541,8 @@ TEST(RescaleFileTest, WritesWhatTheRescaleInMemoryWrites) {
         }
     }
     const Bytes notes = WithEnd({0x00, 0x90, 0x3C, 0x64, 0x30, 0x80, 0x3C, 0x00});
-    // The divisor steps from 480 to 240 and, later, to 120: the rewrite
-    // begun at 2 stops, and the optimal 4 is written.
+    // The divisor steps from 480 to 240 and, later, to 120: the optimal 4,
+    // and 8, are exact; 2 is not.
     const Bytes laterStep = MidiFile(
         480, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x81, 0x70, 0x80, 0x3C, 0x00, 0x83, 0x60, 0x90, 0x3E,
                        0x64, 0x83, 0x60, 0x3E, 0x00, 0x78, 0x90, 0x40, 0x64, 0x78, 0x40, 0x00})});
@@ -557,6 +558,7 @@ TEST(RescaleFileTest, WritesWhatTheRescaleInMemoryWrites) {
     } cases[] = {
         {"ALaterDivisorStep", laterStep, std::nullopt},
         {"ALaterDivisorStepNamed", laterStep, 8},
+        {"ALaterDivisorStepNamedNotExact", laterStep, 2},
         {"RefusedAfterAStep", refusedAfterAStep, std::nullopt},
         // Refused before any rewrite: nothing may be rewritten on the guess.
         {"ZeroDivision", MidiFile(0, {notes}), 96},

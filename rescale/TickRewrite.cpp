@@ -115,8 +115,9 @@ EventsRewritten RewriteEvents(StrictReader& reader, TickPlanner& planner, ByteWr
 // 96 MiB rescale took 4 to 7 % longer through the call (median of 31 pairs).
 // Held against the planner's general form in tests/RescaleTest.cpp. With
 // kStoppable, it looks at stop before every event, for a rewrite that
-// another thread may find it no longer needs; the rewrite that needs no
-// such look is compiled without it.
+// another thread may find it no longer needs (the look cost such a rewrite
+// of the 96 MiB file about 3 %, median of 41 pairs); the rewrite that needs
+// no such look is compiled without it.
 template <bool kRewrite, bool kStoppable>
 [[gnu::noinline]] EventsRewritten ScaleEvents(StrictReader& reader, ExactPlacer& placer,
                                               ByteWriter& out, std::span<const std::uint8_t> file,

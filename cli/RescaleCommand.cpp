@@ -145,11 +145,17 @@ int RescaleBeside(const std::string& input, const RescaleOptions& options, std::
         err << kProgram << input << ": " << RefusalText(*refusal) << '\n';
         return 1;
     }
+    // The resolution the name gives is the one written: named, so that the
+    // rewrite starts beside the second check instead of after it, and so
+    // that a file changed in between is refused rather than written at a
+    // resolution its name does not give.
+    RescaleOptions named = options;
+    named.resolution = std::get<RescaleReport>(planned).resolution;
     const std::filesystem::path given = PathFromUtf8(input);
-    const std::string name = SuggestedRescaleName(Utf8FromPath(given.filename()),
-                                                  std::get<RescaleReport>(planned).resolution);
+    const std::string name =
+        SuggestedRescaleName(Utf8FromPath(given.filename()), *named.resolution);
     const std::string output = Utf8FromPath(given.parent_path() / PathFromUtf8(name));
-    return RescaleOne(input, output, options, out, err) ? 0 : 1;
+    return RescaleOne(input, output, named, out, err) ? 0 : 1;
 }
 
 // Every input under its own name in the folder, keeping the subfolders a

@@ -62,12 +62,6 @@ bool WatchesEveryEvent(std::span<WalkObserver* const> observers, std::uint64_t e
     return i < kMaskedObservers ? ((everyEvent >> i) & 1U) != 0 : observers[i]->WatchesEveryEvent();
 }
 
-bool AnyWatchesDivisorSteps(std::span<WalkObserver* const> observers) {
-    return std::any_of(observers.begin(), observers.end(), [](const WalkObserver* observer) {
-        return observer->WatchesDivisorSteps();
-    });
-}
-
 // Counts nothing: the walk without a grid.
 struct NoGridCounter {
     explicit NoGridCounter(ResolutionGrid* /*grid*/) {}
@@ -121,8 +115,7 @@ bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* co
             const bool stepped = state.CommonDiv != before;
             if (kWatch == Watch::EveryEvent || (kWatch == Watch::DivisorSteps && stepped)) {
                 for (std::size_t i = 0; i < observers.size(); ++i) {
-                    // Asked only where the divisor steps, which is rare.
-                    if (stepped && observers[i]->WatchesDivisorSteps()) {
+                    if (stepped) {
                         observers[i]->OnDivisorStep(event);
                     }
                     if (kWatch == Watch::EveryEvent &&
@@ -146,7 +139,7 @@ bool WalkTrack(WalkCursor& cursor, std::int32_t end, std::span<WalkObserver* con
     if (everyEvent != 0) {
         return WalkEvents<Watch::EveryEvent, kGrid>(cursor, end, observers, everyEvent, grid);
     }
-    if (AnyWatchesDivisorSteps(observers)) {
+    if (!observers.empty()) {
         return WalkEvents<Watch::DivisorSteps, kGrid>(cursor, end, observers, everyEvent, grid);
     }
     return WalkEvents<Watch::Nothing, kGrid>(cursor, end, observers, everyEvent, grid);

@@ -115,9 +115,8 @@ public:
         }
     }
 
-    // It needs only the start: the check's walk is then compiled without a
-    // call to it.
-    bool WatchesDivisorSteps() const override { return false; }
+    // It needs only the image: the check's walk then runs as without it.
+    bool WatchesTracks() const override { return false; }
 
     void OnCalculationStart(std::span<const std::uint8_t> image, std::int32_t division) override {
         // Only where the check could choose this resolution: a division of 0

@@ -76,23 +76,18 @@ TEST(PassEventShortcutTest, AgreesWithThePlainSkipOnRandomBytes) {
     }
 }
 
-// An observer that counts what it hears and changes nothing.
+// An observer that sees everything and changes nothing.
 class CountingObserver : public WalkObserver {
 public:
-    explicit CountingObserver(bool everyEvent = true, bool steps = true)
-        : everyEvent_(everyEvent), steps_(steps) {}
+    explicit CountingObserver(bool everyEvent = true) : everyEvent_(everyEvent) {}
     bool WatchesEveryEvent() const override { return everyEvent_; }
-    bool WatchesDivisorSteps() const override { return steps_; }
-    void OnTrackStart(const TrackChunk& /*chunk*/) override { ++tracks; }
     void OnEvent(const WalkedEvent& /*event*/) override { ++events; }
     void OnDivisorStep(const WalkedEvent& /*event*/) override { ++steps; }
-    int tracks = 0;
     int events = 0;
     int steps = 0;
 
 private:
     bool everyEvent_;
-    bool steps_;
 };
 
 // Random track data in which every kind of event comes up: status bytes of
@@ -130,8 +125,7 @@ testing::Bytes RandomTrackData(std::mt19937& random) {
 // The walk is compiled once without observers, once for observers of the
 // divisor steps and once for observers of every event; all three must leave
 // the same state, and the observed ones must report the same steps, every
-// event to the observers that ask for it and none to those that do not, and
-// no step to an observer that watches none, though it hears of the track.
+// event to the observers that ask for it and none to those that do not.
 TEST(WalkShortcutTest, WalkWithoutObserversAgreesWithTheObservedWalks) {
     std::mt19937 random(3);
     std::uniform_int_distribution<int> anyByte(0, 255);
@@ -144,21 +138,16 @@ TEST(WalkShortcutTest, WalkWithoutObserversAgreesWithTheObservedWalks) {
         unobserved.RunStatus = 0x90;
         AnalysisState everyEvent = unobserved;
         AnalysisState stepsOnly = unobserved;
-        AnalysisState startOnly = unobserved;
         CountingObserver counter;
         CountingObserver stepsBeside(false);
-        CountingObserver nothingBeside(false, false);
-        CountingObserver nothingAlone(false, false);
         DivisorStepRecorder everyRecorder;
         DivisorStepRecorder stepsRecorder;
-        WalkObserver* const all[] = {&stepsBeside, &counter, &everyRecorder, &nothingBeside};
+        WalkObserver* const all[] = {&stepsBeside, &counter, &everyRecorder};
         WalkObserver* const steps[] = {&stepsRecorder};
-        WalkObserver* const start[] = {&nothingAlone};
         const std::int32_t result = AnalizeTrack(unobserved);
         for (auto [observed, observers] :
              {std::pair{&everyEvent, std::span<WalkObserver* const>(all)},
-              std::pair{&stepsOnly, std::span<WalkObserver* const>(steps)},
-              std::pair{&startOnly, std::span<WalkObserver* const>(start)}}) {
+              std::pair{&stepsOnly, std::span<WalkObserver* const>(steps)}}) {
             ASSERT_EQ(result, AnalizeTrack(*observed, observers)) << round;
             ASSERT_EQ(unobserved.CommonDiv, observed->CommonDiv) << round;
             ASSERT_EQ(unobserved.CurOffset, observed->CurOffset) << round;
@@ -169,10 +158,6 @@ TEST(WalkShortcutTest, WalkWithoutObserversAgreesWithTheObservedWalks) {
         ASSERT_EQ(everyRecorder.Steps(), stepsRecorder.Steps()) << round;
         ASSERT_EQ(stepsBeside.steps, static_cast<int>(stepsRecorder.Steps().size())) << round;
         ASSERT_EQ(stepsBeside.events, 0) << round;
-        for (const CountingObserver* nothing : {&nothingBeside, &nothingAlone}) {
-            ASSERT_EQ(nothing->steps + nothing->events, 0) << round;
-            ASSERT_EQ(nothing->tracks, counter.tracks) << round;
-        }
         ASSERT_GE(counter.events, counter.steps) << round;
         roundsWithSteps += stepsRecorder.Steps().empty() ? 0 : 1;
     }

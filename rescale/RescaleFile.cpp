@@ -1,5 +1,6 @@
 #include "RescaleFile.h"
 
+#include "EarlyRewrite.h"
 #include "FileLoading.h"
 #include "PathCheck.h"
 #include "RescalePlan.h"
@@ -7,11 +8,9 @@
 #include "SafeWrite.h"
 #include "TickRewrite.h"
 
-#include <atomic>
 #include <filesystem>
 #include <future>
 #include <optional>
-#include <span>
 #include <system_error>
 #include <utility>
 
@@ -25,13 +24,6 @@ struct Prepared {
     TempoMap tempos;
     FileImage output; // empty unless written
     bool scaledExactly = false;
-};
-
-// A rewrite made before the check had ended, at the resolution the user
-// named, taking that resolution to be exact (RewriteExactly).
-struct EarlyRewritten {
-    std::int32_t resolution = 0;
-    std::variant<Rewritten, RescaleRefusal> rewritten;
 };
 
 // Chooses the resolution for a checked image, reads it strictly and, when
@@ -87,89 +79,6 @@ FileImage TouchedMemory(std::size_t size) {
     }
     return memory;
 }
-
-// The rewrite at a resolution the user named, started on another core as
-// soon as the check has loaded the file, so that it runs beside the check's
-// walk instead of after it. Until the check ends, nothing says whether the
-// resolution is exact, so it is taken to be: where it is not, the rewrite
-// stops at the first delta time that does not scale and hands its memory
-// back. The check's outcome decides whether the rewrite is used (Prepare)
-// or thrown away: it is used only where the rewrite after the check would
-// have been made the same way. The optimal resolution is not guessed: the
-// divisor may step down anywhere in the file, and a rewrite started again
-// there, after a walk slowed by the rewrite beside it, took a 96 MiB file
-// whose last delta time made a step 1.19 times as long.
-// It reads the check's image, which stays as it is until the calculation
-// ends; it is waited for before the check lets the image go, by Finish() or
-// by its destructor, as it is declared after the check.
-class EarlyRewrite : public WalkObserver {
-public:
-    EarlyRewrite(std::int32_t resolution, std::future<FileImage>& room)
-        : resolution_(resolution), room_(room) {}
-    EarlyRewrite(const EarlyRewrite&) = delete;
-    EarlyRewrite& operator=(const EarlyRewrite&) = delete;
-    ~EarlyRewrite() override {
-        if (running_.valid()) {
-            stop_.store(true, std::memory_order_relaxed);
-            running_.wait();
-        }
-    }
-
-    // It needs only the image: the check's walk then runs as without it.
-    bool WatchesTracks() const override { return false; }
-
-    void OnCalculationStart(std::span<const std::uint8_t> image, std::int32_t division) override {
-        // Only where the check could choose this resolution: a division of 0
-        // or in SMPTE frames, or a resolution out of range, is refused before
-        // any rewrite, and an exact rewrite cannot even be tried.
-        if (running_.valid() || division < 1 || division > kLargestResolution || resolution_ < 1 ||
-            resolution_ > kLargestResolution) {
-            return;
-        }
-        try {
-            running_ = std::async(std::launch::async, [this, image, resolution = resolution_,
-                                                       prepared = std::move(room_)]() mutable {
-                Attempt attempt;
-                attempt.room = prepared.valid() ? prepared.get() : FileImage();
-                attempt.rewritten = RewriteExactly(image, resolution, true, attempt.room, &stop_);
-                return attempt;
-            });
-        } catch (const std::system_error&) {
-            // Then the rewrite waits for the check.
-        }
-    }
-
-    // What the rewrite made of the image, once it is done; nothing when it
-    // did not start, found a delta time that does not scale, or is not
-    // `wanted` (the check did not find the resolution exact), when it is
-    // stopped rather than waited for. Then the memory it was given is handed
-    // back into room.
-    std::optional<EarlyRewritten> Finish(FileImage& room, bool wanted) {
-        if (!running_.valid()) {
-            return std::nullopt;
-        }
-        if (!wanted) {
-            stop_.store(true, std::memory_order_relaxed);
-        }
-        Attempt attempt = running_.get();
-        if (!attempt.rewritten) {
-            room = std::move(attempt.room);
-            return std::nullopt;
-        }
-        return EarlyRewritten{resolution_, std::move(*attempt.rewritten)};
-    }
-
-private:
-    struct Attempt {
-        std::optional<std::variant<Rewritten, RescaleRefusal>> rewritten;
-        FileImage room; // when nothing was written
-    };
-
-    std::int32_t resolution_;
-    std::future<FileImage>& room_;
-    std::atomic<bool> stop_{false};
-    std::future<Attempt> running_;
-};
 
 // Checks and loads the file at input, then prepares it. When it is to be
 // written, the memory for the output is made ready on a second core while

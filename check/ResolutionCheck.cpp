@@ -123,18 +123,14 @@ void ResolutionCheck::CalcOptDiv() {
     state_.CommonDiv = state_.Resolution;
     outcome_.division = state_.Resolution;
     outcome_.tracks = trackCount;
-    std::vector<WalkObserver*> walkers;
     for (WalkObserver* observer : observers_) {
         observer->OnCalculationStart(state_.FileData, state_.Resolution);
-        if (observer->WatchesTracks()) {
-            walkers.push_back(observer);
-        }
     }
     if (grid_ != nullptr) {
         grid_->OnCalculationStart(state_.FileData, state_.Resolution);
     }
     for (std::int32_t track = 1; track <= trackCount; ++track) {
-        if (AnalizeTrack(state_, walkers, grid_) == 0) {
+        if (AnalizeTrack(state_, observers_, grid_) == 0) {
             outcome_.refusedTrack = track;
             outcome_.refusedOffset = state_.CurOffset;
             Fail(CheckFailureKind::RefusedTrack);

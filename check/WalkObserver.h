@@ -38,11 +38,6 @@ public:
     // division. The image stays as it is until the calculation ends.
     virtual void OnCalculationStart(std::span<const std::uint8_t> /*image*/,
                                     std::int32_t /*division*/) {}
-    // Whether it hears of more than the calculation's start. One that needs
-    // only the image, and says false, is not handed to the walk at all: a
-    // walk with observers is compiled with calls to them, which made a walk
-    // of a 96 MiB file a third longer.
-    virtual bool WatchesTracks() const { return true; }
     // The next track chunk passed its tests and its events follow.
     virtual void OnTrackStart(const TrackChunk& /*chunk*/) {}
     // An event whose delta time made the divisor smaller.

@@ -35,7 +35,10 @@ struct EarlyRewritten {
 //
 // It reads the check's image, which stays as it is until the calculation
 // ends; it is waited for before the check lets the image go, by Finish() or
-// by its destructor, so it is declared after the check it observes.
+// by its destructor, so it is declared after the check it observes. As an
+// observer it makes the check's walk about a third slower, which the longer
+// rewrite beside it hides; the check itself is left as it is (see the
+// README's performance notes).
 class EarlyRewrite : public WalkObserver {
 public:
     // room, when valid, is the memory prepared for the rewrite.
@@ -45,8 +48,6 @@ public:
     EarlyRewrite& operator=(const EarlyRewrite&) = delete;
     ~EarlyRewrite() override;
 
-    // It needs only the image: the check's walk then runs as without it.
-    bool WatchesTracks() const override { return false; }
     void OnCalculationStart(std::span<const std::uint8_t> image, std::int32_t division) override;
 
     // What the rewrite made of the image, once it is done; nothing when it

@@ -294,45 +294,6 @@ TEST_F(ResolutionCheckTest, RecordsEachDeltaThatShrinksTheDivisor) {
     EXPECT_EQ(recorder.Steps(), expected);
 }
 
-// An observer that needs only the image hears of the calculation's start
-// and of nothing in the walk, beside one that hears of everything, and the
-// check comes out as without either.
-TEST_F(ResolutionCheckTest, AnObserverOfTheStartAloneHearsOfNothingElse) {
-    class Counting : public WalkObserver {
-    public:
-        explicit Counting(bool tracks) : tracks_(tracks) {}
-        bool WatchesTracks() const override { return tracks_; }
-        bool WatchesEveryEvent() const override { return true; }
-        void OnCalculationStart(std::span<const std::uint8_t> image,
-                                std::int32_t division) override {
-            starts.emplace_back(image.size(), division);
-        }
-        void OnTrackStart(const TrackChunk& /*chunk*/) override { ++heard; }
-        void OnDivisorStep(const WalkedEvent& /*event*/) override { ++heard; }
-        void OnEvent(const WalkedEvent& /*event*/) override { ++heard; }
-        std::vector<std::pair<std::size_t, std::int32_t>> starts;
-        int heard = 0;
-
-    private:
-        bool tracks_;
-    };
-    const Bytes file = MidiFile(480, {WithEnd({0x81, 0x70, 0x90, 0x3C, 0x64}),
-                                      WithEnd({0x78, 0x90, 0x3C, 0x64, 0x07, 0x3C, 0x00})});
-    Check("song.mid", file);
-    const CheckOutcome alone = check.Outcome();
-    Counting startOnly(false);
-    Counting everything(true);
-    check.AddObserver(startOnly);
-    check.AddObserver(everything);
-    CheckExisting("song.mid");
-    EXPECT_EQ(check.Outcome(), alone);
-    const std::vector<std::pair<std::size_t, std::int32_t>> start{{file.size(), 480}};
-    EXPECT_EQ(startOnly.starts, start);
-    EXPECT_EQ(startOnly.heard, 0);
-    EXPECT_EQ(everything.starts, start);
-    EXPECT_GT(everything.heard, 0);
-}
-
 struct OutcomeRecordCase {
     const char* name;
     Bytes file; // empty: no file at all

@@ -75,6 +75,24 @@ double FloorSeconds(const std::vector<std::uint8_t>& image) {
     return best;
 }
 
+// A fresh copy of the input's bytes, standing in for reading the file.
+FileImage CopyOf(const BenchInput& input) {
+    FileImage image(input.image.size());
+    std::memcpy(image.data(), input.image.data(), image.size());
+    return image;
+}
+
+// The bytes and events a second of the runs, which took total seconds, and
+// one run's time against the floor walker's; returns that time.
+double ReportRuns(benchmark::State& state, const BenchInput& input, double total) {
+    const auto iterations = static_cast<std::int64_t>(state.iterations());
+    state.SetBytesProcessed(iterations * static_cast<std::int64_t>(input.image.size()));
+    state.SetItemsProcessed(iterations * input.events);
+    const double perRun = total / static_cast<double>(iterations);
+    state.counters["x_floor"] = perRun / FloorSeconds(input.image);
+    return perRun;
+}
+
 enum class Observing { Nothing, Steps, Grid };
 
 void MeasureCheck(benchmark::State& state, const BenchInput& input, Observing observing,
@@ -94,8 +112,7 @@ void MeasureCheck(benchmark::State& state, const BenchInput& input, Observing ob
         } else if (observing == Observing::Grid) {
             check.AddObserver(grid);
         }
-        FileImage image(input.image.size());
-        std::memcpy(image.data(), input.image.data(), image.size());
+        FileImage image = CopyOf(input);
         const auto start = Clock::now();
         check.CheckImage(std::move(image));
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -107,12 +124,8 @@ void MeasureCheck(benchmark::State& state, const BenchInput& input, Observing ob
         state.SkipWithError("the benchmark input did not check");
         return;
     }
-    const auto iterations = static_cast<std::int64_t>(state.iterations());
-    state.SetBytesProcessed(iterations * static_cast<std::int64_t>(input.image.size()));
-    state.SetItemsProcessed(iterations * input.events);
-    const double perRun = total / static_cast<double>(iterations);
+    const double perRun = ReportRuns(state, input, total);
     state.counters["x_baseline"] = perRun / BaselineSeconds(input.image);
-    state.counters["x_floor"] = perRun / FloorSeconds(input.image);
 }
 
 // The rescale in memory, at the optimal resolution: the check, the strict
@@ -121,8 +134,7 @@ void MeasureRescale(benchmark::State& state, const BenchInput& input) {
     double total = 0;
     bool written = true;
     for (auto _ : state) {
-        FileImage image(input.image.size());
-        std::memcpy(image.data(), input.image.data(), image.size());
+        FileImage image = CopyOf(input);
         const auto start = Clock::now();
         auto result = RescaleBytes(std::move(image), {});
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -134,10 +146,7 @@ void MeasureRescale(benchmark::State& state, const BenchInput& input) {
         state.SkipWithError("the benchmark input was not rescaled");
         return;
     }
-    const auto iterations = static_cast<std::int64_t>(state.iterations());
-    state.SetBytesProcessed(iterations * static_cast<std::int64_t>(input.image.size()));
-    state.SetItemsProcessed(iterations * input.events);
-    state.counters["x_floor"] = total / static_cast<double>(iterations) / FloorSeconds(input.image);
+    ReportRuns(state, input, total);
 }
 
 const BenchInput& Notes() {

@@ -117,8 +117,8 @@ std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
                        options.resolution &&
                        IsExactResolution(*outcome.division, *outcome.divisor, *options.resolution);
     std::optional<EarlyRewritten> rewritten = early ? early->Finish(memory, exact) : std::nullopt;
-    FileImage image = check.Outcome().completed ? check.TakeImage() : FileImage();
-    return Prepare(std::move(image), check.Outcome(), options, write, std::move(memory),
+    FileImage image = outcome.completed ? check.TakeImage() : FileImage();
+    return Prepare(std::move(image), outcome, options, write, std::move(memory),
                    std::move(rewritten));
 }
 

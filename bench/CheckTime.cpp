@@ -3,9 +3,8 @@
 // median of several runs, each on a fresh copy of the file's bytes.
 //   quorvel_check_time FILE [RUNS]
 #include "FileLoading.h"
-#include "ResolutionCheck.h"
 #include "ResolutionGrid.h"
-#include "SilentWindow.h"
+#include "FileCheck.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,12 +25,11 @@ int main(int argc, char* argv[]) {
     }
     std::vector<double> milliseconds;
     for (int run = 0; run < runs; ++run) {
-        quorvel::SilentWindow window;
-        quorvel::ResolutionCheck check(window);
+        quorvel::FileCheck check;
         quorvel::ResolutionGrid grid;
         check.AddObserver(grid);
         const auto start = std::chrono::steady_clock::now();
-        check.CheckImage(quorvel::FileImage(image->begin(), image->end()));
+        check.CheckBytes(quorvel::FileImage(image->begin(), image->end()));
         const auto rows = grid.Rows();
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)

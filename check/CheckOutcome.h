@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quorvel {
 
@@ -32,6 +33,10 @@ struct CheckOutcome {
     // The refused track (1-based) and the cursor where it was refused.
     std::int32_t refusedTrack = 0;
     std::int32_t refusedOffset = 0;
+    // The path that was read (UTF-8), exactly as the check was given it:
+    // whatever is made from the outcome later, a comparison or a save,
+    // takes the file from here. Empty for bytes that came from no file.
+    std::string path;
 
     bool operator==(const CheckOutcome&) const = default;
 

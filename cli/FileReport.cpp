@@ -1,7 +1,8 @@
 #include "FileReport.h"
 
 #include "DisplayTexts.h"
-#include "PathCheck.h"
+#include "FileCheck.h"
+#include "FileLoading.h"
 
 namespace quorvel::cli {
 
@@ -10,14 +11,15 @@ FileReport CheckFile(const std::string& path, ReportDetails details) {
     report.path = path;
     DivisorStepRecorder recorder;
     ResolutionGrid grid;
-    std::vector<WalkObserver*> observers;
+    FileCheck check;
     if (details.steps) {
-        observers.push_back(&recorder);
+        check.AddObserver(recorder);
     }
-    ResolutionGrid* const counted = details.grid ? &grid : nullptr;
-    report.outcome = CheckPath(path, observers, counted, [&](const ResolutionCheck& check) {
-        report.grid = check.GridRows();
-    });
+    if (details.grid) {
+        check.AddObserver(grid);
+    }
+    report.outcome = check.CheckPath(PathFromUtf8(path));
+    report.grid = check.GridRows();
     report.steps = recorder.Steps();
     return report;
 }

@@ -2,7 +2,7 @@
 
 #include "EarlyRewrite.h"
 #include "FileLoading.h"
-#include "PathCheck.h"
+#include "FileCheck.h"
 #include "RescalePlan.h"
 #include "RewriteCheck.h"
 #include "SafeWrite.h"
@@ -99,18 +99,14 @@ std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
             // Then the rewrite takes new memory as it goes.
         }
     }
-    std::optional<SilentWindow> window = WindowSelecting(input);
-    if (!window) {
-        return Prepare(FileImage(), NoFileOutcome(), options, write);
-    }
-    ResolutionCheck check(*window);
+    FileCheck check;
     // After the check, so that it is gone before the image it reads.
     std::optional<EarlyRewrite> early;
     if (write && options.resolution) {
         early.emplace(*options.resolution, room);
         check.AddObserver(*early);
     }
-    check.StartCalc();
+    check.CheckPath(PathFromUtf8(input));
     FileImage memory = room.valid() ? room.get() : FileImage();
     const CheckOutcome& outcome = check.Outcome();
     const bool exact = outcome.completed && outcome.division && outcome.divisor &&
@@ -158,9 +154,8 @@ RescaleResult EstimateRescale(const std::string& input, const RescaleOptions& op
 
 std::variant<RescaledBytes, RescaleRefusal> RescaleBytes(FileImage bytes,
                                                          const RescaleOptions& options) {
-    SilentWindow window;
-    ResolutionCheck check(window);
-    check.CheckImage(std::move(bytes));
+    FileCheck check;
+    check.CheckBytes(std::move(bytes));
     auto prepared = Prepare(check.TakeImage(), check.Outcome(), options, true);
     if (auto* refusal = std::get_if<RescaleRefusal>(&prepared)) {
         return std::move(*refusal);

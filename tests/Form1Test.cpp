@@ -8,7 +8,7 @@
 #include "MidiBytes.h"
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
-#include "SilentWindow.h"
+#include "FileCheck.h"
 #include "TempDirectory.h"
 
 #include <QAction>
@@ -114,11 +114,8 @@ struct FakeSaveQuestions : SaveQuestions {
 
 // The division and the optimal line quorvel-check gives a file.
 QString CheckedLine(const std::filesystem::path& file) {
-    quorvel::SilentWindow window(quorvel::Utf8FromPath(file.parent_path()),
-                                 quorvel::Utf8FromPath(file.filename()));
-    quorvel::ResolutionCheck check(window);
-    check.StartCalc();
-    const quorvel::CheckOutcome& outcome = check.Outcome();
+    quorvel::FileCheck check;
+    const quorvel::CheckOutcome& outcome = check.CheckPath(file);
     if (!outcome.completed) {
         return QString::fromStdString(quorvel::FailureText(outcome));
     }

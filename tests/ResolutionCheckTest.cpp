@@ -335,21 +335,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OutcomeRecordCase{"checked",
                           MidiFile(480, {WithEnd({0x78, 0x90, 0x3C, 0x64}), kEndOfTrack}),
-                          {true, true, 480, 2, 120, Kind::None, 0, 0},
+                          {true, true, 480, 2, 120, Kind::None, 0, 0, ""},
                           ""},
         OutcomeRecordCase{"zero_over_zero",
                           MidiFile(0, {kEndOfTrack}),
-                          {true, true, 0, 1, 0, Kind::None, 0, 0},
+                          {true, true, 0, 1, 0, Kind::None, 0, 0, ""},
                           ""},
         OutcomeRecordCase{
-            "missing", {}, {false, false, {}, {}, {}, Kind::NoFile, 0, 0}, "ファイルがありません"},
+            "missing", {}, {false, false, {}, {}, {}, Kind::NoFile, 0, 0, ""}, "ファイルがありません"},
         OutcomeRecordCase{"not_midi",
                           Bytes(20, 'x'),
-                          {true, false, {}, {}, {}, Kind::AbnormalFile, 0, 0},
+                          {true, false, {}, {}, {}, Kind::AbnormalFile, 0, 0, ""},
                           "ファイルが異常です"},
         OutcomeRecordCase{"track_refused",
                           Join({testing::Header(2, 96), Track(kEndOfTrack)}),
-                          {true, false, 96, 2, {}, Kind::RefusedTrack, 2, 0x1A},
+                          {true, false, 96, 2, {}, Kind::RefusedTrack, 2, 0x1A, ""},
                           "トラック番号 2が異常です (オフセット－0x1A)"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -2,8 +2,7 @@
 // bench/; each is held here against the plain form it replaces.
 #include "DivisorSteps.h"
 #include "MidiBytes.h"
-#include "ResolutionCheck.h"
-#include "SilentWindow.h"
+#include "FileCheck.h"
 #include "TrackWalk.h"
 
 #include <gtest/gtest.h>
@@ -184,15 +183,14 @@ TEST(WalkShortcutTest, TheGridCalledDirectlyCountsAsThroughItsInterface) {
             const testing::Bytes chunk = testing::Track(data);
             file.insert(file.end(), chunk.begin(), chunk.end());
         }
-        SilentWindow window;
-        ResolutionCheck direct(window);
-        ResolutionCheck throughInterface(window);
+        FileCheck direct;
+        FileCheck throughInterface;
         ResolutionGrid directGrid;
         ResolutionGrid interfaceGrid;
         direct.AddObserver(directGrid);
         throughInterface.AddObserver(static_cast<WalkObserver&>(interfaceGrid));
-        direct.CheckImage(testing::ImageOf(file));
-        throughInterface.CheckImage(testing::ImageOf(file));
+        direct.CheckBytes(testing::ImageOf(file));
+        throughInterface.CheckBytes(testing::ImageOf(file));
         ASSERT_EQ(direct.Outcome(), throughInterface.Outcome()) << round;
         ASSERT_EQ(directGrid.Rows(), interfaceGrid.Rows()) << round;
         ASSERT_EQ(directGrid.TemposComplete(), interfaceGrid.TemposComplete()) << round;

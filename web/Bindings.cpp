@@ -2,14 +2,13 @@
 // grid, what a rescale would cost, and the rescaled bytes. Each answer is a
 // plain object made from the records the command-line programs print and the
 // texts the window shows; nothing of the check is done in JavaScript.
-#include "CheckWindow.h"
 #include "DisplayTexts.h"
 #include "FileReport.h"
 #include "ReportFormats.h"
 #include "RescaleFile.h"
 #include "RescaleMessages.h"
 #include "RescaleTexts.h"
-#include "ResolutionCheck.h"
+#include "FileCheck.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -31,20 +30,17 @@ FileImage ImageOf(const val& bytes) {
     return image;
 }
 
-// A window whose status line goes to a JavaScript function, so that a long
-// check shows its progress track by track.
-class ProgressWindow : public CheckWindow {
+// The progress of a check, track by track, as the window's status line says
+// it, handed to a JavaScript function.
+class ProgressToScript : public CheckProgress {
 public:
-    explicit ProgressWindow(val progress) : progress_(std::move(progress)) {}
-    std::string FileListDirectory() const override { return {}; }
-    std::string SelectedFileName() const override { return {}; }
-    void SetDisplayLine(int line, std::string_view text) override {
-        if (line == kStatusLine && progress_.typeOf().as<std::string>() == "function") {
-            progress_(std::string(text));
+    explicit ProgressToScript(val progress) : progress_(std::move(progress)) {}
+    bool TrackWalked(std::int32_t track, std::int32_t count) override {
+        if (progress_.typeOf().as<std::string>() == "function") {
+            progress_(ProgressText(track, count));
         }
+        return true;
     }
-    void Beep() override {}
-    void ProcessPendingEvents() override {}
 
 private:
     val progress_;
@@ -53,11 +49,11 @@ private:
 // quorvel-check --json --grid's record of the bytes, under name, with the
 // window's result lines beside it.
 val CheckBytes(const std::string& name, const val& bytes, const val& progress) {
-    ProgressWindow window(progress);
-    ResolutionCheck check(window);
+    ProgressToScript toScript(progress);
+    FileCheck check;
     ResolutionGrid grid;
     check.AddObserver(grid);
-    check.CheckImage(ImageOf(bytes));
+    check.CheckBytes(ImageOf(bytes), toScript);
     cli::FileReport report;
     report.path = name;
     report.outcome = check.Outcome();

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "MidiBytes.h"
-#include "ResolutionCheck.h"
-#include "SilentWindow.h"
+#include "FileCheck.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,10 +38,9 @@ inline WalkedFile WalkFile(const Bytes& file) {
     WalkedFile walked;
     Spans spans;
     spans.walked = &walked;
-    SilentWindow window;
-    ResolutionCheck check(window);
+    FileCheck check;
     check.AddObserver(spans);
-    check.CheckImage(ImageOf(file));
+    check.CheckBytes(ImageOf(file));
     walked.outcome = check.Outcome();
     // Clamped to the file: a file that failed its check may be shorter than
     // a header.

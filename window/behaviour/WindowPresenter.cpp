@@ -88,8 +88,11 @@ void WindowPresenter::CheckRequested() {
     }
     const CheckOutcome& outcome = check_.Outcome();
     if (outcome.completed) {
-        comparison_ = GridComparison{ComposePath(FileListDirectory(), SelectedFileName()),
-                                     SelectedFileName(), check_.GridRows(), outcome.Optimal()};
+        // From what was checked, not from what the list shows now: the user
+        // may have moved the list during the check.
+        comparison_ = GridComparison{outcome.path,
+                                     Utf8FromPath(PathFromUtf8(outcome.path).filename()),
+                                     check_.GridRows(), outcome.Optimal()};
         view_.OfferComparison(OptimalLineTip(steps_.Steps()));
     }
     if (closeAfterCheck_) {

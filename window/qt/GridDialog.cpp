@@ -1,0 +1,147 @@
+#include "GridDialog.h"
+
+#include "BusyCursor.h"
+#include "ComparisonTexts.h"
+#include "QtText.h"
+#include "SaveQuestions.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace texts = quorvel::window;
+
+GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestions& questions,
+                       QWidget* parent)
+    : QDialog(parent), questions_(questions), presenter_(*this, std::move(comparison)) {
+    setModal(true);
+    table_ = new QTableWidget(this);
+    table_->setObjectName(QStringLiteral("GridTable"));
+    table_->verticalHeader()->hide();
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(table_, &QTableWidget::cellDoubleClicked, this,
+            [this] { presenter_.SaveRowRequested(); });
+
+    result_ = new QLabel(this);
+    result_->setObjectName(QStringLiteral("SaveResult"));
+    result_->setWordWrap(true);
+    result_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* saveRow = new QPushButton(FromUtf8(texts::kSaveRowButton), this);
+    saveRow->setObjectName(QStringLiteral("SaveRowButton"));
+    saveRow->setAutoDefault(false);
+    connect(saveRow, &QPushButton::clicked, this, [this] { presenter_.SaveRowRequested(); });
+
+    auto* typedLabel = new QLabel(FromUtf8(texts::kTypedLabel), this);
+    typed_ = new QSpinBox(this);
+    typed_->setObjectName(QStringLiteral("TypedResolution"));
+    typedLabel->setBuddy(typed_);
+    auto* saveTyped = new QPushButton(FromUtf8(texts::kSaveTypedButton), this);
+    saveTyped->setObjectName(QStringLiteral("SaveTypedButton"));
+    saveTyped->setAutoDefault(false);
+    connect(saveTyped, &QPushButton::clicked, this, [this] { presenter_.SaveTypedRequested(); });
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setText(FromUtf8(texts::kCloseButton));
+    close->setAutoDefault(false);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* saving = new QHBoxLayout;
+    saving->addWidget(saveRow);
+    saving->addStretch();
+    saving->addWidget(typedLabel);
+    saving->addWidget(typed_);
+    saving->addWidget(saveTyped);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table_);
+    layout->addWidget(result_);
+    layout->addLayout(saving);
+    layout->addWidget(buttons);
+    presenter_.Open();
+}
+
+void GridDialog::ShowTable(const quorvel::window::ComparisonTable& table) {
+    setWindowTitle(FromUtf8(table.title));
+    table_->setRowCount(static_cast<int>(table.cells.size()));
+    table_->setColumnCount(static_cast<int>(table.headers.size()));
+    QStringList headers;
+    for (const std::string& header : table.headers) {
+        headers << FromUtf8(header);
+    }
+    table_->setHorizontalHeaderLabels(headers);
+    for (std::size_t row = 0; row < table.cells.size(); ++row) {
+        for (std::size_t column = 0; column < table.cells[row].size(); ++column) {
+            auto* item = new QTableWidgetItem(FromUtf8(table.cells[row][column]));
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table_->setItem(static_cast<int>(row), static_cast<int>(column), item);
+        }
+    }
+    if (table.chosenRow) {
+        table_->selectRow(static_cast<int>(*table.chosenRow));
+    }
+    table_->resizeColumnsToContents();
+    // Wide enough for every column, so that nothing needs a sideways scroll.
+    const int width = table_->horizontalHeader()->length() + table_->frameWidth() * 2 +
+                      table_->verticalScrollBar()->sizeHint().width();
+    table_->setMinimumWidth(width);
+    typed_->setRange(table.typedMin, table.typedMax);
+    typed_->setValue(table.typedDefault);
+    resize(width + 24, 420);
+}
+
+std::optional<std::size_t> GridDialog::SelectedRow() const {
+    const QList<QTableWidgetItem*> selected = table_->selectedItems();
+    if (selected.isEmpty()) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(selected.front()->row());
+}
+
+std::optional<std::int64_t> GridDialog::TypedResolution() const { return typed_->value(); }
+
+void GridDialog::ShowSaveResult(std::string_view text, bool /*failed*/) {
+    result_->setText(FromUtf8(text));
+}
+
+void GridDialog::Beep() { questions_.Beep(); }
+
+bool GridDialog::ConfirmRounding(std::string_view question) {
+    return questions_.ConfirmRounding(this, FromUtf8(question));
+}
+
+std::optional<std::string> GridDialog::AskOutputPath(std::string_view suggested) {
+    const QString output = questions_.AskOutputPath(this, FromUtf8(suggested));
+    return output.isEmpty() ? std::nullopt : std::optional(ToUtf8(output));
+}
+
+void GridDialog::SetBusy(bool busy) { SetBusyCursor(busy); }
+
+void GridDialog::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Only a shown table knows how many rows fit, and so where the centre is.
+    const QList<QTableWidgetItem*> chosen = table_->selectedItems();
+    if (!chosen.isEmpty()) {
+        table_->scrollToItem(chosen.front(), QAbstractItemView::PositionAtCenter);
+    }
+}
+
+void GridDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        presenter_.EnterPressed(typed_->hasFocus() ? quorvel::window::EnterIn::TypedField
+                                                   : quorvel::window::EnterIn::Table);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

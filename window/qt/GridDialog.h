@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ComparisonPresenter.h"
+#include "GridComparison.h"
+
+#include <QDialog>
+
+#include <cstdint>
+
+class QLabel;
+class QSpinBox;
+class QTableWidget;
+class SaveQuestions;
+
+// The comparison of resolutions as a Qt dialog: it draws what the
+// comparison's presenter decides and passes on what the user does. The
+// questions of a save go through questions, which the tests answer.
+class GridDialog : public QDialog, private quorvel::window::ComparisonView {
+    Q_OBJECT
+
+public:
+    GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestions& questions,
+               QWidget* parent = nullptr);
+
+    // Saves a copy at resolution, as the typed field's button does.
+    void saveAt(std::int32_t resolution) { presenter_.SaveAt(resolution); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void ShowTable(const quorvel::window::ComparisonTable& table) override;
+    std::optional<std::size_t> SelectedRow() const override;
+    std::optional<std::int64_t> TypedResolution() const override;
+    void ShowSaveResult(std::string_view text, bool failed) override;
+    void Beep() override;
+    bool ConfirmRounding(std::string_view question) override;
+    std::optional<std::string> AskOutputPath(std::string_view suggested) override;
+    void SetBusy(bool busy) override;
+
+    ::SaveQuestions& questions_;
+    QTableWidget* table_ = nullptr;
+    QSpinBox* typed_ = nullptr;
+    QLabel* result_ = nullptr;
+    quorvel::window::ComparisonPresenter presenter_;
+};

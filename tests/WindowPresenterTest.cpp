@@ -219,6 +219,26 @@ TEST_F(WindowPresenterTest, DuringACheckStartsAndTheComparisonWaitAndClosingStop
     EXPECT_TRUE(presenter_.CloseRequested());
 }
 
+TEST_F(WindowPresenterTest, TheComparisonBelongsToTheCheckedFileWhateverTheListsShowNow) {
+    ASSERT_TRUE(view_.SelectFile("song.mid"));
+    // The user browses during the check: another file, then another folder.
+    view_.duringPause = [&] {
+        view_.duringPause = nullptr;
+        ASSERT_TRUE(view_.SelectFile("LOUD.MID"));
+        presenter_.FolderChosen(Utf8(dir_.path() / "sub"));
+        ASSERT_TRUE(view_.SelectFile("inner.mid"));
+    };
+    presenter_.CheckRequested();
+    EXPECT_EQ(view_.lines[quorvel::kOptimalResolutionLine], "最適分解能－480÷120＝4");
+    presenter_.ComparisonRequested();
+    ASSERT_EQ(view_.comparisons.size(), 1U);
+    const quorvel::window::GridComparison& shown = view_.comparisons.front();
+    EXPECT_EQ(std::filesystem::canonical(quorvel::PathFromUtf8(shown.path)),
+              std::filesystem::canonical(dir_.path() / "song.mid"));
+    EXPECT_EQ(shown.fileName, "song.mid");
+    EXPECT_EQ(shown.optimal, 4);
+}
+
 TEST_F(WindowPresenterTest, ADroppedFileIsShownInItsFolderAndChecked) {
     presenter_.FileDropped(Utf8(dir_.path() / "sub" / "inner.mid"));
     EXPECT_EQ(view_.folder, Folder(dir_.path() / "sub"));

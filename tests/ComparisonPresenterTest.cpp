@@ -1,0 +1,220 @@
+#include "ComparisonPresenter.h"
+#include "ComparisonTexts.h"
+#include "FileCheck.h"
+#include "FileLoading.h"
+#include "MidiBytes.h"
+#include "TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using quorvel::testing::MidiFile;
+using quorvel::window::ComparisonPresenter;
+using quorvel::window::EnterIn;
+using quorvel::window::GridComparison;
+
+std::string Utf8(const std::filesystem::path& path) { return quorvel::Utf8FromPath(path); }
+
+// The comparison the window makes of a checked file.
+GridComparison ComparisonOf(const std::filesystem::path& file) {
+    quorvel::FileCheck check;
+    quorvel::ResolutionGrid grid;
+    check.AddObserver(grid);
+    const quorvel::CheckOutcome& outcome = check.CheckPath(file);
+    return {outcome.path, Utf8(file.filename()), check.GridRows(), outcome.Optimal()};
+}
+
+// A comparison with no toolkit: it keeps what it was shown and asked, and
+// answers as the test sets it to.
+class FakeComparisonView : public quorvel::window::ComparisonView {
+public:
+    std::vector<quorvel::window::ComparisonTable> tables;
+    std::optional<std::size_t> selected;
+    std::optional<std::int64_t> typed;
+    std::vector<std::string> results;
+    std::vector<bool> failedResults;
+    int beeps = 0;
+    std::vector<std::string> questions;
+    bool confirm = true;
+    std::vector<std::string> suggestions;
+    // Where the save dialog says to write: the suggestion unless set; none
+    // is a cancelled dialog.
+    std::optional<std::optional<std::string>> output;
+    std::vector<bool> busy;
+
+    void ShowTable(const quorvel::window::ComparisonTable& table) override {
+        tables.push_back(table);
+        selected = table.chosenRow;
+        typed = table.typedDefault;
+    }
+    std::optional<std::size_t> SelectedRow() const override { return selected; }
+    std::optional<std::int64_t> TypedResolution() const override { return typed; }
+    void ShowSaveResult(std::string_view text, bool failed) override {
+        results.emplace_back(text);
+        failedResults.push_back(failed);
+    }
+    void Beep() override { ++beeps; }
+    bool ConfirmRounding(std::string_view question) override {
+        questions.emplace_back(question);
+        return confirm;
+    }
+    std::optional<std::string> AskOutputPath(std::string_view suggested) override {
+        suggestions.emplace_back(suggested);
+        return output ? *output : std::optional<std::string>(suggested);
+    }
+    void SetBusy(bool on) override { busy.push_back(on); }
+};
+
+class ComparisonPresenterTest : public ::testing::Test {
+protected:
+    ComparisonPresenterTest() {
+        // Division 480 and one note 120 ticks in: the optimal resolution is 4.
+        song_ = dir_.Write("song.mid", MidiFile(480, {{0x78, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F,
+                                                       0x00}}));
+        presenter_.emplace(view_, ComparisonOf(song_));
+        presenter_->Open();
+    }
+
+    // The division a written file has, or none when it is not there.
+    std::optional<std::int32_t> DivisionOf(const std::string& name) const {
+        quorvel::FileCheck check;
+        return check.CheckPath(dir_.path() / name).division;
+    }
+
+    std::size_t RowOf(std::int32_t resolution) const {
+        const auto& rows = view_.tables.at(0).resolutions;
+        return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), resolution) -
+                                        rows.begin());
+    }
+
+    quorvel::testing::TempDirectory dir_;
+    std::filesystem::path song_;
+    FakeComparisonView view_;
+    std::optional<ComparisonPresenter> presenter_;
+};
+
+TEST_F(ComparisonPresenterTest, OpensWithEveryRowsCellsAndTheOptimalRowChosen) {
+    ASSERT_EQ(view_.tables.size(), 1U);
+    const quorvel::window::ComparisonTable& table = view_.tables[0];
+    EXPECT_EQ(table.title, "分解能の比較 ― song.mid");
+    EXPECT_EQ(table.headers.size(), quorvel::window::kComparisonHeaders.size());
+    EXPECT_EQ(table.resolutions.front(), 1);
+    EXPECT_EQ(table.resolutions.back(), 480);
+    ASSERT_TRUE(table.chosenRow);
+    EXPECT_EQ(table.resolutions[*table.chosenRow], 4);
+    // Resolution 1 moves the note on 120 ticks of the 480 a quarter holds,
+    // at the default tempo of 500 ms a quarter; resolution 4 moves nothing.
+    EXPECT_EQ(table.cells[0], (std::vector<std::string>{"1", "2", "1", "120", "125.00", "1 / 120"}));
+    EXPECT_EQ(table.cells[*table.chosenRow],
+              (std::vector<std::string>{"4", "0", "0", "0", "0.00", "―"}));
+    EXPECT_EQ(table.typedMin, 1);
+    EXPECT_EQ(table.typedMax, 32767);
+    EXPECT_EQ(table.typedDefault, 4);
+}
+
+TEST(ComparisonTableTest, WithoutAnOptimalResolutionNoRowIsChosen) {
+    const auto table = quorvel::window::MakeComparisonTable(
+        {"x.mid", "x.mid", {quorvel::GridRow{1, 0, 0, 0, 0, std::nullopt}}, std::nullopt});
+    EXPECT_FALSE(table.chosenRow);
+    EXPECT_EQ(table.typedDefault, 1);
+}
+
+TEST_F(ComparisonPresenterTest, AnExactRowIsSavedWithoutAQuestionBesideTheInput) {
+    presenter_->SaveRowRequested();
+    EXPECT_TRUE(view_.questions.empty());
+    ASSERT_EQ(view_.suggestions.size(), 1U);
+    EXPECT_EQ(view_.suggestions[0], Utf8(dir_.path() / "song-4.mid"));
+    EXPECT_EQ(DivisionOf("song-4.mid"), 4);
+    ASSERT_EQ(view_.results.size(), 1U);
+    EXPECT_NE(view_.results[0].find("song-4.mid"), std::string::npos);
+    EXPECT_FALSE(view_.failedResults[0]);
+    EXPECT_EQ(view_.beeps, 0);
+    EXPECT_EQ(view_.busy, (std::vector<bool>{true, false, true, false}));
+}
+
+// What a save that moves events does, by the user's answers.
+struct LossySaveCase {
+    const char* name;
+    bool confirm;
+    std::optional<std::optional<std::string>> output;
+    bool written;
+};
+
+void PrintTo(const LossySaveCase& c, std::ostream* out) { *out << c.name; }
+
+class LossySaveTest : public ComparisonPresenterTest,
+                      public ::testing::WithParamInterface<LossySaveCase> {};
+
+TEST_P(LossySaveTest, AsksWithTheCostFirstAndWritesOnlyWhatTheUserAgreedTo) {
+    const LossySaveCase& c = GetParam();
+    view_.confirm = c.confirm;
+    view_.output = c.output;
+    view_.selected = RowOf(1);
+    presenter_->SaveRowRequested();
+    ASSERT_EQ(view_.questions.size(), 1U);
+    EXPECT_NE(view_.questions[0].find("分解能 1 ではイベントが動きます"), std::string::npos);
+    EXPECT_EQ(view_.suggestions.size(), c.confirm ? 1U : 0U);
+    EXPECT_EQ(DivisionOf("song-1.mid").has_value(), c.written);
+    // A cancelled question or dialog says nothing and writes nothing, not
+    // even somewhere else.
+    EXPECT_EQ(view_.results.size(), c.written ? 1U : 0U);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}),
+              c.written ? 2 : 1);
+    EXPECT_EQ(view_.beeps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LossySaveTest,
+    ::testing::Values(LossySaveCase{"agreed", true, std::nullopt, true},
+                      LossySaveCase{"declined", false, std::nullopt, false},
+                      LossySaveCase{"dialog_cancelled", true,
+                                    std::optional<std::optional<std::string>>(std::in_place),
+                                    false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ComparisonPresenterTest, NoRowChosenBeepsAndAsksNothing) {
+    view_.selected.reset();
+    presenter_->SaveRowRequested();
+    presenter_->EnterPressed(EnterIn::Table);
+    EXPECT_EQ(view_.beeps, 2);
+    EXPECT_TRUE(view_.suggestions.empty());
+    EXPECT_TRUE(view_.results.empty());
+}
+
+TEST_F(ComparisonPresenterTest, ATypedResolutionOutsideTheRangeIsRefusedWithItsLine) {
+    for (const std::optional<std::int64_t> typed :
+         {std::optional<std::int64_t>(0), std::optional<std::int64_t>(32768),
+          std::optional<std::int64_t>()}) {
+        view_.typed = typed;
+        presenter_->EnterPressed(EnterIn::TypedField);
+    }
+    EXPECT_EQ(view_.results, std::vector<std::string>(3, "分解能は 1～32767 で指定してください"));
+    EXPECT_EQ(view_.beeps, 3);
+    EXPECT_TRUE(view_.suggestions.empty());
+}
+
+TEST_F(ComparisonPresenterTest, EnterSavesWhatHasTheFocus) {
+    view_.typed = 960; // finer than the division: exact, and no row
+    presenter_->EnterPressed(EnterIn::TypedField);
+    EXPECT_EQ(DivisionOf("song-960.mid"), 960);
+    presenter_->EnterPressed(EnterIn::Table);
+    EXPECT_EQ(DivisionOf("song-4.mid"), 4);
+}
+
+TEST_F(ComparisonPresenterTest, TheInputChosenAsOutputIsRefusedAndKeptAsItWas) {
+    const std::vector<std::uint8_t> before = dir_.Read("song.mid");
+    view_.output = std::optional<std::string>(Utf8(song_));
+    presenter_->SaveRowRequested();
+    ASSERT_EQ(view_.results.size(), 1U);
+    EXPECT_EQ(view_.results[0], "出力先が入力ファイルです");
+    EXPECT_TRUE(view_.failedResults[0]);
+    EXPECT_EQ(view_.beeps, 1);
+    EXPECT_EQ(dir_.Read("song.mid"), before);
+}
+
+} // namespace

@@ -168,4 +168,14 @@ std::variant<RescaledBytes, RescaleRefusal> RescaleBytes(FileImage bytes,
     return RescaledBytes{ready.report, std::move(ready.output)};
 }
 
+RescaleResult EstimateRescaleBytes(FileImage bytes, const RescaleOptions& options) {
+    FileCheck check;
+    check.CheckBytes(std::move(bytes));
+    auto prepared = Prepare(check.TakeImage(), check.Outcome(), options, false);
+    if (auto* refusal = std::get_if<RescaleRefusal>(&prepared)) {
+        return std::move(*refusal);
+    }
+    return std::get<Prepared>(prepared).report;
+}
+
 } // namespace quorvel

@@ -46,5 +46,7 @@ struct RescaledBytes {
 };
 std::variant<RescaledBytes, RescaleRefusal> RescaleBytes(FileImage bytes,
                                                          const RescaleOptions& options);
+// What RescaleBytes would cost, with nothing rewritten.
+RescaleResult EstimateRescaleBytes(FileImage bytes, const RescaleOptions& options);
 
 } // namespace quorvel

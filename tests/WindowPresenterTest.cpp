@@ -51,6 +51,7 @@ public:
     std::vector<std::string> files;
     std::string selected;
     std::array<std::string, 4> lines = kOpeningLines;
+    std::string fileNameTip;
     std::string comparisonTip;
     std::vector<bool> busy;
     std::string versionTitle;
@@ -86,6 +87,7 @@ public:
     void SetLine(int line, std::string_view text) override {
         lines.at(static_cast<std::size_t>(line)) = std::string(text);
     }
+    void ShowFileNameTip(std::string_view name) override { fileNameTip = std::string(name); }
     void OfferComparison(std::string_view tip) override { comparisonTip = std::string(tip); }
     void Beep() override { ++beeps; }
     void RunPendingEvents() override {
@@ -230,6 +232,7 @@ TEST_F(WindowPresenterTest, TheComparisonBelongsToTheCheckedFileWhateverTheLists
     };
     presenter_.CheckRequested();
     EXPECT_EQ(view_.lines[quorvel::kOptimalResolutionLine], "最適分解能－480÷120＝4");
+    EXPECT_EQ(view_.fileNameTip, "song.mid");
     presenter_.ComparisonRequested();
     ASSERT_EQ(view_.comparisons.size(), 1U);
     const quorvel::window::GridComparison& shown = view_.comparisons.front();

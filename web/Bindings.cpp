@@ -8,6 +8,8 @@
 #include "RescaleFile.h"
 #include "RescaleMessages.h"
 #include "RescaleTexts.h"
+#include "ComparisonPresenter.h"
+#include "ComparisonTexts.h"
 #include "FileCheck.h"
 
 #include <emscripten/bind.h>
@@ -46,8 +48,36 @@ private:
     val progress_;
 };
 
+val StringArray(const std::vector<std::string>& texts) {
+    val array = val::array();
+    for (const std::string& text : texts) {
+        array.call<void>("push", text);
+    }
+    return array;
+}
+
+// The comparison as the windows' presenter lays it out, for the page to draw.
+val TableObject(const window::ComparisonTable& table) {
+    val object = val::object();
+    object.set("title", table.title);
+    object.set("headers", StringArray(table.headers));
+    val rows = val::array();
+    for (std::size_t r = 0; r < table.cells.size(); ++r) {
+        val row = val::object();
+        row.set("resolution", table.resolutions[r]);
+        row.set("cells", StringArray(table.cells[r]));
+        rows.call<void>("push", row);
+    }
+    object.set("rows", rows);
+    object.set("chosenRow", table.chosenRow ? val(static_cast<int>(*table.chosenRow)) : val::null());
+    object.set("typedMin", table.typedMin);
+    object.set("typedMax", table.typedMax);
+    object.set("typedDefault", table.typedDefault);
+    return object;
+}
+
 // quorvel-check --json --grid's record of the bytes, under name, with the
-// window's result lines beside it.
+// window's result lines and its comparison beside it.
 val CheckBytes(const std::string& name, const val& bytes, const val& progress) {
     ProgressToScript toScript(progress);
     FileCheck check;
@@ -68,6 +98,8 @@ val CheckBytes(const std::string& name, const val& bytes, const val& progress) {
         result.set("resolutionLine", ResolutionText(*report.outcome.division));
         result.set("optimalLine",
                    OptimalResolutionText(*report.outcome.division, *report.outcome.divisor));
+        result.set("table", TableObject(window::MakeComparisonTable(
+                                {name, name, report.grid, report.outcome.Optimal()})));
     }
     return result;
 }
@@ -97,9 +129,58 @@ val RefusalObject(const RescaleRefusal& refusal) {
     return object;
 }
 
+// The comparison's texts that stand in the page itself, as the windows show
+// them, without access keys.
+val ComparisonTexts() {
+    val texts = val::object();
+    texts.set("saveRow", window::WithoutAccessKey(window::kSaveRowButton));
+    texts.set("typedLabel", window::WithoutAccessKey(window::kTypedLabel));
+    texts.set("saveTyped", window::WithoutAccessKey(window::kSaveTypedButton));
+    return texts;
+}
+
+// The resolution a user typed or chose, when the comparison takes it.
+std::optional<std::int32_t> Accepted(double typed) {
+    if (!(typed == static_cast<double>(static_cast<std::int64_t>(typed)))) {
+        return std::nullopt; // NaN, a fraction, or far out of range
+    }
+    return window::AcceptedResolution(static_cast<std::int64_t>(typed));
+}
+
+val OutOfRange() {
+    val object = val::object();
+    object.set("refused", true);
+    object.set("message", std::string(window::kTypedOutOfRange));
+    return object;
+}
+
+// What saving at resolution would cost, asked before anything is written,
+// as the windows ask: the refusal, or whether events move and the question
+// that says what it costs.
+val EstimateBytes(const val& bytes, double typed) {
+    const std::optional<std::int32_t> resolution = Accepted(typed);
+    if (!resolution) {
+        return OutOfRange();
+    }
+    auto result = EstimateRescaleBytes(ImageOf(bytes), {*resolution, true, false});
+    if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
+        return RefusalObject(*refusal);
+    }
+    const RescaleReport& report = std::get<RescaleReport>(result);
+    val object = ReportObject(report);
+    object.set("refused", false);
+    object.set("question", RoundingQuestion(report));
+    return object;
+}
+
 // The bytes rescaled to resolution, with what moved; or the refusal. The
 // rescale's own check of what it wrote holds here as for a file.
-val RescaleBytesTo(const std::string& name, const val& bytes, int resolution, bool round) {
+val RescaleBytesTo(const std::string& name, const val& bytes, double typed, bool round) {
+    const std::optional<std::int32_t> accepted = Accepted(typed);
+    if (!accepted) {
+        return OutOfRange();
+    }
+    const std::int32_t resolution = *accepted;
     auto result = RescaleBytes(ImageOf(bytes), {resolution, round, false});
     if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
         return RefusalObject(*refusal);
@@ -125,4 +206,6 @@ val RescaleBytesTo(const std::string& name, const val& bytes, int resolution, bo
 EMSCRIPTEN_BINDINGS(quorvel) {
     emscripten::function("checkBytes", &quorvel::web::CheckBytes);
     emscripten::function("rescaleBytes", &quorvel::web::RescaleBytesTo);
+    emscripten::function("estimateBytes", &quorvel::web::EstimateBytes);
+    emscripten::function("comparisonTexts", &quorvel::web::ComparisonTexts);
 }

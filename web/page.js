@@ -1,6 +1,7 @@
 // The page: it moves bytes to the Worker and draws what comes back. Every
-// figure and every text comes from the C++ (the records quorvel-check prints
-// and the window's own texts); nothing of the check is done here.
+// figure and every text comes from the C++ (the records quorvel-check prints,
+// and the comparison as the windows' presenter lays it out, with its texts);
+// nothing of the check, and no decision of the comparison, is made here.
 'use strict';
 
 const worker = new Worker(URL.createObjectURL(new Blob(
@@ -65,7 +66,7 @@ async function checkFile(file) {
     const answer = await ask({ op: 'check', name: file.name, bytes },
                              (text) => { status.textContent = text; });
     const record = answer.record;
-    const entry = { name: file.name, bytes, record };
+    const entry = { name: file.name, bytes, record, table: answer.table };
     division.textContent = record.division ?? '';
     divisor.textContent = record.divisor ?? '';
     if (record.status === 'ok') {
@@ -82,25 +83,33 @@ async function checkFile(file) {
 function openComparison(entry, row) {
     selectOnly(results, row);
     shown = entry;
-    document.getElementById('comparison-title').textContent = '分解能の比較 ― ' + entry.name;
+    const table = entry.table;
+    document.getElementById('comparison-title').textContent = table.title;
+    const head = document.querySelector('#grid thead tr');
+    head.textContent = '';
+    for (const header of table.headers) {
+        const th = document.createElement('th');
+        th.textContent = header;
+        head.append(th);
+    }
     gridBody.textContent = '';
     saveResult.textContent = '';
-    for (const line of entry.record.grid) {
+    chosen = null;
+    table.rows.forEach((line, index) => {
         const gridRow = gridBody.insertRow();
         gridRow.dataset.resolution = line.resolution;
-        cell(gridRow, line.resolution, 'number');
-        cell(gridRow, line.offGrid, 'number');
-        cell(gridRow, line.offGridNotes, 'number');
-        cell(gridRow, line.maxError, 'number');
-        cell(gridRow, line.maxErrorMs.toFixed(2), 'number');
-        cell(gridRow, line.first ? line.first.track + ' / ' + line.first.tick : '―', 'number');
+        for (const text of line.cells) {
+            cell(gridRow, text, 'number');
+        }
         gridRow.addEventListener('click', () => choose(gridRow));
         gridRow.addEventListener('dblclick', () => saveAt(line.resolution));
-        if (line.resolution === entry.record.optimal) {
+        if (index === table.chosenRow) {
             choose(gridRow);
         }
-    }
-    typed.value = entry.record.optimal;
+    });
+    typed.min = table.typedMin;
+    typed.max = table.typedMax;
+    typed.value = table.typedDefault;
     comparison.hidden = false;
 }
 
@@ -114,20 +123,25 @@ function report(text, failed) {
     saveResult.classList.toggle('failed', failed);
 }
 
-// The file at resolution: exact at once; one that moves events only after
-// the user has read what it costs and agreed.
+// The file at resolution, as the windows save it: what it costs is
+// estimated first, a save that moves events is asked about with that cost,
+// and only then is the file rescaled and downloaded.
 async function saveAt(resolution) {
-    if (!shown || !Number.isInteger(resolution) || resolution < 1 || resolution > 32767) {
-        report('分解能は 1～32767 で指定してください', true);
+    if (!shown) {
+        return;
+    }
+    const estimate = await ask({ op: 'estimate', bytes: shown.bytes, resolution });
+    if (estimate.refused) {
+        report(estimate.message, true);
+        return;
+    }
+    if (!estimate.exact && !window.confirm(estimate.question)) {
         return;
     }
     const answer = await ask({ op: 'rescale', name: shown.name, bytes: shown.bytes, resolution,
                                round: true });
     if (answer.refused) {
         report(answer.message, true);
-        return;
-    }
-    if (!answer.exact && !window.confirm(answer.question)) {
         return;
     }
     const link = document.createElement('a');
@@ -140,7 +154,20 @@ async function saveAt(resolution) {
     report(answer.message, false);
 }
 
-document.getElementById('save-row').addEventListener('click', () => saveAt(chosen));
+// The comparison's own words, as the windows show them.
+ask({ op: 'texts' }).then(({ texts }) => {
+    for (const element of document.querySelectorAll('[data-text]')) {
+        // A label keeps a space before its field.
+        element.firstChild.textContent = texts[element.dataset.text] +
+                                         (element.tagName === 'LABEL' ? ' ' : '');
+    }
+});
+
+document.getElementById('save-row').addEventListener('click', () => {
+    if (chosen !== null) {
+        saveAt(chosen);
+    }
+});
 document.getElementById('save-typed').addEventListener('click', () => saveAt(Number(typed.value)));
 typed.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {

@@ -6,7 +6,9 @@ const ready = QuorvelModule();
 onmessage = async (message) => {
     const module = await ready;
     const ask = message.data;
-    if (ask.op === 'check') {
+    if (ask.op === 'texts') {
+        postMessage({ id: ask.id, texts: module.comparisonTexts() });
+    } else if (ask.op === 'check') {
         const answer = module.checkBytes(ask.name, ask.bytes, (text) => {
             postMessage({ id: ask.id, progress: text });
         });
@@ -15,12 +17,17 @@ onmessage = async (message) => {
             record: JSON.parse(answer.record),
             resolutionLine: answer.resolutionLine,
             optimalLine: answer.optimalLine,
+            table: answer.table,
         });
+    } else if (ask.op === 'estimate') {
+        const answer = module.estimateBytes(ask.bytes, ask.resolution);
+        postMessage({ id: ask.id, refused: answer.refused, message: answer.message,
+                      exact: answer.exact, question: answer.question });
     } else if (ask.op === 'rescale') {
         const answer = module.rescaleBytes(ask.name, ask.bytes, ask.resolution, ask.round);
         const reply = {
             id: ask.id, refused: answer.refused, message: answer.message, line: answer.line,
-            exact: answer.exact, question: answer.question, name: answer.name,
+            exact: answer.exact, name: answer.name,
         };
         if (answer.refused) {
             postMessage(reply);

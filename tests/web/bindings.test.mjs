@@ -76,6 +76,27 @@ test('rescale: a lossy resolution is refused without rounding and costed with it
     assert.match(rounded.question, /動くイベント: 2 個（全 5 個）/);
 });
 
+test('the comparison as the windows lay it out, and its cost asked before a save', () => {
+    const { table } = module.checkBytes('song.mid', song, null);
+    assert.equal(table.title, '分解能の比較 ― song.mid');
+    assert.deepEqual(table.headers.slice(0, 2), ['分解能', 'ずれるイベント数']);
+    assert.equal(table.rows[table.chosenRow].resolution, 4);
+    assert.deepEqual(table.rows[0].cells, ['1', '2', '2', '48', '250.00', '1 / 24']);
+    assert.deepEqual([table.typedMin, table.typedMax, table.typedDefault], [1, 32767, 4]);
+    assert.deepEqual(module.comparisonTexts(),
+                     { saveRow: 'この分解能で保存…', typedLabel: '分解能を指定', saveTyped: '保存' });
+
+    assert.equal(module.estimateBytes(song, 4).exact, true);
+    const lossy = module.estimateBytes(song, 5);
+    assert.equal(lossy.exact, false);
+    assert.match(lossy.question, /動くイベント: 2 個（全 5 個）/);
+    for (const typed of [0, 32768, NaN, 2.5]) {
+        assert.equal(module.estimateBytes(song, typed).message,
+                     '分解能は 1～32767 で指定してください', String(typed));
+        assert.equal(module.rescaleBytes('song.mid', song, typed, true).refused, true);
+    }
+});
+
 test('rescale: a file the writer would have to guess at is refused', () => {
     const metaThenData = midiFile(96, [[0x00, 0x90, 0x3c, 0x64, 0x00, 0xff, 0x01, 0x01, 0x61,
                                         0x10, 0x3c, 0x00, ...endOfTrack]]);

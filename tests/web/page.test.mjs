@@ -98,6 +98,10 @@ test('the comparison downloads the optimal rescale at once', async () => {
     assert.equal(await page.locator('#comparison-title').textContent(), '分解能の比較 ― song.mid');
     const rows = page.locator('#grid tbody tr');
     assert.equal(await rows.count(), 12);
+    // The windows' words, from the one place they are written.
+    assert.deepEqual((await page.locator('#grid thead th').allTextContents()).slice(0, 2),
+                     ['分解能', 'ずれるイベント数']);
+    assert.equal(await page.locator('#save-row').textContent(), 'この分解能で保存…');
     // Resolution 1: the notes at ticks 24 and 48 are off, by up to 48 ticks,
     // 250 ms at 120 quarter notes a minute.
     assert.deepEqual(await rows.nth(0).locator('td').allTextContents(),
@@ -130,6 +134,23 @@ test('a resolution that moves events asks first, and writes only when agreed', a
     assert.match(questions[0], /^分解能 5 ではイベントが動きます。/);
     assert.equal(download.suggestedFilename(), 'song-5.mid');
     assert.equal(await checkedDownload(download), '分解能－5  最適分解能－5÷1＝5\n');
+});
+
+test('a typed resolution out of range says so and asks nothing', async () => {
+    let asked = false;
+    const listener = (dialog) => {
+        asked = true;
+        return dialog.dismiss();
+    };
+    page.on('dialog', listener);
+    await page.fill('#typed', '0');
+    await page.click('#save-typed');
+    await page.waitForFunction(() => document.getElementById('save-result').textContent !== '' &&
+                               document.getElementById('save-result').classList.contains('failed'));
+    assert.equal(await page.locator('#save-result').textContent(),
+                 '分解能は 1～32767 で指定してください');
+    page.off('dialog', listener);
+    assert.equal(asked, false);
 });
 
 test('no request left the page, and its policy blocked nothing it needs', () => {

@@ -33,6 +33,13 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
     return table;
 }
 
+std::optional<std::int32_t> AcceptedResolution(std::optional<std::int64_t> typed) {
+    if (!typed || *typed < 1 || *typed > kLargestResolution) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(*typed);
+}
+
 ComparisonPresenter::ComparisonPresenter(ComparisonView& view, GridComparison comparison)
     : view_(view), comparison_(std::move(comparison)) {}
 
@@ -48,13 +55,13 @@ void ComparisonPresenter::SaveRowRequested() {
 }
 
 void ComparisonPresenter::SaveTypedRequested() {
-    const std::optional<std::int64_t> typed = view_.TypedResolution();
-    if (!typed || *typed < 1 || *typed > kLargestResolution) {
+    const std::optional<std::int32_t> resolution = AcceptedResolution(view_.TypedResolution());
+    if (!resolution) {
         view_.ShowSaveResult(kTypedOutOfRange, true);
         view_.Beep();
         return;
     }
-    SaveAt(static_cast<std::int32_t>(*typed));
+    SaveAt(*resolution);
 }
 
 void ComparisonPresenter::EnterPressed(EnterIn where) {

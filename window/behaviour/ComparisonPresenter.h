@@ -33,6 +33,9 @@ struct ComparisonTable {
 
 ComparisonTable MakeComparisonTable(const GridComparison& comparison);
 
+// typed as a resolution a save may be asked for, or none outside the range.
+std::optional<std::int32_t> AcceptedResolution(std::optional<std::int64_t> typed);
+
 // What the presenter needs from the face that draws the comparison: its
 // table, the row and the number the user chose, the line under the table,
 // and the questions and busy cursor of a save.

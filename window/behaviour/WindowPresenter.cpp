@@ -84,6 +84,7 @@ void WindowPresenter::CheckRequested() {
         // Each check shows its first track's progress, however soon it
         // follows the last one.
         pauseThrottle_ = {};
+        checkedName_ = view_.SelectedFile();
         check_.StartCalc();
     }
     const CheckOutcome& outcome = check_.Outcome();
@@ -160,7 +161,12 @@ std::string WindowPresenter::FileListDirectory() const { return view_.FileListFo
 
 std::string WindowPresenter::SelectedFileName() const { return view_.SelectedFile(); }
 
-void WindowPresenter::SetDisplayLine(int line, std::string_view text) { view_.SetLine(line, text); }
+void WindowPresenter::SetDisplayLine(int line, std::string_view text) {
+    view_.SetLine(line, text);
+    if (line == kFileNameLine) {
+        view_.ShowFileNameTip(checkedName_);
+    }
+}
 
 void WindowPresenter::Beep() { view_.Beep(); }
 

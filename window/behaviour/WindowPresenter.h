@@ -59,6 +59,8 @@ private:
     bool MoveFolder(const std::string& folder);
 
     WindowView& view_;
+    // The name of the file the running check reads, for line 0's tooltip.
+    std::string checkedName_;
     ResolutionCheck check_{*this};
     DivisorStepRecorder steps_;
     // Counted in every check, so that the comparison is there when asked for.

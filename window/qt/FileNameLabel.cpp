@@ -8,17 +8,6 @@
 #include <QPainter>
 #include <QStyle>
 
-namespace {
-
-// The label word the check writes before the name ("ファイル名－ "), when the
-// line starts with it; empty otherwise.
-QString LabelWordOf(const QString& line) {
-    const QString labelWord = FromUtf8(quorvel::kFileNameLabel) + ' ';
-    return line.startsWith(labelWord) ? labelWord : QString();
-}
-
-} // namespace
-
 QString ElideFileNameLine(const QString& line, const QFontMetrics& metrics, int width) {
     return FromUtf8(quorvel::window::ElideFileNameLine(
         ToUtf8(line),
@@ -27,12 +16,6 @@ QString ElideFileNameLine(const QString& line, const QFontMetrics& metrics, int 
 }
 
 FileNameLabel::FileNameLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
-
-void FileNameLabel::setLine(const QString& line) {
-    setText(line);
-    const QString labelWord = LabelWordOf(line);
-    setToolTip(labelWord.isEmpty() ? QString() : line.mid(labelWord.size()));
-}
 
 QString FileNameLabel::shownText() const {
     return ElideFileNameLine(text(), fontMetrics(), contentsRect().width());

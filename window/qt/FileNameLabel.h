@@ -8,15 +8,13 @@ class QFontMetrics;
 // Line 0, which names the checked file. A long name is shown shortened in
 // its middle, so that the label word before it and the extension after it
 // stay in sight; text() keeps the whole line as the check set it, and the
-// tooltip holds the whole name.
+// window's behaviour gives its tooltip the whole name.
 class FileNameLabel : public QLabel {
     Q_OBJECT
 
 public:
     explicit FileNameLabel(const QString& text, QWidget* parent = nullptr);
 
-    // Sets the line and its tooltip.
-    void setLine(const QString& line);
     // What the label shows at its present width.
     QString shownText() const;
 

@@ -204,13 +204,15 @@ bool Form1::SelectFile(const std::string& name) { return File1->selectName(FromU
 
 void Form1::SetLine(int line, std::string_view text) {
     if (line == quorvel::kFileNameLine) {
-        fileNameLine_->setLine(FromUtf8(text));
+        fileNameLine_->setText(FromUtf8(text));
         // Painted now: the file is read next, which can take seconds.
         fileNameLine_->repaint();
         return;
     }
     Label1.at(static_cast<std::size_t>(line))->setText(FromUtf8(text));
 }
+
+void Form1::ShowFileNameTip(std::string_view name) { fileNameLine_->setToolTip(FromUtf8(name)); }
 
 void Form1::OfferComparison(std::string_view tip) {
     QLabel* optimalLine = Label1[quorvel::kOptimalResolutionLine];

@@ -1,8 +1,6 @@
 #include "ComparisonWindow.h"
 
-#include "NumberText.h"
-#include "RescalePlan.h"
-#include "SaveAtResolution.h"
+#include "ComparisonTexts.h"
 #include "WideText.h"
 #include "WindowProcedure.h"
 
@@ -29,84 +27,12 @@ constexpr int kSaveTypedId = 207;
 // Pixels at 96 dots per inch, at the window's DPI.
 int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
 
-std::string FirstOffGrid(const std::optional<GridPosition>& first) {
-    return first ? std::to_string(first->track) + " / " + std::to_string(first->tick) : "―";
-}
-
-// The questions of a save, asked with the system's own dialogs.
-class DialogQuestions : public window::SaveQuestions {
-public:
-    DialogQuestions(HWND owner, bool& busy) : owner_(owner), busy_(busy) {}
-
-    bool ConfirmRounding(std::string_view question) override {
-        const std::wstring title = Wide("丸めて保存");
-        const std::wstring content = Wide(question);
-        const std::wstring save = Wide("丸めて保存");
-        const std::wstring cancel = Wide("キャンセル");
-        constexpr int kSaveId = 100;
-        const std::array<TASKDIALOG_BUTTON, 2> buttons{
-            {{kSaveId, save.c_str()}, {IDCANCEL, cancel.c_str()}}};
-        TASKDIALOGCONFIG config{};
-        config.cbSize = sizeof config;
-        config.hwndParent = owner_;
-        config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-        config.pszWindowTitle = title.c_str();
-        config.pszMainIcon = TD_WARNING_ICON;
-        config.pszContent = content.c_str();
-        config.cButtons = static_cast<UINT>(buttons.size());
-        config.pButtons = buttons.data();
-        // Moving events is the step to think twice about: Enter keeps the file.
-        config.nDefaultButton = IDCANCEL;
-        int pressed = IDCANCEL;
-        if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
-            return false;
-        }
-        return pressed == kSaveId;
-    }
-
-    std::optional<std::string> AskOutputPath(std::string_view suggested) override {
-        const std::filesystem::path path = PathFromUtf8(suggested);
-        const std::wstring folder = path.parent_path().native();
-        // Room for a path of any length the system takes.
-        std::wstring file(32768, L'\0');
-        const std::wstring name = path.filename().native();
-        name.copy(file.data(), std::min(name.size(), file.size() - 1));
-        const std::wstring title = Wide("この分解能で保存");
-        const std::wstring filter =
-            Wide("MIDI ファイル (*.mid;*.midi)") + L'\0' + L"*.mid;*.midi" + L'\0' + L'\0';
-        OPENFILENAMEW dialog{};
-        dialog.lStructSize = sizeof dialog;
-        dialog.hwndOwner = owner_;
-        dialog.lpstrFilter = filter.c_str();
-        dialog.lpstrFile = file.data();
-        dialog.nMaxFile = static_cast<DWORD>(file.size());
-        dialog.lpstrInitialDir = folder.c_str();
-        dialog.lpstrTitle = title.c_str();
-        dialog.lpstrDefExt = L"mid";
-        dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
-                       OFN_HIDEREADONLY;
-        if (!GetSaveFileNameW(&dialog)) {
-            return std::nullopt;
-        }
-        return Utf8(file.c_str());
-    }
-
-    void SetBusy(bool busy) override {
-        busy_ = busy;
-        SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
-    }
-
-private:
-    HWND owner_;
-    bool& busy_;
-};
-
 } // namespace
 
 ComparisonWindow::ComparisonWindow(HINSTANCE instance, HWND owner,
                                    window::GridComparison comparison, UINT dpi)
-    : instance_(instance), owner_(owner), comparison_(std::move(comparison)), dpi_(dpi),
-      font_(MakeFont(9, dpi)) {
+    : instance_(instance), owner_(owner), dpi_(dpi), font_(MakeFont(9, dpi)),
+      presenter_(*this, std::move(comparison)) {
     WNDCLASSEXW type{};
     type.cbSize = sizeof type;
     type.lpfnWndProc = WindowProcedure<ComparisonWindow>;
@@ -115,11 +41,11 @@ ComparisonWindow::ComparisonWindow(HINSTANCE instance, HWND owner,
     type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
     type.lpszClassName = kClassName;
     RegisterClassExW(&type);
-    window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName,
-                              Wide("分解能の比較 ― " + comparison_.fileName).c_str(),
+    window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, L"",
                               WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
                               Scaled(640, dpi_), Scaled(420, dpi_), owner, nullptr, instance, this);
     CreateControls();
+    presenter_.Open();
 }
 
 ComparisonWindow::~ComparisonWindow() {
@@ -142,26 +68,40 @@ void ComparisonWindow::CreateControls() {
                    kTableId, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(table_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES |
                                                   LVS_EX_DOUBLEBUFFER);
-    const std::array<const char*, 6> headers{"分解能",           "ずれるイベント数",
-                                             "ずれるノート数",   "最大のずれ (ティック)",
-                                             "最大のずれ（ms）", "最初のずれ (トラック/ティック)"};
-    for (std::size_t c = 0; c < headers.size(); ++c) {
-        std::wstring header = Wide(headers[c]);
+    result_ = child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kResultId);
+    saveRow_ = child(WC_BUTTONW, Wide(window::kSaveRowButton), BS_PUSHBUTTON | WS_TABSTOP,
+                     kSaveRowId);
+    // The label just before its field, so that its access key reaches it.
+    typedLabel_ = child(WC_STATICW, Wide(window::kTypedLabel), SS_RIGHT, kTypedLabelId);
+    typed_ = child(WC_EDITW, L"", ES_NUMBER | ES_RIGHT | WS_TABSTOP, kTypedId, WS_EX_CLIENTEDGE);
+    typedArrows_ =
+        child(UPDOWN_CLASSW, L"",
+              UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, kTypedArrowsId);
+    saveTyped_ = child(WC_BUTTONW, Wide(window::kSaveTypedButton), BS_PUSHBUTTON | WS_TABSTOP,
+                       kSaveTypedId);
+    close_ = child(WC_BUTTONW, Wide(window::kCloseButton), BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
+}
+
+void ComparisonWindow::ShowTable(const window::ComparisonTable& table) {
+    SetWindowTextW(window_, Wide(table.title).c_str());
+    // A list view aligns its first column to the left whatever it is told;
+    // a column put before it and removed again lets every column be right
+    // aligned.
+    LVCOLUMNW placeholder{};
+    placeholder.mask = LVCF_WIDTH;
+    ListView_InsertColumn(table_, 0, &placeholder);
+    for (std::size_t c = 0; c < table.headers.size(); ++c) {
+        std::wstring header = Wide(table.headers[c]);
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_FMT;
         column.fmt = LVCFMT_RIGHT;
         column.pszText = header.data();
-        ListView_InsertColumn(table_, static_cast<int>(c), &column);
+        ListView_InsertColumn(table_, static_cast<int>(c) + 1, &column);
     }
-    int optimalRow = -1;
-    for (std::size_t r = 0; r < comparison_.rows.size(); ++r) {
-        const GridRow& row = comparison_.rows[r];
-        const std::array<std::string, 6> cells{
-            std::to_string(row.resolution),   std::to_string(row.offGrid),
-            std::to_string(row.offGridNotes), std::to_string(row.maxError),
-            Fixed(row.maxErrorMs, 2),         FirstOffGrid(row.first)};
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            std::wstring text = Wide(cells[c]);
+    ListView_DeleteColumn(table_, 0);
+    for (std::size_t r = 0; r < table.cells.size(); ++r) {
+        for (std::size_t c = 0; c < table.cells[r].size(); ++c) {
+            std::wstring text = Wide(table.cells[r][c]);
             LVITEMW item{};
             item.mask = LVIF_TEXT;
             item.iItem = static_cast<int>(r);
@@ -173,42 +113,35 @@ void ComparisonWindow::CreateControls() {
                 ListView_SetItem(table_, &item);
             }
         }
-        if (comparison_.optimal == row.resolution) {
-            optimalRow = static_cast<int>(r);
-        }
     }
     // Each column as wide as its widest text, header included, and the table
     // wide enough for every column, so that nothing needs a sideways scroll.
     const int padding = Scaled(16, dpi_);
     int tableWidth = GetSystemMetricsForDpi(SM_CXVSCROLL, dpi_) + Scaled(6, dpi_);
-    for (std::size_t c = 0; c < headers.size(); ++c) {
-        int widest = ListView_GetStringWidth(table_, Wide(headers[c]).c_str());
-        for (std::size_t r = 0; r < comparison_.rows.size(); ++r) {
-            wchar_t text[64] = {};
-            ListView_GetItemText(table_, static_cast<int>(r), static_cast<int>(c), text, 64);
-            widest = std::max(widest, ListView_GetStringWidth(table_, text));
+    for (std::size_t c = 0; c < table.headers.size(); ++c) {
+        int widest = ListView_GetStringWidth(table_, Wide(table.headers[c]).c_str());
+        for (const std::vector<std::string>& row : table.cells) {
+            widest = std::max(widest, ListView_GetStringWidth(table_, Wide(row[c]).c_str()));
         }
         ListView_SetColumnWidth(table_, static_cast<int>(c), widest + padding);
         tableWidth += widest + padding;
     }
-    if (optimalRow >= 0) {
-        ListView_SetItemState(table_, optimalRow, LVIS_SELECTED | LVIS_FOCUSED,
-                              LVIS_SELECTED | LVIS_FOCUSED);
+    if (table.chosenRow) {
+        ListView_SetItemState(table_, static_cast<int>(*table.chosenRow),
+                              LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
+    SendMessageW(typedArrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(typed_), 0);
+    SendMessageW(typedArrows_, UDM_SETRANGE32, table.typedMin, table.typedMax);
+    SendMessageW(typedArrows_, UDM_SETPOS32, 0, table.typedDefault);
+    LayOut(tableWidth);
+    if (table.chosenRow) {
+        ListView_EnsureVisible(table_, static_cast<int>(*table.chosenRow), FALSE);
+    }
+}
 
-    result_ = child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kResultId);
-    HWND saveRow =
-        child(WC_BUTTONW, Wide("この分解能で保存(&S)…"), BS_PUSHBUTTON | WS_TABSTOP, kSaveRowId);
-    HWND typedLabel = child(WC_STATICW, Wide("分解能を指定(&R)"), SS_RIGHT, kTypedLabelId);
-    typed_ = child(WC_EDITW, L"", ES_NUMBER | ES_RIGHT | WS_TABSTOP, kTypedId, WS_EX_CLIENTEDGE);
-    typedArrows_ =
-        child(UPDOWN_CLASSW, L"",
-              UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, kTypedArrowsId);
-    HWND saveTyped = child(WC_BUTTONW, Wide("保存"), BS_PUSHBUTTON | WS_TABSTOP, kSaveTypedId);
-    HWND close = child(WC_BUTTONW, Wide("閉じる"), BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
-
-    // Laid out top to bottom: the table, the result line, the saving row, and
-    // the close button at the right.
+void ComparisonWindow::LayOut(int tableWidth) {
+    // Top to bottom: the table, the result line, the saving row, and the
+    // close button at the right.
     const int margin = Scaled(8, dpi_);
     const int line = Scaled(24, dpi_);
     const int tableHeight = Scaled(300, dpi_);
@@ -219,19 +152,17 @@ void ComparisonWindow::CreateControls() {
     MoveWindow(result_, margin, top, width, line * 2, FALSE);
     top += line * 2 + Scaled(4, dpi_);
     const int button = Scaled(150, dpi_);
-    MoveWindow(saveRow, margin, top, button, line, FALSE);
+    MoveWindow(saveRow_, margin, top, button, line, FALSE);
     const int field = Scaled(80, dpi_);
     const int small = Scaled(60, dpi_);
     const int right = margin + width;
-    MoveWindow(saveTyped, right - small, top, small, line, FALSE);
+    MoveWindow(saveTyped_, right - small, top, small, line, FALSE);
     MoveWindow(typed_, right - small - Scaled(6, dpi_) - field, top, field, line, FALSE);
     SendMessageW(typedArrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(typed_), 0);
-    SendMessageW(typedArrows_, UDM_SETRANGE32, 1, kLargestResolution);
-    SendMessageW(typedArrows_, UDM_SETPOS32, 0, comparison_.optimal.value_or(1));
-    MoveWindow(typedLabel, margin + button, top + Scaled(4, dpi_),
+    MoveWindow(typedLabel_, margin + button, top + Scaled(4, dpi_),
                right - small - Scaled(12, dpi_) - field - margin - button, line, FALSE);
     top += line + Scaled(8, dpi_);
-    MoveWindow(close, right - Scaled(90, dpi_), top, Scaled(90, dpi_), line, FALSE);
+    MoveWindow(close_, right - Scaled(90, dpi_), top, Scaled(90, dpi_), line, FALSE);
     top += line + margin;
 
     RECT frame{0, 0, width + margin * 2, top};
@@ -251,9 +182,6 @@ void ComparisonWindow::CreateControls() {
     const int topEdge = std::max<int>(
         work.top, std::min<int>(owner.top + Scaled(24, dpi_), work.bottom - frameHeight));
     SetWindowPos(window_, nullptr, left, topEdge, frameWidth, frameHeight, SWP_NOZORDER);
-    if (optimalRow >= 0) {
-        ListView_EnsureVisible(table_, optimalRow, FALSE);
-    }
 }
 
 void ComparisonWindow::Run() {
@@ -281,24 +209,29 @@ void ComparisonWindow::Run() {
     window_ = nullptr;
 }
 
+template <class Save> void ComparisonWindow::Saving(Save save) {
+    HWND focused = GetFocus();
+    save();
+    if (window_ != nullptr && IsWindow(focused) && IsChild(window_, focused)) {
+        SetFocus(focused);
+    }
+}
+
 LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_COMMAND:
         switch (LOWORD(w)) {
         case IDOK:
-            // Enter on a row saves it, as its button does; in the typed field
-            // it saves the typed resolution.
-            if (GetFocus() == typed_) {
-                SaveAt(static_cast<std::int32_t>(SendMessageW(typedArrows_, UDM_GETPOS32, 0, 0)));
-            } else {
-                SaveAtSelectedRow();
-            }
+            Saving([this] {
+                presenter_.EnterPressed(GetFocus() == typed_ ? window::EnterIn::TypedField
+                                                             : window::EnterIn::Table);
+            });
             return 0;
         case kSaveRowId:
-            SaveAtSelectedRow();
+            Saving([this] { presenter_.SaveRowRequested(); });
             return 0;
         case kSaveTypedId:
-            SaveAt(static_cast<std::int32_t>(SendMessageW(typedArrows_, UDM_GETPOS32, 0, 0)));
+            Saving([this] { presenter_.SaveTypedRequested(); });
             return 0;
         case IDCANCEL:
             done_ = true;
@@ -310,7 +243,7 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
         const auto* header = reinterpret_cast<const NMHDR*>(l);
         if (header->hwndFrom == table_ && header->code == NM_DBLCLK &&
             reinterpret_cast<const NMITEMACTIVATE*>(l)->iItem >= 0) {
-            SaveAtSelectedRow();
+            Saving([this] { presenter_.SaveRowRequested(); });
         }
         return 0;
     }
@@ -329,25 +262,86 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window_, message, w, l);
 }
 
-void ComparisonWindow::SaveAtSelectedRow() {
+std::optional<std::size_t> ComparisonWindow::SelectedRow() const {
     const int selected = ListView_GetNextItem(table_, -1, LVNI_SELECTED);
     if (selected < 0) {
-        MessageBeep(MB_OK);
-        return;
+        return std::nullopt;
     }
-    SaveAt(comparison_.rows.at(static_cast<std::size_t>(selected)).resolution);
+    return static_cast<std::size_t>(selected);
 }
 
-void ComparisonWindow::SaveAt(std::int32_t resolution) {
-    DialogQuestions questions(window_, busy_);
-    const window::SaveResult result = window::SaveAtResolution(comparison_, resolution, questions);
-    if (result.text.empty()) {
-        return;
+std::optional<std::int64_t> ComparisonWindow::TypedResolution() const {
+    BOOL failed = FALSE;
+    const LRESULT value = SendMessageW(typedArrows_, UDM_GETPOS32, 0,
+                                       reinterpret_cast<LPARAM>(&failed));
+    if (failed) {
+        return std::nullopt;
     }
-    SetWindowTextW(result_, Wide(result.text).c_str());
-    if (result.failed) {
-        MessageBeep(MB_OK);
+    return static_cast<std::int64_t>(static_cast<int>(value));
+}
+
+void ComparisonWindow::ShowSaveResult(std::string_view text, bool /*failed*/) {
+    SetWindowTextW(result_, Wide(text).c_str());
+}
+
+void ComparisonWindow::Beep() { MessageBeep(MB_OK); }
+
+bool ComparisonWindow::ConfirmRounding(std::string_view question) {
+    const std::wstring title = Wide(window::kRoundingTitle);
+    const std::wstring content = Wide(question);
+    const std::wstring save = Wide(window::kRoundingConfirm);
+    const std::wstring cancel = Wide(window::kRoundingCancel);
+    constexpr int kSaveId = 100;
+    const std::array<TASKDIALOG_BUTTON, 2> buttons{
+        {{kSaveId, save.c_str()}, {IDCANCEL, cancel.c_str()}}};
+    TASKDIALOGCONFIG config{};
+    config.cbSize = sizeof config;
+    config.hwndParent = window_;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.pszWindowTitle = title.c_str();
+    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszContent = content.c_str();
+    config.cButtons = static_cast<UINT>(buttons.size());
+    config.pButtons = buttons.data();
+    // Moving events is the step to think twice about: Enter keeps the file.
+    config.nDefaultButton = IDCANCEL;
+    int pressed = IDCANCEL;
+    if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
+        return false;
     }
+    return pressed == kSaveId;
+}
+
+std::optional<std::string> ComparisonWindow::AskOutputPath(std::string_view suggested) {
+    const std::filesystem::path path = PathFromUtf8(suggested);
+    const std::wstring folder = path.parent_path().native();
+    // Room for a path of any length the system takes.
+    std::wstring file(32768, L'\0');
+    const std::wstring name = path.filename().native();
+    name.copy(file.data(), std::min(name.size(), file.size() - 1));
+    const std::wstring title = Wide(window::kSaveDialogTitle);
+    const std::wstring filter = Wide(std::string(window::kMidiFilesFilter) + " (*.mid;*.midi)") +
+                                L'\0' + L"*.mid;*.midi" + L'\0' + L'\0';
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = folder.c_str();
+    dialog.lpstrTitle = title.c_str();
+    dialog.lpstrDefExt = L"mid";
+    dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+                   OFN_HIDEREADONLY;
+    if (!GetSaveFileNameW(&dialog)) {
+        return std::nullopt;
+    }
+    return Utf8(file.c_str());
+}
+
+void ComparisonWindow::SetBusy(bool busy) {
+    busy_ = busy;
+    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
 }
 
 } // namespace quorvel::win32

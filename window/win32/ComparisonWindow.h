@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComparisonPresenter.h"
 #include "GridComparison.h"
 #include "WindowMetrics.h"
 #include "WindowProcedure.h"
@@ -9,13 +10,13 @@
 namespace quorvel::win32 {
 
 // The comparison of resolutions as a modal window of the platform's own
-// controls: a list view of the grid's rows with the optimal one selected,
-// saving at the selected row's resolution or at a typed one, and a line for
-// what came of it.
-class ComparisonWindow {
+// controls: it draws what the comparison's presenter decides (a list view
+// of the rows, the typed resolution, the line under the table) and passes
+// on what the user does.
+class ComparisonWindow : private window::ComparisonView {
 public:
     ComparisonWindow(HINSTANCE instance, HWND owner, window::GridComparison comparison, UINT dpi);
-    ~ComparisonWindow();
+    ~ComparisonWindow() override;
     ComparisonWindow(const ComparisonWindow&) = delete;
     ComparisonWindow& operator=(const ComparisonWindow&) = delete;
 
@@ -27,21 +28,36 @@ private:
     friend LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
     void CreateControls();
-    void SaveAtSelectedRow();
-    void SaveAt(std::int32_t resolution);
+    void LayOut(int tableWidth);
+    // Runs a save the user asked for, and gives the focus back where it was:
+    // the save's dialogs take it.
+    template <class Save> void Saving(Save save);
+
+    void ShowTable(const window::ComparisonTable& table) override;
+    std::optional<std::size_t> SelectedRow() const override;
+    std::optional<std::int64_t> TypedResolution() const override;
+    void ShowSaveResult(std::string_view text, bool failed) override;
+    void Beep() override;
+    bool ConfirmRounding(std::string_view question) override;
+    std::optional<std::string> AskOutputPath(std::string_view suggested) override;
+    void SetBusy(bool busy) override;
 
     HINSTANCE instance_;
     HWND owner_;
-    window::GridComparison comparison_;
     UINT dpi_;
     OwnedFont font_;
     HWND window_ = nullptr;
     HWND table_ = nullptr;
     HWND result_ = nullptr;
+    HWND saveRow_ = nullptr;
+    HWND typedLabel_ = nullptr;
     HWND typed_ = nullptr;
     HWND typedArrows_ = nullptr;
+    HWND saveTyped_ = nullptr;
+    HWND close_ = nullptr;
     bool busy_ = false;
     bool done_ = false;
+    window::ComparisonPresenter presenter_;
 };
 
 } // namespace quorvel::win32

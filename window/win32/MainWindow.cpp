@@ -476,10 +476,12 @@ void MainWindow::ShowFileNameLine() {
     SelectObject(context, previous);
     ReleaseDC(label, context);
     SetWindowTextW(label, Wide(shown).c_str());
-    const std::string labelWord = std::string(kFileNameLabel) + ' ';
-    SetTip(label, fileNameLine_.starts_with(labelWord)
-                      ? Wide(std::string_view(fileNameLine_).substr(labelWord.size()))
-                      : std::wstring());
+    SetTip(label, Wide(fileNameTip_));
+}
+
+void MainWindow::ShowFileNameTip(std::string_view name) {
+    fileNameTip_ = std::string(name);
+    SetTip(label1_[kFileNameLine], Wide(fileNameTip_));
 }
 
 void MainWindow::SetTip(HWND control, const std::wstring& tip) {

@@ -72,6 +72,7 @@ private:
     void ShowFilesOf(const std::string& folder) override;
     bool SelectFile(const std::string& name) override;
     void SetLine(int line, std::string_view text) override;
+    void ShowFileNameTip(std::string_view name) override;
     void OfferComparison(std::string_view tip) override;
     void Beep() override;
     void RunPendingEvents() override;
@@ -102,6 +103,7 @@ private:
     HANDLE watch_ = nullptr;
     // Line 0 as the check set it; the label shows it elided to its width.
     std::string fileNameLine_;
+    std::string fileNameTip_;
     bool busy_ = false;
     bool comparisonOffered_ = false;
 

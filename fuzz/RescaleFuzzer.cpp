@@ -1,6 +1,7 @@
 // Arbitrary bytes as a file to rescale: whatever checks and reads strictly
 // must be written at its optimal resolution, a finer one and a lossy one
 // chosen by the input, with every event's bytes kept at its planned tick.
+#include "RefusalTable.h"
 #include "RescaleFile.h"
 #include "WalkedFile.h"
 
@@ -20,9 +21,10 @@ void ExpectSoundRescale(const quorvel::testing::Bytes& file, std::int32_t resolu
     auto result = quorvel::RescaleBytes(quorvel::testing::ImageOf(file), {resolution, true, false});
     if (const auto* refusal = std::get_if<quorvel::RescaleRefusal>(&result)) {
         const RescaleRefusalKind kind = refusal->kind;
-        if (!quorvel::IsStrictReadingRefusal(kind) && kind != RescaleRefusalKind::CheckFailed &&
-            kind != RescaleRefusalKind::SmpteDivision && kind != RescaleRefusalKind::ZeroDivision &&
-            kind != RescaleRefusalKind::DeltaTooLarge && kind != RescaleRefusalKind::TrackTooLong) {
+        if (quorvel::CategoryOf(kind) != quorvel::RefusalCategory::StrictReading &&
+            kind != RescaleRefusalKind::CheckFailed && kind != RescaleRefusalKind::SmpteDivision &&
+            kind != RescaleRefusalKind::ZeroDivision && kind != RescaleRefusalKind::DeltaTooLarge &&
+            kind != RescaleRefusalKind::TrackTooLong) {
             std::abort();
         }
         return;

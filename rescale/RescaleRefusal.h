@@ -8,8 +8,8 @@
 
 namespace quorvel {
 
-// Why a file was not written at another resolution. Each front end makes its
-// own text from the kind and the values it names.
+// Why a file was not written at another resolution. Its category, its name
+// and its texts are its row in RefusalTable; keep the two in one order.
 enum class RescaleRefusalKind {
     // The input failed its check: check holds the check's own failure.
     CheckFailed,
@@ -66,10 +66,5 @@ struct RescaleRefusal {
 
     bool operator==(const RescaleRefusal&) const = default;
 };
-
-// Refusals of the strict reading, which name a track and an offset.
-inline bool IsStrictReadingRefusal(RescaleRefusalKind kind) {
-    return kind >= RescaleRefusalKind::HeaderLength && kind <= RescaleRefusalKind::StatusInData;
-}
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #include "ExactPlacer.h"
 #include "FileLoading.h"
 #include "MidiBytes.h"
+#include "RefusalTable.h"
 #include "RescaleFile.h"
 #include "RescalePlan.h"
 #include "RewriteCheck.h"
@@ -848,9 +849,9 @@ Bytes RandomFile(std::mt19937& random) {
 void ExpectSoundRescale(const Bytes& file, std::int32_t resolution, const std::string& name) {
     auto result = RescaleBytes(testing::ImageOf(file), {resolution, true, false});
     if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
-        ASSERT_TRUE(IsStrictReadingRefusal(refusal->kind) || refusal->kind == Kind::CheckFailed ||
-                    refusal->kind == Kind::SmpteDivision || refusal->kind == Kind::ZeroDivision ||
-                    refusal->kind == Kind::DeltaTooLarge)
+        ASSERT_TRUE(CategoryOf(refusal->kind) == RefusalCategory::StrictReading ||
+                    refusal->kind == Kind::CheckFailed || refusal->kind == Kind::SmpteDivision ||
+                    refusal->kind == Kind::ZeroDivision || refusal->kind == Kind::DeltaTooLarge)
             << name << " at " << resolution << ": kind " << static_cast<int>(refusal->kind);
         return;
     }

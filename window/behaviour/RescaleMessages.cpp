@@ -1,17 +1,11 @@
 #include "RescaleMessages.h"
 
-#include "DisplayTexts.h"
 #include "NumberText.h"
+#include "RefusalTable.h"
 
 namespace quorvel {
 
 namespace {
-
-// The track and offset as the check's own track message gives them.
-std::string InTrack(const RescaleRefusal& r, std::string_view what) {
-    return "トラック番号 " + std::to_string(r.track) + std::string(what) + " (オフセット－" +
-           Hex(r.offset) + ")";
-}
 
 std::string Count(std::int64_t count) { return std::to_string(count) + " 個"; }
 
@@ -21,63 +15,7 @@ std::string ErrorText(const RoundingCost& cost) {
 
 } // namespace
 
-std::string RescaleRefusalMessage(const RescaleRefusal& r) {
-    using Kind = RescaleRefusalKind;
-    const std::string resolution = "分解能 " + std::to_string(r.resolution);
-    switch (r.kind) {
-    case Kind::CheckFailed:
-        return FailureText(r.check);
-    case Kind::SmpteDivision:
-        return "分解能が SMPTE 形式（フレーム単位）のため変換できません";
-    case Kind::ZeroDivision:
-        return "分解能が 0 のため変換できません";
-    case Kind::ResolutionOutOfRange:
-        return resolution + " は指定できません（1～32767）";
-    case Kind::NotExact:
-        return resolution + " ではイベントが動きます";
-    case Kind::DeltaTooLarge:
-        return resolution + " ではトラック番号 " + std::to_string(r.track) + " のティック " +
-               std::to_string(r.tick) + " の前のデルタタイムが上限を超えます";
-    case Kind::TrackTooLong:
-        return "トラック番号 " + std::to_string(r.track) + " が長すぎて" + resolution +
-               " では数えられません";
-    case Kind::HeaderLength:
-        return "ヘッダーの長さが 6 ではありません (長さ－" + std::to_string(r.value) + ")";
-    case Kind::BrokenTrackChunk:
-        return InTrack(r, "のチャンクが不完全です");
-    case Kind::TrackCountMismatch:
-        return "ヘッダーのトラック数 " + std::to_string(r.value) + " とトラックチャンクの数 " +
-               std::to_string(r.found) + " が違います";
-    case Kind::EventCutShort:
-        return InTrack(r, "のイベントがチャンクの終わりを越えています");
-    case Kind::QuantityTooLong:
-        return InTrack(r, "の可変長数値が 4 バイトを超えています");
-    case Kind::DataAfterMetaOrSysex:
-        return InTrack(r, "でメタイベントかシステムエクスクルーシブの直後にステータスのないデータが"
-                          "あります");
-    case Kind::DataWithoutStatus:
-        return InTrack(r, "がステータスのないデータで始まっています");
-    case Kind::UndefinedStatus:
-        return InTrack(r, "に使えないステータス " + Hex(r.value) + " があります");
-    case Kind::StatusInData:
-        return InTrack(r, "のデータバイトが 0x80 以上です");
-    case Kind::NoOutput:
-        return "出力先がありません";
-    case Kind::OutputIsInput:
-        return "出力先が入力ファイルです";
-    case Kind::OutputIsFolder:
-        return "出力先がフォルダです";
-    case Kind::OutputExists:
-        return "出力先のファイルがすでにあります";
-    case Kind::OutputFolderMissing:
-        return "フォルダがありません－ " + r.path;
-    case Kind::CannotWrite:
-        return "書き込めません－ " + r.reason;
-    case Kind::WrittenFileDiffers:
-        return "書き込んだファイルが予定と違うため、削除しました";
-    }
-    return {};
-}
+std::string RescaleRefusalMessage(const RescaleRefusal& refusal) { return JapaneseText(refusal); }
 
 std::string RoundingQuestion(const RescaleReport& report) {
     const RoundingCost& cost = report.cost;

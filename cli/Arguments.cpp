@@ -76,25 +76,20 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 return std::nullopt;
             }
             return std::string();
+        },
+        [&](const CommandLine& whole) -> std::optional<std::string> {
+            if ((options.details.steps || options.details.grid) && !options.format->nestsDetails) {
+                return std::string(options.details.steps ? "--explain" : "--grid") +
+                       " does not go with " + std::string(options.format->flag);
+            }
+            if (whole.operands.empty()) {
+                return "no file or directory given";
+            }
+            return std::nullopt;
         });
     parsed.request = line.request;
     parsed.error = line.error;
     options.paths = line.operands;
-    if (parsed.request != Request::Run) {
-        return parsed;
-    }
-    const auto refuse = [&](std::string error) {
-        parsed.request = Request::UsageError;
-        parsed.error = std::move(error);
-        return parsed;
-    };
-    if ((options.details.steps || options.details.grid) && !options.format->nestsDetails) {
-        return refuse(std::string(options.details.steps ? "--explain" : "--grid") +
-                      " does not go with " + std::string(options.format->flag));
-    }
-    if (options.paths.empty()) {
-        return refuse("no file or directory given");
-    }
     return parsed;
 }
 

@@ -3,7 +3,7 @@
 namespace quorvel::cli {
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
-                            const OptionReader& readOption) {
+                            const OptionReader& readOption, const WholeLineCheck& checkWhole) {
     CommandLine line;
     const auto refuse = [&](std::string error) {
         line.request = Request::UsageError;
@@ -35,6 +35,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
         } else if (!read->empty()) {
             return refuse(*read);
         }
+    }
+    if (std::optional<std::string> error = checkWhole(line)) {
+        return refuse(std::move(*error));
     }
     return line;
 }

@@ -27,7 +27,11 @@ struct CommandLine {
 using OptionReader = std::function<std::optional<std::string>(
     const std::vector<std::string>& arguments, std::size_t& i)>;
 
+// Checks a whole command line that asks to run, once every option is read:
+// the text of the usage error it makes, or nothing.
+using WholeLineCheck = std::function<std::optional<std::string>(const CommandLine& line)>;
+
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
-                            const OptionReader& readOption);
+                            const OptionReader& readOption, const WholeLineCheck& checkWhole);
 
 } // namespace quorvel::cli

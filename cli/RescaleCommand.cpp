@@ -98,28 +98,25 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
                 return std::string();
             }
             return std::nullopt;
+        },
+        [&](const CommandLine& whole) -> std::optional<std::string> {
+            const std::vector<std::string>& paths = whole.operands;
+            if (options.outputFolder) {
+                if (paths.empty()) {
+                    return "give the files or folders to write into " + *options.outputFolder;
+                }
+            } else if (options.recursive) {
+                return "-r goes with -o DIR";
+            } else if (paths.empty() || paths.size() > 2) {
+                return "give the input file and the output file, or -o DIR and the input files";
+            } else if (paths.size() == 2 && paths[1].empty()) {
+                return "the output file's name is empty";
+            }
+            return std::nullopt;
         });
     parsed.request = line.request;
     parsed.error = line.error;
     options.paths = line.operands;
-    if (parsed.request != Request::Run) {
-        return parsed;
-    }
-    const auto refuse = [&](std::string error) {
-        parsed.request = Request::UsageError;
-        parsed.error = std::move(error);
-    };
-    if (options.outputFolder) {
-        if (options.paths.empty()) {
-            refuse("give the files or folders to write into " + *options.outputFolder);
-        }
-    } else if (options.recursive) {
-        refuse("-r goes with -o DIR");
-    } else if (options.paths.empty() || options.paths.size() > 2) {
-        refuse("give the input file and the output file, or -o DIR and the input files");
-    } else if (options.paths.size() == 2 && options.paths[1].empty()) {
-        refuse("the output file's name is empty");
-    }
     return parsed;
 }
 

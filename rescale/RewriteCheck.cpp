@@ -149,46 +149,42 @@ std::optional<RescaleRefusal> VerifyWith(std::span<const std::uint8_t> input,
     Placer planner = makePlacer(division);
     InputBeside planned(input);
     StrictReader found(written);
-    for (StrictReader::Step step = found.Next();; step = found.Next()) {
+    const StrictReader::Step end = found.ForEachTrack([&] {
         const StrictChunk& chunk = found.Chunk();
         differs.track = chunk.track;
-        switch (step) {
-        case StrictReader::Step::TrackStart: {
-            if (!planned.StartTrack()) {
-                differs.offset = static_cast<std::int64_t>(chunk.headerOffset);
-                return differs;
-            }
-            planner.StartTrack(chunk.track);
-            std::optional<std::size_t> differsAt;
-            step = VerifyEvents(found, planned, planner, written, differsAt);
-            if (differsAt) {
-                differs.offset = static_cast<std::int64_t>(*differsAt);
-                return differs;
-            }
-            if (step == StrictReader::Step::Refused) {
-                differs.offset = found.Refusal().offset;
-                return differs;
-            }
-            if (!planned.EndTrack(written, found.TailStart(), chunk.dataEnd)) {
-                differs.offset = static_cast<std::int64_t>(found.TailStart());
-                return differs;
-            }
-            break;
+        if (!planned.StartTrack()) {
+            differs.offset = static_cast<std::int64_t>(chunk.headerOffset);
+            return false;
         }
-        case StrictReader::Step::Event:
-        case StrictReader::Step::TrackEnd:
-            break;
-        case StrictReader::Step::FileEnd:
-            if (!planned.EndFile(written, found.TailStart())) {
-                differs.track = 0;
-                differs.offset = static_cast<std::int64_t>(found.TailStart());
-                return differs;
-            }
-            return std::nullopt;
-        case StrictReader::Step::Refused:
-            differs.offset = found.Refusal().offset;
+        planner.StartTrack(chunk.track);
+        std::optional<std::size_t> differsAt;
+        const StrictReader::Step step = VerifyEvents(found, planned, planner, written, differsAt);
+        if (differsAt) {
+            differs.offset = static_cast<std::int64_t>(*differsAt);
+            return false;
+        }
+        // A refusal ends the loop at its next step.
+        if (step != StrictReader::Step::Refused &&
+            !planned.EndTrack(written, found.TailStart(), chunk.dataEnd)) {
+            differs.offset = static_cast<std::int64_t>(found.TailStart());
+            return false;
+        }
+        return true;
+    });
+    switch (end) {
+    case StrictReader::Step::FileEnd:
+        if (!planned.EndFile(written, found.TailStart())) {
+            differs.track = 0;
+            differs.offset = static_cast<std::int64_t>(found.TailStart());
             return differs;
         }
+        return std::nullopt;
+    case StrictReader::Step::Refused:
+        differs.track = found.Chunk().track;
+        differs.offset = found.Refusal().offset;
+        return differs;
+    default: // a track stopped the loop, and said why
+        return differs;
     }
 }
 

@@ -29,21 +29,29 @@ StrictReader::Step StrictReader::Refuse(RescaleRefusalKind kind, std::size_t off
     return Step::Refused;
 }
 
+bool StrictReader::ReadHeader() {
+    if (place_ != Place::Header) {
+        return place_ != Place::Refused;
+    }
+    if (file_.size() < kHeaderSize || BigEndian32(file_, 0) != 0x4D546864) {
+        Refuse(RescaleRefusalKind::HeaderLength, 0);
+        return false;
+    }
+    const std::uint32_t length = BigEndian32(file_, 4);
+    if (length != kHeaderLength) {
+        Refuse(RescaleRefusalKind::HeaderLength, 4, length);
+        return false;
+    }
+    header_ = {BigEndian16(file_, 8), BigEndian16(file_, 10), BigEndian16(file_, 12)};
+    pos_ = kHeaderSize;
+    place_ = Place::BetweenTracks;
+    return true;
+}
+
 StrictReader::Step StrictReader::Next() {
     switch (place_) {
-    case Place::Header: {
-        if (file_.size() < kHeaderSize || BigEndian32(file_, 0) != 0x4D546864) {
-            return Refuse(RescaleRefusalKind::HeaderLength, 0);
-        }
-        const std::uint32_t length = BigEndian32(file_, 4);
-        if (length != kHeaderLength) {
-            return Refuse(RescaleRefusalKind::HeaderLength, 4, length);
-        }
-        header_ = {BigEndian16(file_, 8), BigEndian16(file_, 10), BigEndian16(file_, 12)};
-        pos_ = kHeaderSize;
-        place_ = Place::BetweenTracks;
-        return Next();
-    }
+    case Place::Header:
+        return ReadHeader() ? Next() : Step::Refused;
     case Place::BetweenTracks:
         return chunk_.track == header_.trackCount ? CountTrailingTracks() : StartTrack();
     case Place::InTrack: {

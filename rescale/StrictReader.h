@@ -117,6 +117,17 @@ public:
 
     Step Next();
 
+    // Reads the header, once, before the first step; false when the reader
+    // refuses it. Next() reads it itself when it has not been read.
+    bool ReadHeader();
+
+    // Reads the file track by track, the one loop over tracks of every
+    // caller: onTrack() is called at each track's start, reads as much of the
+    // track as it needs (ReadEvents), and returns false to stop there. The
+    // result is FileEnd once every track was read, Refused when the reader
+    // refused, and TrackStart when onTrack stopped.
+    template <class OnTrack> Step ForEachTrack(OnTrack&& onTrack);
+
     // Hands the rest of the track's events to visit(const StrictEvent&) one
     // by one, until visit returns false or they end. Then the step is Event
     // (visit stopped, and keeps what it needs of the event), TrackEnd or
@@ -148,6 +159,24 @@ private:
     std::size_t tailStart_ = 0;
     RescaleRefusal refusal_;
 };
+
+template <class OnTrack> StrictReader::Step StrictReader::ForEachTrack(OnTrack&& onTrack) {
+    for (Step step = Next();; step = Next()) {
+        switch (step) {
+        case Step::TrackStart:
+            if (!onTrack()) {
+                return Step::TrackStart;
+            }
+            break;
+        case Step::Event:
+        case Step::TrackEnd:
+            break;
+        case Step::FileEnd:
+        case Step::Refused:
+            return step;
+        }
+    }
+}
 
 inline bool StrictTrack::ReadQuantity(std::uint32_t& value, StrictFault& fault) {
     value = 0;

@@ -31,34 +31,24 @@ RescaleRefusal Refusal(RescaleRefusalKind kind, std::int32_t track, std::int64_t
 
 std::variant<TempoMap, RescaleRefusal> ReadTempoMap(std::span<const std::uint8_t> file) {
     StrictReader reader(file);
-    std::optional<TempoMap> tempos;
-    for (StrictReader::Step step = reader.Next();; step = reader.Next()) {
-        switch (step) {
-        case StrictReader::Step::TrackStart: {
-            if (!tempos) {
-                tempos.emplace(reader.Header().format == 2);
-            }
-            const std::int32_t track = reader.Chunk().track;
-            step = reader.ReadEvents([&](const StrictEvent& event) {
-                if (event.setsTempo) {
-                    tempos->Add(track, event.tick, event.tempo);
-                }
-                return true;
-            });
-            if (step == StrictReader::Step::Refused) {
-                return reader.Refusal();
-            }
-            break;
-        }
-        case StrictReader::Step::Event:
-        case StrictReader::Step::TrackEnd:
-            break;
-        case StrictReader::Step::FileEnd:
-            return tempos ? std::move(*tempos) : TempoMap();
-        case StrictReader::Step::Refused:
-            return reader.Refusal();
-        }
+    if (!reader.ReadHeader()) {
+        return reader.Refusal();
     }
+    TempoMap tempos(reader.Header().format == 2);
+    const StrictReader::Step end = reader.ForEachTrack([&] {
+        const std::int32_t track = reader.Chunk().track;
+        reader.ReadEvents([&](const StrictEvent& event) {
+            if (event.setsTempo) {
+                tempos.Add(track, event.tick, event.tempo);
+            }
+            return true;
+        });
+        return true;
+    });
+    if (end == StrictReader::Step::Refused) {
+        return reader.Refusal();
+    }
+    return tempos;
 }
 
 namespace {
@@ -162,11 +152,9 @@ RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool wr
     Rewritten result;
     // Room for a file that does not grow; a finer resolution may grow it.
     ByteWriter out(write ? RewriteRoom(file.size()) : 0, std::move(room));
-    StrictReader::Step step = reader.Next();
-    if (step == StrictReader::Step::Refused) {
+    if (!reader.ReadHeader()) {
         return reader.Refusal();
     }
-    // The header was read by the first step.
     const std::int32_t division = reader.Header().division;
     Placer planner = makePlacer(division);
     // At the file's own division the bytes are copied whole instead.
@@ -176,73 +164,71 @@ RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool wr
         out.At(kDivisionOffset) = static_cast<std::uint8_t>(resolution >> 8);
         out.At(kDivisionOffset + 1) = static_cast<std::uint8_t>(resolution);
     }
-    for (;; step = reader.Next()) {
+    // Why a track stopped the rewrite, when one did.
+    std::optional<std::variant<Rewritten, RescaleRefusal, NotExact>> stopped;
+    const StrictReader::Step end = reader.ForEachTrack([&] {
         const StrictChunk& chunk = reader.Chunk();
-        switch (step) {
-        case StrictReader::Step::TrackStart: {
-            planner.StartTrack(chunk.track);
-            ++result.tracks;
-            std::size_t lengthField = 0;
-            if (rewrite) {
-                out.Append(file, chunk.headerOffset, chunk.dataStart);
-                lengthField = out.Size() - 4;
-            }
-            EventsRewritten done;
-            if constexpr (std::is_same_v<Placer, ExactPlacer>) {
-                if (!rewrite) {
-                    done = ScaleEvents<false, false>(reader, planner, out, file, nullptr);
-                } else if (stop != nullptr) {
-                    done = ScaleEvents<true, true>(reader, planner, out, file, stop);
-                } else {
-                    done = ScaleEvents<true, false>(reader, planner, out, file, nullptr);
-                }
+        planner.StartTrack(chunk.track);
+        ++result.tracks;
+        std::size_t lengthField = 0;
+        if (rewrite) {
+            out.Append(file, chunk.headerOffset, chunk.dataStart);
+            lengthField = out.Size() - 4;
+        }
+        EventsRewritten done;
+        if constexpr (std::is_same_v<Placer, ExactPlacer>) {
+            if (!rewrite) {
+                done = ScaleEvents<false, false>(reader, planner, out, file, nullptr);
+            } else if (stop != nullptr) {
+                done = ScaleEvents<true, true>(reader, planner, out, file, stop);
             } else {
-                done = RewriteEvents(reader, planner, out, file, rewrite);
+                done = ScaleEvents<true, false>(reader, planner, out, file, nullptr);
             }
-            step = done.step;
-            if (done.stop == Stop::NotPlaced) {
-                if constexpr (std::is_same_v<Placer, ExactPlacer>) {
-                    return NotExact{out.Release()};
-                } else {
-                    return Refusal(RescaleRefusalKind::TrackTooLong, chunk.track, done.stopTick,
-                                   resolution);
-                }
-            }
-            if (done.stop == Stop::DeltaTooLarge) {
-                return Refusal(RescaleRefusalKind::DeltaTooLarge, chunk.track, done.stopTick,
-                               resolution);
-            }
-            if (step == StrictReader::Step::Refused) {
-                return reader.Refusal();
-            }
-            if (rewrite) {
-                out.Append(file, reader.TailStart(), chunk.dataEnd);
-                const std::size_t length = out.Size() - lengthField - 4;
-                if (length > 0xFFFFFFFFu) {
-                    return Refusal(RescaleRefusalKind::TrackTooLong, chunk.track, 0, resolution);
-                }
-                for (int shift = 24; shift >= 0; shift -= 8) {
-                    out.At(lengthField++) = static_cast<std::uint8_t>(length >> shift);
-                }
-            }
-            break;
+        } else {
+            done = RewriteEvents(reader, planner, out, file, rewrite);
         }
-        case StrictReader::Step::Event:
-        case StrictReader::Step::TrackEnd:
-            break;
-        case StrictReader::Step::FileEnd:
-            if (rewrite) {
-                out.Append(file, reader.TailStart(), file.size());
-            } else if (write) {
-                out.Append(file, 0, file.size());
+        if (done.stop == Stop::NotPlaced) {
+            if constexpr (std::is_same_v<Placer, ExactPlacer>) {
+                stopped = NotExact{out.Release()};
+            } else {
+                stopped = Refusal(RescaleRefusalKind::TrackTooLong, chunk.track, done.stopTick,
+                                  resolution);
             }
-            result.image = out.Take();
-            result.cost = planner.Cost();
-            return result;
-        case StrictReader::Step::Refused:
-            return reader.Refusal();
+            return false;
         }
+        if (done.stop == Stop::DeltaTooLarge) {
+            stopped =
+                Refusal(RescaleRefusalKind::DeltaTooLarge, chunk.track, done.stopTick, resolution);
+            return false;
+        }
+        // A refusal ends the loop at its next step.
+        if (rewrite && done.step != StrictReader::Step::Refused) {
+            out.Append(file, reader.TailStart(), chunk.dataEnd);
+            const std::size_t length = out.Size() - lengthField - 4;
+            if (length > 0xFFFFFFFFu) {
+                stopped = Refusal(RescaleRefusalKind::TrackTooLong, chunk.track, 0, resolution);
+                return false;
+            }
+            for (int shift = 24; shift >= 0; shift -= 8) {
+                out.At(lengthField++) = static_cast<std::uint8_t>(length >> shift);
+            }
+        }
+        return true;
+    });
+    if (stopped) {
+        return std::move(*stopped);
     }
+    if (end == StrictReader::Step::Refused) {
+        return reader.Refusal();
+    }
+    if (rewrite) {
+        out.Append(file, reader.TailStart(), file.size());
+    } else if (write) {
+        out.Append(file, 0, file.size());
+    }
+    result.image = out.Take();
+    result.cost = planner.Cost();
+    return result;
 }
 
 } // namespace

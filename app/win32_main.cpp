@@ -46,15 +46,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command*
             window.FolderWatchSignalled();
             continue;
         }
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                return static_cast<int>(msg.wParam);
-            }
-            if (!window.TakeDialogMessage(msg)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
+        if (const std::optional<int> exitCode = window.DeliverPending()) {
+            return *exitCode;
         }
     }
 }

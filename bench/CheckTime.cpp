@@ -2,9 +2,9 @@
 // the grid), for comparing the WebAssembly build with the native one: the
 // median of several runs, each on a fresh copy of the file's bytes.
 //   quorvel_check_time FILE [RUNS]
+#include "FileCheck.h"
 #include "FileLoading.h"
 #include "ResolutionGrid.h"
-#include "FileCheck.h"
 
 #include <algorithm>
 #include <chrono>

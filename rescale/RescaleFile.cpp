@@ -1,8 +1,8 @@
 #include "RescaleFile.h"
 
 #include "EarlyRewrite.h"
-#include "FileLoading.h"
 #include "FileCheck.h"
+#include "FileLoading.h"
 #include "RescalePlan.h"
 #include "RewriteCheck.h"
 #include "SafeWrite.h"

@@ -74,8 +74,8 @@ class ComparisonPresenterTest : public ::testing::Test {
 protected:
     ComparisonPresenterTest() {
         // Division 480 and one note 120 ticks in: the optimal resolution is 4.
-        song_ = dir_.Write("song.mid", MidiFile(480, {{0x78, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F,
-                                                       0x00}}));
+        song_ = dir_.Write("song.mid",
+                           MidiFile(480, {{0x78, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}}));
         presenter_.emplace(view_, ComparisonOf(song_));
         presenter_->Open();
     }
@@ -109,7 +109,8 @@ TEST_F(ComparisonPresenterTest, OpensWithEveryRowsCellsAndTheOptimalRowChosen) {
     EXPECT_EQ(table.resolutions[*table.chosenRow], 4);
     // Resolution 1 moves the note on 120 ticks of the 480 a quarter holds,
     // at the default tempo of 500 ms a quarter; resolution 4 moves nothing.
-    EXPECT_EQ(table.cells[0], (std::vector<std::string>{"1", "2", "1", "120", "125.00", "1 / 120"}));
+    EXPECT_EQ(table.cells[0],
+              (std::vector<std::string>{"1", "2", "1", "120", "125.00", "1 / 120"}));
     EXPECT_EQ(table.cells[*table.chosenRow],
               (std::vector<std::string>{"4", "0", "0", "0", "0.00", "―"}));
     EXPECT_EQ(table.typedMin, 1);

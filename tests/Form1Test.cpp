@@ -1,6 +1,7 @@
 #include "Form1.h"
 #include "DisplayTexts.h"
 #include "DriveList.h"
+#include "FileCheck.h"
 #include "FileList.h"
 #include "FileLoading.h"
 #include "FileNameLabel.h"
@@ -8,7 +9,6 @@
 #include "MidiBytes.h"
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
-#include "FileCheck.h"
 #include "TempDirectory.h"
 
 #include <QAction>

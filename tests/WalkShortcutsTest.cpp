@@ -1,8 +1,8 @@
 // The track walk keeps a few shortcuts because they pay for themselves in
 // bench/; each is held here against the plain form it replaces.
 #include "DivisorSteps.h"
-#include "MidiBytes.h"
 #include "FileCheck.h"
+#include "MidiBytes.h"
 #include "TrackWalk.h"
 
 #include <gtest/gtest.h>

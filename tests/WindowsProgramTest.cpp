@@ -110,5 +110,40 @@ TEST_F(WindowsProgramTest, ABareDriveMeansItsCurrentFolder) {
     EXPECT_TRUE(found) << (files.empty() ? std::string() : files[0].path);
 }
 
+// Runs inside Wine, which has no file shares to reach a UNC path through.
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// A path reaches the file it names, in any of the forms Windows gives it:
+// not split into a folder and a name and joined again, which would turn a
+// drive-relative C:x.mid into C:\x.mid.
+TEST_F(WindowsProgramTest, APathIsUsedAsGivenInEachOfItsForms) {
+    const std::string absolute = Utf8FromPath(song);
+    const std::string drive = Utf8FromPath(song.root_name());
+    struct Form {
+        const char* name;
+        std::string path;
+    };
+    std::vector<Form> forms{
+        {"drive-relative", drive + Utf8FromPath(song.filename())},
+        {"long-path prefix", "\\\\?\\" + absolute},
+    };
+    if (!UnderWine()) {
+        forms.push_back({"UNC", "\\\\localhost\\" + drive.substr(0, 1) + "$\\" +
+                                    Utf8FromPath(song.relative_path())});
+    }
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    for (const Form& form : forms) {
+        const ProgramRun run = RunProgram({form.path});
+        EXPECT_EQ(run.status, 0U) << form.name;
+        EXPECT_EQ(run.out, form.path + "  分解能－96  最適分解能－96÷24＝4" + kLineEnd)
+            << form.name;
+    }
+    std::filesystem::current_path(before);
+}
+
 } // namespace
 } // namespace quorvel

@@ -2,15 +2,15 @@
 // grid, what a rescale would cost, and the rescaled bytes. Each answer is a
 // plain object made from the records the command-line programs print and the
 // texts the window shows; nothing of the check is done in JavaScript.
+#include "ComparisonPresenter.h"
+#include "ComparisonTexts.h"
 #include "DisplayTexts.h"
+#include "FileCheck.h"
 #include "FileReport.h"
 #include "ReportFormats.h"
 #include "RescaleFile.h"
 #include "RescaleMessages.h"
 #include "RescaleTexts.h"
-#include "ComparisonPresenter.h"
-#include "ComparisonTexts.h"
-#include "FileCheck.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -69,7 +69,8 @@ val TableObject(const window::ComparisonTable& table) {
         rows.call<void>("push", row);
     }
     object.set("rows", rows);
-    object.set("chosenRow", table.chosenRow ? val(static_cast<int>(*table.chosenRow)) : val::null());
+    object.set("chosenRow",
+               table.chosenRow ? val(static_cast<int>(*table.chosenRow)) : val::null());
     object.set("typedMin", table.typedMin);
     object.set("typedMax", table.typedMax);
     object.set("typedDefault", table.typedDefault);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MidiBytes.h"
 #include "FileCheck.h"
+#include "MidiBytes.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -74,7 +74,6 @@ public:
     const GridComparison& Comparison() const { return comparison_; }
 
 private:
-
     ComparisonView& view_;
     GridComparison comparison_;
 };

@@ -11,8 +11,9 @@ namespace quorvel::window {
 
 inline constexpr std::string_view kComparisonTitle = "分解能の比較 ― ";
 inline constexpr std::array<std::string_view, 6> kComparisonHeaders{
-    "分解能",           "ずれるイベント数", "ずれるノート数",
-    "最大のずれ (ティック)", "最大のずれ（ms）", "最初のずれ (トラック/ティック)"};
+    "分解能",           "ずれるイベント数",
+    "ずれるノート数",   "最大のずれ (ティック)",
+    "最大のずれ（ms）", "最初のずれ (トラック/ティック)"};
 // The first-position cell of a row whose events all stay.
 inline constexpr std::string_view kNothingMoves = "―";
 

@@ -2,6 +2,7 @@
 
 #include "ComparisonTexts.h"
 #include "WideText.h"
+#include "WindowBase.h"
 #include "WindowProcedure.h"
 
 #include <commctrl.h>
@@ -33,14 +34,7 @@ ComparisonWindow::ComparisonWindow(HINSTANCE instance, HWND owner,
                                    window::GridComparison comparison, UINT dpi)
     : instance_(instance), owner_(owner), dpi_(dpi), font_(MakeFont(9, dpi)),
       presenter_(*this, std::move(comparison)) {
-    WNDCLASSEXW type{};
-    type.cbSize = sizeof type;
-    type.lpfnWndProc = WindowProcedure<ComparisonWindow>;
-    type.hInstance = instance;
-    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    type.lpszClassName = kClassName;
-    RegisterClassExW(&type);
+    RegisterWindowClass<ComparisonWindow>(instance, kClassName);
     window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, L"",
                               WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
                               Scaled(640, dpi_), Scaled(420, dpi_), owner, nullptr, instance, this);
@@ -69,16 +63,16 @@ void ComparisonWindow::CreateControls() {
     ListView_SetExtendedListViewStyle(table_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES |
                                                   LVS_EX_DOUBLEBUFFER);
     result_ = child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kResultId);
-    saveRow_ = child(WC_BUTTONW, Wide(window::kSaveRowButton), BS_PUSHBUTTON | WS_TABSTOP,
-                     kSaveRowId);
+    saveRow_ =
+        child(WC_BUTTONW, Wide(window::kSaveRowButton), BS_PUSHBUTTON | WS_TABSTOP, kSaveRowId);
     // The label just before its field, so that its access key reaches it.
     typedLabel_ = child(WC_STATICW, Wide(window::kTypedLabel), SS_RIGHT, kTypedLabelId);
     typed_ = child(WC_EDITW, L"", ES_NUMBER | ES_RIGHT | WS_TABSTOP, kTypedId, WS_EX_CLIENTEDGE);
     typedArrows_ =
         child(UPDOWN_CLASSW, L"",
               UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, kTypedArrowsId);
-    saveTyped_ = child(WC_BUTTONW, Wide(window::kSaveTypedButton), BS_PUSHBUTTON | WS_TABSTOP,
-                       kSaveTypedId);
+    saveTyped_ =
+        child(WC_BUTTONW, Wide(window::kSaveTypedButton), BS_PUSHBUTTON | WS_TABSTOP, kSaveTypedId);
     close_ = child(WC_BUTTONW, Wide(window::kCloseButton), BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
 }
 
@@ -196,10 +190,7 @@ void ComparisonWindow::Run() {
             PostQuitMessage(got == 0 ? static_cast<int>(msg.wParam) : 1);
             break;
         }
-        if (!IsDialogMessageW(window_, &msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        Deliver(window_, msg);
     }
     // The owner comes back before this window goes, so that the system
     // gives it the focus rather than another program.
@@ -248,8 +239,7 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
         return 0;
     }
     case WM_SETCURSOR:
-        if (busy_) {
-            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        if (busy_.Show()) {
             return TRUE;
         }
         break;
@@ -272,8 +262,8 @@ std::optional<std::size_t> ComparisonWindow::SelectedRow() const {
 
 std::optional<std::int64_t> ComparisonWindow::TypedResolution() const {
     BOOL failed = FALSE;
-    const LRESULT value = SendMessageW(typedArrows_, UDM_GETPOS32, 0,
-                                       reinterpret_cast<LPARAM>(&failed));
+    const LRESULT value =
+        SendMessageW(typedArrows_, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&failed));
     if (failed) {
         return std::nullopt;
     }
@@ -331,17 +321,14 @@ std::optional<std::string> ComparisonWindow::AskOutputPath(std::string_view sugg
     dialog.lpstrInitialDir = folder.c_str();
     dialog.lpstrTitle = title.c_str();
     dialog.lpstrDefExt = L"mid";
-    dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
-                   OFN_HIDEREADONLY;
+    dialog.Flags =
+        OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (!GetSaveFileNameW(&dialog)) {
         return std::nullopt;
     }
     return Utf8(file.c_str());
 }
 
-void ComparisonWindow::SetBusy(bool busy) {
-    busy_ = busy;
-    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
-}
+void ComparisonWindow::SetBusy(bool busy) { busy_.Set(busy); }
 
 } // namespace quorvel::win32

@@ -2,6 +2,7 @@
 
 #include "ComparisonPresenter.h"
 #include "GridComparison.h"
+#include "WindowBase.h"
 #include "WindowMetrics.h"
 #include "WindowProcedure.h"
 
@@ -55,7 +56,7 @@ private:
     HWND typedArrows_ = nullptr;
     HWND saveTyped_ = nullptr;
     HWND close_ = nullptr;
-    bool busy_ = false;
+    BusyCursor busy_;
     bool done_ = false;
     window::ComparisonPresenter presenter_;
 };

@@ -5,6 +5,7 @@
 #include "FileNameElision.h"
 #include "FolderContents.h"
 #include "WideText.h"
+#include "WindowBase.h"
 #include "WindowLayout.h"
 #include "WindowProcedure.h"
 
@@ -75,16 +76,7 @@ bool StartsWithFolder(const std::wstring& path, const std::wstring& root) {
 } // namespace
 
 MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
-    WNDCLASSEXW type{};
-    type.cbSize = sizeof type;
-    type.lpfnWndProc = WindowProcedure<MainWindow>;
-    type.hInstance = instance;
-    type.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    type.hIconSm = type.hIcon;
-    type.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    type.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    type.lpszClassName = kClassName;
-    RegisterClassExW(&type);
+    RegisterWindowClass<MainWindow>(instance, kClassName, LoadIconW(instance, MAKEINTRESOURCEW(1)));
 
     // The window stands where the layout puts it, on the monitor there, and
     // at that monitor's scale.
@@ -229,8 +221,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
         return 0;
     }
     case WM_SETCURSOR:
-        if (busy_) {
-            SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+        if (busy_.Show()) {
             return TRUE;
         }
         break;
@@ -259,9 +250,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window_, message, w, l);
 }
 
-bool MainWindow::TakeDialogMessage(MSG& msg) {
-    return window_ != nullptr && IsDialogMessageW(window_, &msg);
-}
+std::optional<int> MainWindow::DeliverPending() { return win32::DeliverPending(window_); }
 
 void MainWindow::OnCommand(int id, int code, HWND /*control*/) {
     switch (id) {
@@ -501,24 +490,13 @@ void MainWindow::OfferComparison(std::string_view tip) {
 void MainWindow::Beep() { MessageBeep(MB_OK); }
 
 void MainWindow::RunPendingEvents() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_QUIT) {
-            // For the loop that ends the program, once the check is over.
-            PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
-        }
-        if (!TakeDialogMessage(msg)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+    if (const std::optional<int> exitCode = DeliverPending()) {
+        // For the loop that ends the program, once the check is over.
+        PostQuitMessage(*exitCode);
     }
 }
 
-void MainWindow::SetBusy(bool busy) {
-    busy_ = busy;
-    SetCursor(LoadCursorW(nullptr, busy ? IDC_WAIT : IDC_ARROW));
-}
+void MainWindow::SetBusy(bool busy) { busy_.Set(busy); }
 
 void MainWindow::ShowVersionBox(std::string_view title, std::string_view text) {
     MessageBoxW(window_, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_ICONINFORMATION);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WindowBase.h"
 #include "WindowMetrics.h"
 #include "WindowPresenter.h"
 #include "WindowProcedure.h"
@@ -10,6 +11,7 @@
 #include <commctrl.h>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,9 +42,10 @@ public:
     HWND Handle() const { return window_; }
     // The files named on the command line, once the window is on screen.
     void OpenFiles(const std::vector<std::string>& paths);
-    // Whether msg was the window's keyboard navigation (Tab, Enter, Escape),
-    // handled as a dialog handles it.
-    bool TakeDialogMessage(MSG& msg);
+    // Delivers the messages waiting now, the window's keyboard navigation
+    // (Tab, Enter, Escape) handled as a dialog handles it; the exit code when
+    // one asked the program to end.
+    std::optional<int> DeliverPending();
     // Signalled when the file list's folder changes; nothing when none is
     // watched.
     HANDLE FolderWatch() const { return watch_; }
@@ -104,7 +107,7 @@ private:
     // Line 0 as the check set it; the label shows it elided to its width.
     std::string fileNameLine_;
     std::string fileNameTip_;
-    bool busy_ = false;
+    BusyCursor busy_;
     bool comparisonOffered_ = false;
 
     window::WindowPresenter presenter_{*this};

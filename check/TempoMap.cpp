@@ -13,35 +13,29 @@ using smf::kMetaStatus;
 using smf::kSetTempoLength;
 using smf::kSetTempoType;
 
-std::vector<TempoMap::Change>::const_iterator TempoMap::After(std::int32_t track,
-                                                              std::int64_t tick) const {
-    const Change probe{perTrack_ ? track : 0, tick, 0};
-    return std::upper_bound(changes_.begin(), changes_.end(), probe,
-                            [](const Change& a, const Change& b) {
-                                return std::tie(a.track, a.tick) < std::tie(b.track, b.tick);
-                            });
+TempoMap::Changes::const_iterator TempoMap::After(std::int32_t track, std::int64_t tick) const {
+    return changes_.upper_bound({perTrack_ ? track : 0, tick});
 }
 
 void TempoMap::Add(std::int32_t track, std::int64_t tick, std::uint32_t microsecondsPerQuarter) {
-    // After every change at the same place, so that the latest one holds.
-    const auto place = changes_.begin() + (After(track, tick) - changes_.cbegin());
-    changes_.insert(place, {perTrack_ ? track : 0, tick, microsecondsPerQuarter});
+    // Of two changes at the same place, the later one holds from there on.
+    changes_.insert_or_assign({perTrack_ ? track : 0, tick}, microsecondsPerQuarter);
 }
 
 std::uint32_t TempoMap::At(std::int32_t track, std::int64_t tick) const {
     const auto after = After(track, tick);
-    if (after == changes_.begin() || std::prev(after)->track != (perTrack_ ? track : 0)) {
+    if (after == changes_.begin() || std::prev(after)->first.first != (perTrack_ ? track : 0)) {
         return kDefaultTempo;
     }
-    return std::prev(after)->tempo;
+    return std::prev(after)->second;
 }
 
 std::int64_t TempoMap::NextChangeAfter(std::int32_t track, std::int64_t tick) const {
     const auto after = After(track, tick);
-    if (after == changes_.end() || after->track != (perTrack_ ? track : 0)) {
+    if (after == changes_.end() || after->first.first != (perTrack_ ? track : 0)) {
         return std::numeric_limits<std::int64_t>::max();
     }
-    return after->tick;
+    return after->first.second;
 }
 
 bool TempoPerTrack(std::span<const std::uint8_t> image) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -39,18 +40,20 @@ public:
     bool operator==(const TempoMap&) const = default;
 
 private:
-    struct Change {
-        std::int32_t track = 0; // 0 for every track unless per track
-        std::int64_t tick = 0;
-        std::uint32_t tempo = kDefaultTempo;
-        bool operator==(const Change&) const = default;
-    };
+    // Where a change holds from: its track (0 for every track unless per
+    // track), then its tick.
+    using Place = std::pair<std::int32_t, std::int64_t>;
+    using Changes = std::map<Place, std::uint32_t>;
 
     // The first change past tick of track's sequence.
-    std::vector<Change>::const_iterator After(std::int32_t track, std::int64_t tick) const;
+    Changes::const_iterator After(std::int32_t track, std::int64_t tick) const;
 
     bool perTrack_ = false;
-    std::vector<Change> changes_; // by track, then tick, then file order
+    // Ordered as they hold, whatever order the tracks give them in: a later
+    // track's changes land between an earlier track's, and a sorted vector
+    // would move every change after each of them, which made a file of
+    // 200,000 tempo events take ten seconds.
+    Changes changes_;
 };
 
 // Whether a file's header gives format 2, whose tracks keep their own tempo.

@@ -32,10 +32,8 @@ private:
     const bool shown_;
 };
 
-} // namespace
-
-int CheckCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                 bool errIsTerminal) {
+int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                    bool errIsTerminal) {
     const ParsedArguments parsed = ParseArguments(arguments);
     switch (parsed.request) {
     case Request::Help:
@@ -82,9 +80,20 @@ int CheckCommand(const std::vector<std::string>& arguments, std::ostream& out, s
             // Before the next progress text reaches the terminal.
             out << std::flush;
         }
+        if (!out) {
+            // Nothing more can be said: the rest would be checked for no one.
+            break;
+        }
     }
-    out << std::flush;
     return allChecked ? 0 : 1;
+}
+
+} // namespace
+
+int CheckCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                 bool errIsTerminal) {
+    return StatusAfterOutput(out, err, "quorvel-check",
+                             RunCheckCommand(arguments, out, err, errIsTerminal));
 }
 
 } // namespace quorvel::cli

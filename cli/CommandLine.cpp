@@ -1,5 +1,8 @@
 #include "CommandLine.h"
 
+#include <cerrno>
+#include <system_error>
+
 namespace quorvel::cli {
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
@@ -40,6 +43,18 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
         return refuse(std::move(*error));
     }
     return line;
+}
+
+int StatusAfterOutput(std::ostream& out, std::ostream& err, std::string_view program, int status) {
+    errno = 0;
+    out.flush();
+    if (out) {
+        return status;
+    }
+    const int reason = errno;
+    err << program << ": could not write the output"
+        << (reason != 0 ? ": " + std::generic_category().message(reason) : std::string()) << '\n';
+    return 1;
 }
 
 } // namespace quorvel::cli

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorvel::cli {
@@ -33,5 +35,10 @@ using WholeLineCheck = std::function<std::optional<std::string>(const CommandLin
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             const OptionReader& readOption, const WholeLineCheck& checkWhole);
+
+// A program's exit status once its output is flushed: a write that failed
+// (a full disk, a closed pipe the program outlived) is a failure, said on
+// err, whatever the work itself came to.
+int StatusAfterOutput(std::ostream& out, std::ostream& err, std::string_view program, int status);
 
 } // namespace quorvel::cli

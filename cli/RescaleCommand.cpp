@@ -224,8 +224,10 @@ std::string RescaleUsageText() {
            "failed, 2 for a usage error.\n";
 }
 
-int RescaleCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& err) {
+namespace {
+
+int RunRescaleCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                      std::ostream& err) {
     const ParsedRescale parsed = ParseRescaleArguments(arguments);
     switch (parsed.request) {
     case Request::Help:
@@ -248,6 +250,13 @@ int RescaleCommand(const std::vector<std::string>& arguments, std::ostream& out,
         return RescaleBeside(options.paths[0], options.rescale, out, err);
     }
     return RescaleOne(options.paths[0], options.paths[1], options.rescale, out, err) ? 0 : 1;
+}
+
+} // namespace
+
+int RescaleCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                   std::ostream& err) {
+    return StatusAfterOutput(out, err, "quorvel-rescale", RunRescaleCommand(arguments, out, err));
 }
 
 } // namespace quorvel::cli

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 
 #ifndef _WIN32
@@ -422,6 +423,39 @@ TEST_F(QuorvelCheckTest, NameThatIsNotUtf8GivesUtf8Records) {
         << tsv.out;
     const Outcome json = Check({"--json", Path(name)});
     EXPECT_NE(json.out.find("/\\uDCFF\\uDCFEsong.mid\""), std::string::npos) << json.out;
+}
+#endif
+
+// An output that takes nothing, as a full disk does.
+class RefusingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type /*c*/) override { return traits_type::eof(); }
+};
+
+TEST_F(QuorvelCheckTest, AnOutputThatCannotBeWrittenIsAFailureSaidOnStandardError) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{Path("good.mid")},
+          std::vector<std::string>{"--json", Path("good.mid")},
+          std::vector<std::string>{"--version"}}) {
+        RefusingBuffer refusing;
+        std::ostream out(&refusing);
+        std::ostringstream err;
+        EXPECT_EQ(CheckCommand(arguments, out, err, false), 1) << arguments[0];
+        EXPECT_EQ(err.str().rfind("quorvel-check: could not write the output", 0), 0U) << err.str();
+    }
+}
+
+#ifdef __linux__
+// The real programs, their standard output on a device that is always full.
+TEST_F(QuorvelCheckTest, ProgramsWritingToAFullDeviceExitWithOne) {
+    const std::string out = Path("out.mid");
+    for (const std::string& command :
+         {std::string(QUORVEL_CHECK_PROGRAM) + " '" + Path("good.mid") + "'",
+          std::string(QUORVEL_RESCALE_PROGRAM) + " '" + Path("good.mid") + "' '" + out + "'"}) {
+        const int status = std::system((command + " >/dev/full 2>/dev/null").c_str());
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << command;
+    }
 }
 #endif
 

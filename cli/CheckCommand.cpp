@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "FileReport.h"
 #include "InputFiles.h"
+#include "ReportFormats.h"
 
 namespace quorvel::cli {
 
@@ -18,7 +19,7 @@ public:
     bool Shown() const { return shown_; }
     void Show(std::size_t done, std::size_t total, const std::string& name) {
         if (shown_) {
-            err_ << "\r\033[K" << done << "/" << total << "  " << name << std::flush;
+            err_ << "\r\033[K" << done << "/" << total << "  " << TextField(name) << std::flush;
         }
     }
     void Erase() {
@@ -73,7 +74,8 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
         allChecked = allChecked && Checked(report);
         progress.Erase();
         if (report.unlistedFolder) {
-            err << "quorvel-check: " << report.path << ": " << report.reason.message() << '\n';
+            err << "quorvel-check: " << TextField(report.path) << ": " << report.reason.message()
+                << '\n';
         }
         out << options.format->record(report, options.details);
         if (progress.Shown()) {

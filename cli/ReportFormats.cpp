@@ -130,7 +130,7 @@ std::string JsonTiming(const CheckOutcome& outcome) {
 
 std::string TextRecord(const FileReport& report, ReportDetails details) {
     const CheckOutcome& outcome = report.outcome;
-    std::string out = report.path + "  ";
+    std::string out = TextField(report.path) + "  ";
     if (Checked(report)) {
         out += ResolutionText(*outcome.division) + "  " +
                OptimalResolutionText(*outcome.division, *outcome.divisor);
@@ -225,6 +225,37 @@ std::string JsonString(std::string_view text) {
                           }
                       }) +
            '"';
+}
+
+std::string TextField(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = Utf8SequenceLength(text, i);
+        const auto byte = static_cast<unsigned char>(text[i]);
+        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F.
+        const bool c1 =
+            length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        if (length > 1 && !c1) {
+            out.append(text.substr(i, length));
+            i += length;
+            continue;
+        }
+        for (std::size_t end = i + (c1 ? 2 : 1); i < end; ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\r') {
+                out += "\\r";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c < 0x20 || c >= 0x7F) {
+                AppendFormatted(out, "\\x%02X", c);
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out;
 }
 
 std::string TsvField(std::string_view text) {

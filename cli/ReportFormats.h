@@ -31,4 +31,10 @@ std::string JsonString(std::string_view text);
 // undone.
 std::string TsvField(std::string_view text);
 
+// text as the text output and the progress line show it: control characters
+// (C0, DEL and C1) and bytes that are not UTF-8 as \xHH, with \n, \r and \t
+// for those three, so that a name can neither start a line of its own nor
+// steer the terminal; everything else, backslashes included, as it is.
+std::string TextField(std::string_view text);
+
 } // namespace quorvel::cli

@@ -1,13 +1,17 @@
 #include "RescaleCommand.h"
 
+#include "ReportFormats.h"
+
 #include "CommandLine.h"
 #include "FileLoading.h"
 #include "InputFiles.h"
 #include "RescaleFile.h"
 #include "RescaleTexts.h"
 
+#include <cctype>
 #include <charconv>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <variant>
@@ -125,11 +129,11 @@ bool RescaleOne(const std::string& input, const std::string& output, const Resca
                 std::ostream& out, std::ostream& err) {
     const RescaleResult result = RescaleFile(input, output, options);
     if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
-        err << kProgram << (IsOutputRefusal(*refusal) ? output : input) << ": "
+        err << kProgram << TextField(IsOutputRefusal(*refusal) ? output : input) << ": "
             << RefusalText(*refusal) << '\n';
         return false;
     }
-    out << output << ": " << ReportText(std::get<RescaleReport>(result)) << '\n';
+    out << TextField(output) << ": " << ReportText(std::get<RescaleReport>(result)) << '\n';
     return true;
 }
 
@@ -139,7 +143,7 @@ int RescaleBeside(const std::string& input, const RescaleOptions& options, std::
                   std::ostream& err) {
     const RescaleResult planned = EstimateRescale(input, options);
     if (const auto* refusal = std::get_if<RescaleRefusal>(&planned)) {
-        err << kProgram << input << ": " << RefusalText(*refusal) << '\n';
+        err << kProgram << TextField(input) << ": " << RefusalText(*refusal) << '\n';
         return 1;
     }
     // The resolution the name gives is the one written: named, so that the
@@ -155,6 +159,49 @@ int RescaleBeside(const std::string& input, const RescaleOptions& options, std::
     return RescaleOne(input, output, named, out, err) ? 0 : 1;
 }
 
+// Two inputs that would be written to one output, and that output.
+struct Clash {
+    std::string first;
+    std::string second;
+    std::string output;
+};
+
+// The output an input is written to in folder.
+std::filesystem::path OutputIn(const std::filesystem::path& folder, const InputFile& input) {
+    return folder / PathFromUtf8(input.relative);
+}
+
+// An output as the file system tells names apart: on Windows without regard
+// to the letter case of ASCII letters.
+std::string OutputKey(const std::filesystem::path& output) {
+    std::string key = Utf8FromPath(output.lexically_normal());
+#ifdef _WIN32
+    for (char& c : key) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+#endif
+    return key;
+}
+
+// The first two inputs that would be written to one output: the second would
+// replace the first, and a batch that loses a file must not start.
+std::optional<Clash> OutputClash(const std::vector<InputFile>& inputs,
+                                 const std::filesystem::path& folder) {
+    std::map<std::string, const InputFile*> written;
+    for (const InputFile& input : inputs) {
+        if (input.unlisted) {
+            continue;
+        }
+        const std::filesystem::path output = OutputIn(folder, input);
+        const auto [at, first] = written.emplace(OutputKey(output), &input);
+        if (!first && PathFromUtf8(at->second->path).lexically_normal() !=
+                          PathFromUtf8(input.path).lexically_normal()) {
+            return Clash{at->second->path, input.path, Utf8FromPath(output)};
+        }
+    }
+    return std::nullopt;
+}
+
 // Every input under its own name in the folder, keeping the subfolders a
 // recursive listing found it in.
 int RescaleIntoFolder(const RescaleArguments& arguments, std::ostream& out, std::ostream& err) {
@@ -164,19 +211,25 @@ int RescaleIntoFolder(const RescaleArguments& arguments, std::ostream& out, std:
         err << kProgram << "no MIDI file found\n";
         return 1;
     }
+    if (const auto clash = OutputClash(inputs, folder)) {
+        err << kProgram << TextField(clash->first) << " and " << TextField(clash->second)
+            << " would both be written to " << TextField(clash->output)
+            << "; nothing was written\n";
+        return 1;
+    }
     bool allWritten = true;
     for (const InputFile& input : inputs) {
         if (input.unlisted) {
-            err << kProgram << input.path << ": cannot list the folder: " << input.reason.message()
-                << '\n';
+            err << kProgram << TextField(input.path)
+                << ": cannot list the folder: " << input.reason.message() << '\n';
             allWritten = false;
             continue;
         }
-        const std::filesystem::path output = folder / PathFromUtf8(input.relative);
+        const std::filesystem::path output = OutputIn(folder, input);
         std::error_code error;
         std::filesystem::create_directories(output.parent_path(), error);
         if (error) {
-            err << kProgram << Utf8FromPath(output.parent_path())
+            err << kProgram << TextField(Utf8FromPath(output.parent_path()))
                 << ": cannot make the folder: " << error.message() << '\n';
             allWritten = false;
             continue;
@@ -219,7 +272,10 @@ std::string RescaleUsageText() {
            "data byte after a meta or system exclusive event, an event past its\n"
            "track's end, more or fewer tracks than the header says) is refused.\n"
            "OUT is written beside itself under a temporary name, checked again, and\n"
-           "only then renamed into place; it is never the input file.\n"
+           "only then renamed into place; it is never the input file. With -o, two\n"
+           "inputs that would be written to one output are refused before anything\n"
+           "is written. Control characters in a name are written as \\xHH (\\n, \\r\n"
+           "and \\t for those three).\n"
            "Exit status: 0 when every file was written, 1 when any was refused or\n"
            "failed, 2 for a usage error.\n";
 }

@@ -376,6 +376,7 @@ struct EscapeCase {
     std::string_view text;
     std::string_view json;
     std::string_view tsv;
+    std::string_view shown; // in the text output and the progress line
 };
 
 void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.name; }
@@ -385,34 +386,57 @@ class EscapeTest : public ::testing::TestWithParam<EscapeCase> {};
 TEST_P(EscapeTest, KeepsEveryByteApartAndTheOutputUtf8) {
     EXPECT_EQ(JsonString(GetParam().text), GetParam().json);
     EXPECT_EQ(TsvField(GetParam().text), GetParam().tsv);
+    EXPECT_EQ(TextField(GetParam().text), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, EscapeTest,
-    ::testing::Values(EscapeCase{"quote_and_backslash", "a\"b\\c", "\"a\\\"b\\\\c\"", "a\"b\\\\c"},
-                      EscapeCase{"controls", "tab\there\nx\x01\r", "\"tab\\there\\nx\\u0001\\r\"",
-                                 "tab\\there\\nx\x01\\r"},
-                      EscapeCase{"japanese", "曲.mid", "\"曲.mid\"", "曲.mid"},
-                      // Two names that differ only in a byte that is not UTF-8 stay apart.
-                      EscapeCase{"byte_ff", "\xFF.mid", "\"\\uDCFF.mid\"", "\\xFF.mid"},
-                      EscapeCase{"byte_fe", "\xFE.mid", "\"\\uDCFE.mid\"", "\\xFE.mid"},
-                      // A lone continuation byte, a cut sequence and an overlong form.
-                      EscapeCase{"broken_sequences", "\x80-\xE6\x9B-\xC0\xAF",
-                                 "\"\\uDC80-\\uDCE6\\uDC9B-\\uDCC0\\uDCAF\"",
-                                 "\\x80-\\xE6\\x9B-\\xC0\\xAF"},
-                      // U+D800, a surrogate, is no character: its bytes are kept apart.
-                      EscapeCase{"lone_surrogate", "\xED\xA0\x80", "\"\\uDCED\\uDCA0\\uDC80\"",
-                                 "\\xED\\xA0\\x80"},
-                      // U+FFFF written in four bytes instead of three.
-                      EscapeCase{"overlong_four_bytes", "\xF0\x8F\xBF\xBF",
-                                 "\"\\uDCF0\\uDC8F\\uDCBF\\uDCBF\"", "\\xF0\\x8F\\xBF\\xBF"},
-                      // U+40000 and U+10FFFF, the last character, are kept as they are.
-                      EscapeCase{"four_byte_characters", "\xF1\x80\x80\x80\xF4\x8F\xBF\xBF",
-                                 "\"\xF1\x80\x80\x80\xF4\x8F\xBF\xBF\"",
-                                 "\xF1\x80\x80\x80\xF4\x8F\xBF\xBF"}),
+    ::testing::Values(
+        EscapeCase{"quote_and_backslash", "a\"b\\c", "\"a\\\"b\\\\c\"", "a\"b\\\\c", "a\"b\\c"},
+        EscapeCase{"controls", "tab\there\nx\x01\r", "\"tab\\there\\nx\\u0001\\r\"",
+                   "tab\\there\\nx\x01\\r", "tab\\there\\nx\\x01\\r"},
+        EscapeCase{"japanese", "曲.mid", "\"曲.mid\"", "曲.mid", "曲.mid"},
+        // Two names that differ only in a byte that is not UTF-8 stay apart.
+        EscapeCase{"byte_ff", "\xFF.mid", "\"\\uDCFF.mid\"", "\\xFF.mid", "\\xFF.mid"},
+        EscapeCase{"byte_fe", "\xFE.mid", "\"\\uDCFE.mid\"", "\\xFE.mid", "\\xFE.mid"},
+        // A lone continuation byte, a cut sequence and an overlong form.
+        EscapeCase{"broken_sequences", "\x80-\xE6\x9B-\xC0\xAF",
+                   "\"\\uDC80-\\uDCE6\\uDC9B-\\uDCC0\\uDCAF\"", "\\x80-\\xE6\\x9B-\\xC0\\xAF",
+                   "\\x80-\\xE6\\x9B-\\xC0\\xAF"},
+        // U+D800, a surrogate, is no character: its bytes are kept apart.
+        EscapeCase{"lone_surrogate", "\xED\xA0\x80", "\"\\uDCED\\uDCA0\\uDC80\"", "\\xED\\xA0\\x80",
+                   "\\xED\\xA0\\x80"},
+        // U+FFFF written in four bytes instead of three.
+        EscapeCase{"overlong_four_bytes", "\xF0\x8F\xBF\xBF", "\"\\uDCF0\\uDC8F\\uDCBF\\uDCBF\"",
+                   "\\xF0\\x8F\\xBF\\xBF", "\\xF0\\x8F\\xBF\\xBF"},
+        // U+40000 and U+10FFFF, the last character, are kept as they are.
+        EscapeCase{"four_byte_characters", "\xF1\x80\x80\x80\xF4\x8F\xBF\xBF",
+                   "\"\xF1\x80\x80\x80\xF4\x8F\xBF\xBF\"", "\xF1\x80\x80\x80\xF4\x8F\xBF\xBF",
+                   "\xF1\x80\x80\x80\xF4\x8F\xBF\xBF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What a terminal would act on never reaches it from a name: the escape
+// character, DEL and the C1 controls (U+009B is a terminal's CSI).
+TEST(TextFieldTest, SteersNoTerminal) {
+    EXPECT_EQ(TextField("a\x1B[2J\x7F\xC2\x9B"
+                        "1m\xC2\xA0"
+                        "b"),
+              "a\\x1B[2J\\x7F\\xC2\\x9B"
+              "1m\xC2\xA0"
+              "b");
+}
+
 #ifndef _WIN32
+// A name with a line feed and a forged result in it stays one record.
+TEST_F(QuorvelCheckTest, ANameWithALineFeedPrintsOneRecord) {
+    const std::string name = "evil\nforged.mid  分解能－999  最適分解能－999÷1＝999\nx.mid";
+    dir.Write(name, MidiFile(96, {kEndOfTrack}));
+    const Outcome run = Check({Path(name)});
+    EXPECT_EQ(run.out, Utf8FromPath(dir.path()) +
+                           "/evil\\nforged.mid  分解能－999  最適分解能－999÷1＝999\\nx.mid  "
+                           "分解能－96  最適分解能－96÷96＝1\n");
+}
+
 // Windows names are UTF-16, and always arrive as UTF-8.
 TEST_F(QuorvelCheckTest, NameThatIsNotUtf8GivesUtf8Records) {
     const std::string name = "\xFF\xFEsong.mid";

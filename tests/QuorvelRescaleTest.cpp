@@ -223,6 +223,27 @@ TEST_F(QuorvelRescaleTest, ConvertsAFolderIntoAnotherOneFileAtATime) {
     EXPECT_EQ(Snapshot(dir.path() / "flat").size(), 2U); // a.mid and in.mid
 }
 
+TEST_F(QuorvelRescaleTest, TwoInputsForOneOutputAreRefusedBeforeAnythingIsWritten) {
+    std::filesystem::create_directories(dir.path() / "a");
+    std::filesystem::create_directories(dir.path() / "b");
+    dir.Write("a/x.mid", dir.Read("in.mid"));
+    dir.Write("b/x.mid", dir.Read("in.mid"));
+    dir.Write("a/y.mid", dir.Read("in.mid"));
+    for (const bool force : {false, true}) {
+        std::vector<std::string> arguments{"-o", Path("out"), Path("a"), Path("b/x.mid")};
+        if (force) {
+            arguments.insert(arguments.begin(), "--force");
+        }
+        const ProgramRun run = Rescale(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "quorvel-rescale: " + Path("a/x.mid") + " and " + Path("b/x.mid") +
+                               " would both be written to " + Path("out/x.mid") +
+                               "; nothing was written\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "y.mid"));
+    }
+}
+
 #ifdef _WIN32
 constexpr std::string_view kSystemSays = "cannot write the output: ";
 #endif

@@ -188,5 +188,36 @@ TEST(TerminalTest, RecordsStandAloneWithoutProgressText) {
               screen.linesEverShown.end());
 }
 
+// A name that holds a line feed and a terminal's control sequence neither
+// breaks the records into more lines nor steers the terminal, in the records
+// and in the progress line alike.
+TEST(TerminalTest, ANameNeitherStartsALineNorSteersTheTerminal) {
+    if (std::getenv("QUORVEL_WINDOWS_CHECK_PROGRAM") != nullptr) {
+        GTEST_SKIP() << "Windows names hold no control characters";
+    }
+    const testing::TempDirectory dir;
+    const auto song = MidiFile(96, {WithEnd({0x18, 0x90, 0x3C, 0x64})});
+    dir.Write("a.mid", song);
+    dir.Write("b\n\033[2J\033[1;1Hforged.mid", song);
+    const std::string written = RunOnTerminal(dir.path(), {"."});
+    // The only sequence the program sends is its own erasing of the line.
+    std::string others = written;
+    for (std::size_t at = others.find("\033[K"); at != std::string::npos;
+         at = others.find("\033[K")) {
+        others.erase(at, 3);
+    }
+    EXPECT_EQ(others.find('\033'), std::string::npos);
+    const Screen screen = ScreenOf(written);
+    const std::vector<std::string> expected{
+        "./a.mid  分解能－96  最適分解能－96÷24＝4",
+        "./b\\n\\x1B[2J\\x1B[1;1Hforged.mid  分解能－96  最適分解能－96÷24＝4",
+        "",
+    };
+    EXPECT_EQ(screen.rows, expected);
+    const std::string progress = "1/2  ./b\\n\\x1B[2J\\x1B[1;1Hforged.mid";
+    EXPECT_NE(std::find(screen.linesEverShown.begin(), screen.linesEverShown.end(), progress),
+              screen.linesEverShown.end());
+}
+
 } // namespace
 } // namespace quorvel

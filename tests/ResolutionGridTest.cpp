@@ -167,6 +167,37 @@ TEST(ResolutionGridRunTest, MillisecondsFollowTheTempoMap) {
     EXPECT_DOUBLE_EQ(rowsOf(MidiFile(96, {notes, tempoTrack}), late)[5].maxErrorMs, 2 * Ms(1, 96));
 }
 
+// The second walk, for a stale tempo map, starts where the first one did:
+// from the running status an earlier file left, so that it walks the same
+// events and gives the same counts.
+TEST(ResolutionGridRunTest, TheSecondWalkStartsFromTheFirstWalksRunningStatus) {
+    testing::FakeWindow window;
+    ResolutionCheck check(window);
+    ResolutionGrid grid;
+    check.AddObserver(grid);
+    // Leaves running status 0x90.
+    check.CheckImage(testing::ImageOf(MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x40})})));
+    // Its first track opens with data bytes, note ons under 0x90, at ticks 3
+    // and 6; the second track's tempo holds from tick 0, which makes the map
+    // stale.
+    const Bytes notes = {0x03, 0x3C, 0x40, 0x03, 0x3E, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes tempoTrack = WithEnd({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40});
+    check.CheckImage(testing::ImageOf(MidiFile(96, {notes, tempoTrack})));
+    ASSERT_TRUE(check.Outcome().completed);
+    ASSERT_FALSE(grid.TemposComplete());
+    const std::vector<GridRow> first = grid.Rows();
+    const std::vector<GridRow> again = check.GridRows();
+    ASSERT_EQ(again.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(again[i].offGrid, first[i].offGrid) << first[i].resolution;
+        EXPECT_EQ(again[i].offGridNotes, first[i].offGridNotes) << first[i].resolution;
+        EXPECT_EQ(again[i].first, first[i].first) << first[i].resolution;
+    }
+    // At 48, tick 3 is one tick of 96 off, at 60 quarter notes a minute.
+    EXPECT_EQ(again[10].resolution, 48);
+    EXPECT_DOUBLE_EQ(again[10].maxErrorMs, 2 * Ms(1, 96));
+}
+
 // A residue keeps its first event and the slowest tempo any of its events
 // met, whatever tempos came between: ticks 1, 97 and 193 (and End of Track)
 // at 120, 60 and 240 a minute.

@@ -124,9 +124,24 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
     return parsed;
 }
 
+// Says so when input is a folder, which is there but is not a file to write
+// again: "no file" would send the user looking for what exists.
+bool RefusedAsFolder(const std::string& input, std::ostream& err) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(SystemPath(PathFromUtf8(input)), error)) {
+        return false;
+    }
+    err << kProgram << TextField(input)
+        << ": the input is a folder; -o DIR writes the MIDI files in it\n";
+    return true;
+}
+
 // One file: its line on out when written, on err when not. True when written.
 bool RescaleOne(const std::string& input, const std::string& output, const RescaleOptions& options,
                 std::ostream& out, std::ostream& err) {
+    if (RefusedAsFolder(input, err)) {
+        return false;
+    }
     const RescaleResult result = RescaleFile(input, output, options);
     if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
         err << kProgram << TextField(IsOutputRefusal(*refusal) ? output : input) << ": "
@@ -141,6 +156,9 @@ bool RescaleOne(const std::string& input, const std::string& output, const Resca
 // itself as NAME-R.mid, R its optimal resolution unless --to says otherwise.
 int RescaleBeside(const std::string& input, const RescaleOptions& options, std::ostream& out,
                   std::ostream& err) {
+    if (RefusedAsFolder(input, err)) {
+        return 1;
+    }
     const RescaleResult planned = EstimateRescale(input, options);
     if (const auto* refusal = std::get_if<RescaleRefusal>(&planned)) {
         err << kProgram << TextField(input) << ": " << RefusalText(*refusal) << '\n';

@@ -37,6 +37,9 @@ struct CheckOutcome {
     // whatever is made from the outcome later, a comparison or a save,
     // takes the file from here. Empty for bytes that came from no file.
     std::string path;
+    // An abnormal file that holds 2 GiB or more: positions are signed 32-bit,
+    // so it was never read.
+    bool tooLarge = false;
 
     bool operator==(const CheckOutcome&) const = default;
 

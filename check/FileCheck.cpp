@@ -54,6 +54,13 @@ const CheckOutcome& FileCheck::CheckPath(const std::filesystem::path& path,
     outcome_.found = true;
     progress.FileFound();
     // Positions are signed 32-bit, so a larger file could not be walked.
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(SystemPath(path), error);
+    if (!error && size > static_cast<std::uintmax_t>(kMaxOffset)) {
+        outcome_.failureKind = CheckFailureKind::AbnormalFile;
+        outcome_.tooLarge = true;
+        return outcome_;
+    }
     auto image = ReadWholeFile(path, static_cast<std::uint64_t>(kMaxOffset));
     if (!image || image->size() < kMinFileSize) {
         outcome_.failureKind = CheckFailureKind::AbnormalFile;

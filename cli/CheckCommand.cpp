@@ -77,6 +77,9 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
             err << "quorvel-check: " << TextField(report.path) << ": " << report.reason.message()
                 << '\n';
         }
+        if (report.outcome.tooLarge) {
+            err << "quorvel-check: " << TextField(report.path) << ": " << kTooLargeReason << '\n';
+        }
         out << options.format->record(report, options.details);
         if (progress.Shown()) {
             // Before the next progress text reaches the terminal.

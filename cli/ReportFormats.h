@@ -37,4 +37,9 @@ std::string TsvField(std::string_view text);
 // steer the terminal; everything else, backslashes included, as it is.
 std::string TextField(std::string_view text);
 
+// Why a file of 2 GiB or more is abnormal, said on standard error beside its
+// record, which keeps the window's text and its error kind.
+inline constexpr std::string_view kTooLargeReason =
+    "the file holds 2 GiB or more; the check counts positions in 32 bits";
+
 } // namespace quorvel::cli

@@ -136,6 +136,13 @@ bool RefusedAsFolder(const std::string& input, std::ostream& err) {
     return true;
 }
 
+// The reason a file too large to check is abnormal, after its line.
+void SayWhyTooLarge(const RescaleRefusal& refusal, const std::string& input, std::ostream& err) {
+    if (refusal.kind == RescaleRefusalKind::CheckFailed && refusal.check.tooLarge) {
+        err << kProgram << TextField(input) << ": " << kTooLargeReason << '\n';
+    }
+}
+
 // One file: its line on out when written, on err when not. True when written.
 bool RescaleOne(const std::string& input, const std::string& output, const RescaleOptions& options,
                 std::ostream& out, std::ostream& err) {
@@ -146,6 +153,7 @@ bool RescaleOne(const std::string& input, const std::string& output, const Resca
     if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
         err << kProgram << TextField(IsOutputRefusal(*refusal) ? output : input) << ": "
             << RefusalText(*refusal) << '\n';
+        SayWhyTooLarge(*refusal, input, err);
         return false;
     }
     out << TextField(output) << ": " << ReportText(std::get<RescaleReport>(result)) << '\n';
@@ -162,6 +170,7 @@ int RescaleBeside(const std::string& input, const RescaleOptions& options, std::
     const RescaleResult planned = EstimateRescale(input, options);
     if (const auto* refusal = std::get_if<RescaleRefusal>(&planned)) {
         err << kProgram << TextField(input) << ": " << RefusalText(*refusal) << '\n';
+        SayWhyTooLarge(*refusal, input, err);
         return 1;
     }
     // The resolution the name gives is the one written: named, so that the

@@ -223,6 +223,26 @@ TEST_F(QuorvelRescaleTest, ConvertsAFolderIntoAnotherOneFileAtATime) {
     EXPECT_EQ(Snapshot(dir.path() / "flat").size(), 2U); // a.mid and in.mid
 }
 
+#ifndef _WIN32
+// A file of 2 GiB, made sparse so that it takes no room: both programs say
+// why it is abnormal, beside the line they always give.
+TEST_F(QuorvelRescaleTest, AFileOfTwoGibibytesIsAbnormalWithItsReasonSaid) {
+    const std::filesystem::path big = dir.Write("big.mid", dir.Read("in.mid"));
+    std::filesystem::resize_file(big, std::uintmax_t{1} << 31);
+    const std::string reason =
+        ": the file holds 2 GiB or more; the check counts positions in 32 bits\n";
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(CheckCommand({Path("big.mid")}, out, err, false), 1);
+    EXPECT_EQ(out.str(), Path("big.mid") + "  ファイルが異常です\n");
+    EXPECT_EQ(err.str(), "quorvel-check: " + Path("big.mid") + reason);
+    const ProgramRun run = Rescale({Path("big.mid"), Path("out.mid")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "quorvel-rescale: " + Path("big.mid") + ": ファイルが異常です\n" +
+                           "quorvel-rescale: " + Path("big.mid") + reason);
+}
+#endif
+
 TEST_F(QuorvelRescaleTest, TwoInputsForOneOutputAreRefusedBeforeAnythingIsWritten) {
     std::filesystem::create_directories(dir.path() / "a");
     std::filesystem::create_directories(dir.path() / "b");

@@ -32,13 +32,13 @@ std::optional<RescaleRefusal> RefusedOutput(const std::filesystem::path& input,
     }
     std::error_code error;
     // A dangling link counts as there: renaming over it would replace it.
-    if (std::filesystem::exists(std::filesystem::symlink_status(output, error))) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(SystemPath(output), error))) {
         // The identity of the files, not their names: another path or a link
         // to the input is still the input.
-        if (std::filesystem::equivalent(input, output, error)) {
+        if (std::filesystem::equivalent(SystemPath(input), SystemPath(output), error)) {
             return OutputRefusal(RescaleRefusalKind::OutputIsInput, output);
         }
-        if (std::filesystem::is_directory(output, error)) {
+        if (std::filesystem::is_directory(SystemPath(output), error)) {
             return OutputRefusal(RescaleRefusalKind::OutputIsFolder, output);
         }
         if (!replace) {
@@ -50,7 +50,7 @@ std::optional<RescaleRefusal> RefusedOutput(const std::filesystem::path& input,
         return OutputRefusal(RescaleRefusalKind::OutputFolderMissing, output);
     }
     const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : ".";
-    if (!std::filesystem::is_directory(folder, error)) {
+    if (!std::filesystem::is_directory(SystemPath(folder), error)) {
         return OutputRefusal(RescaleRefusalKind::OutputFolderMissing, folder);
     }
     return std::nullopt;
@@ -138,7 +138,7 @@ std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
         return refusal;
     }
     std::error_code error;
-    if (replace && std::filesystem::exists(output, error)) {
+    if (replace && std::filesystem::exists(SystemPath(output), error)) {
         failure = temporary->TakePermissionsOf(output);
         if (!failure.empty()) {
             return OutputRefusal(RescaleRefusalKind::CannotWrite, output, failure);

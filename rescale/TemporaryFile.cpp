@@ -3,6 +3,7 @@
 #include "FileLoading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <random>
 #include <system_error>
@@ -36,16 +37,23 @@ std::filesystem::path CandidateName(const std::filesystem::path& target, std::ui
 // The one temporary file being written, for a signal handler to remove: a
 // handler can reach nothing but such a fixed place, and may call nothing
 // but the system's own async-signal-safe functions. A program writes one
-// file at a time, so one place is enough.
+// file at a time, so one place is enough. The path is in the form the
+// system's calls take at any length.
 #ifdef _WIN32
 wchar_t g_interruptedPath[32768];
 #else
 char g_interruptedPath[4096];
 #endif
-volatile std::sig_atomic_t g_interruptedPathSet = 0;
+// Set once the path is whole. The handler may run on any thread (the write is
+// checked on a second one), where a volatile sig_atomic_t promises nothing:
+// an atomic that needs no lock is safe in a handler and across threads, and
+// its release and acquire order the path's bytes before the flag.
+std::atomic<int> g_interruptedPathSet{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
-void RememberForInterrupt(const std::filesystem::path& path) {
-    g_interruptedPathSet = 0;
+void RememberForInterrupt(const std::filesystem::path& given) {
+    g_interruptedPathSet.store(0, std::memory_order_release);
+    const std::filesystem::path path = SystemPath(given);
     const auto& native = path.native();
     constexpr std::size_t kRoom = sizeof(g_interruptedPath) / sizeof(g_interruptedPath[0]);
     if (native.size() >= kRoom) {
@@ -53,14 +61,16 @@ void RememberForInterrupt(const std::filesystem::path& path) {
     }
     std::copy(native.begin(), native.end(), g_interruptedPath);
     g_interruptedPath[native.size()] = 0;
-    g_interruptedPathSet = 1;
+    g_interruptedPathSet.store(1, std::memory_order_release);
 }
 
-void ForgetForInterrupt() { g_interruptedPathSet = 0; }
+void ForgetForInterrupt() { g_interruptedPathSet.store(0, std::memory_order_release); }
 
 #ifdef _WIN32
 BOOL WINAPI RemoveOnConsoleEvent(DWORD /*event*/) {
-    if (g_interruptedPathSet) {
+    if (g_interruptedPathSet.load(std::memory_order_acquire) != 0) {
+        // The file is open for writing, but shared for deletion: it goes as
+        // soon as the system closes it, with the program.
         DeleteFileW(g_interruptedPath);
     }
     return FALSE; // and let the system end the program as it would
@@ -70,7 +80,7 @@ BOOL WINAPI RemoveOnConsoleEvent(DWORD /*event*/) {
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 void RemoveOnSignal(int signal) {
-    if (g_interruptedPathSet) {
+    if (g_interruptedPathSet.load(std::memory_order_acquire) != 0) {
         unlink(g_interruptedPath);
     }
     std::signal(signal, SIG_DFL);
@@ -108,7 +118,16 @@ void TemporaryFile::RemoveOnInterrupt() {
     SetConsoleCtrlHandler(RemoveOnConsoleEvent, TRUE);
 #else
     for (const int signal : kInterruptSignals) {
-        std::signal(signal, RemoveOnSignal);
+        // A signal the program was started to ignore (nohup's SIGHUP) stays
+        // ignored: it would not have ended the program, so nothing is left.
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            continue;
+        }
+        struct sigaction removing {};
+        removing.sa_handler = RemoveOnSignal;
+        sigemptyset(&removing.sa_mask);
+        sigaction(signal, &removing, nullptr);
     }
 #endif
 }
@@ -120,8 +139,10 @@ std::optional<TemporaryFile> TemporaryFile::CreateBeside(const std::filesystem::
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::filesystem::path path = CandidateName(target, entropy());
 #ifdef _WIN32
-        HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for deletion only, so that Ctrl-C's handler can remove it
+        // while it is open.
+        HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             RememberForInterrupt(path);
             return TemporaryFile(std::move(path), handle);
@@ -171,16 +192,16 @@ TemporaryFile::~TemporaryFile() {
     Close();
     if (!kept_) {
         std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
+        std::filesystem::remove(SystemPath(path_), ignored);
         ForgetForInterrupt();
     }
 }
 
 std::string TemporaryFile::TakePermissionsOf(const std::filesystem::path& target) {
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(target, error);
+    const std::filesystem::file_status status = std::filesystem::status(SystemPath(target), error);
     if (!error) {
-        std::filesystem::permissions(path_, status.permissions(), error);
+        std::filesystem::permissions(SystemPath(path_), status.permissions(), error);
     }
     return error ? error.message() : std::string();
 }
@@ -246,7 +267,7 @@ std::string TemporaryFile::MoveTo(const std::filesystem::path& target, bool repl
     Close();
 #ifdef _WIN32
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!MoveFileExW(path_.c_str(), target.c_str(), flags)) {
+    if (!MoveFileExW(SystemPath(path_).c_str(), SystemPath(target).c_str(), flags)) {
         return LastErrorText();
     }
 #else

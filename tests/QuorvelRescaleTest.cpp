@@ -525,6 +525,35 @@ TEST_F(QuorvelRescaleTest, ASignalDuringTheWriteLeavesNoTemporaryFile) {
     }
 }
 
+// Started under nohup, with SIGHUP ignored, the program keeps it ignored: a
+// terminal that closes does not end the write.
+TEST_F(QuorvelRescaleTest, AnIgnoredHangupStaysIgnored) {
+    Bytes events;
+    for (int i = 0; i < 4'000'000; ++i) {
+        events.insert(events.end(), {0x81, 0x70, 0x90, 0x3C, 0x64});
+    }
+    dir.Write("large.mid", MidiFile(960, {WithEnd(events)}));
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGHUP, SIG_IGN);
+        execl(QUORVEL_RESCALE_PROGRAM, QUORVEL_RESCALE_PROGRAM, "--force",
+              Path("large.mid").c_str(), Path("out.mid").c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    bool seen = false;
+    while (!seen && waitpid(child, &status, WNOHANG) == 0) {
+        seen = TemporaryIn(dir.path()).has_value();
+    }
+    if (seen) {
+        kill(child, SIGHUP);
+        waitpid(child, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out.mid"));
+    EXPECT_EQ(TemporaryIn(dir.path()), std::nullopt);
+}
+
 TEST_F(QuorvelRescaleTest, AnOutputNameAsLongAsTheSystemTakesIsWritten) {
     const std::string name = std::string(251, 'n') + ".mid"; // 255 bytes
     const ProgramRun run = Rescale({Path("in.mid"), Path(name)});
@@ -551,6 +580,28 @@ TEST_F(QuorvelRescaleTest, AFolderThatCannotBeWrittenLeavesNothingBehind) {
     EXPECT_FALSE(std::filesystem::exists(folder / "out.mid"));
 }
 #endif
+
+// A folder whose path is longer than the 260 characters Windows allows a
+// plain path: the temporary file, its rename and the checks beside them reach
+// it all the same.
+TEST_F(QuorvelRescaleTest, AnOutputInAFolderOfAnyLengthIsWritten) {
+    const std::filesystem::path top = dir.path() / std::string(50, 'z');
+    std::filesystem::path deep = top;
+    for (int level = 0; level < 5; ++level) {
+        deep /= std::string(50, static_cast<char>('a' + level));
+    }
+    std::filesystem::create_directories(SystemPath(deep));
+    const std::string output = Utf8FromPath((deep / "out.mid").make_preferred());
+    ASSERT_GT(output.size(), 300U);
+    const ProgramRun run = Rescale({Path("in.mid"), output});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_regular_file(SystemPath(deep / "out.mid"), error));
+    EXPECT_EQ(Rescale({Path("in.mid"), output}).status, 1); // it exists now
+    EXPECT_EQ(Rescale({"--force", Path("in.mid"), output}).status, 0);
+    // The test's folder goes by a plain path, which cannot reach this deep.
+    std::filesystem::remove_all(SystemPath(top), error);
+}
 
 } // namespace
 } // namespace quorvel::cli

@@ -261,6 +261,13 @@ TEST_F(QuorvelCheckTest, AFolderThatCannotBeListedIsAFailedRecord) {
 }
 #endif
 
+TEST_F(QuorvelCheckTest, AFileThatFailsGetsItsLineAndNoGrid) {
+    dir.Write("notmidi.mid", Bytes(20, 'x'));
+    const Outcome run = Check({"--grid", Path("notmidi.mid")});
+    EXPECT_EQ(run.out, Path("notmidi.mid") + "  ファイルが異常です\n");
+    EXPECT_EQ(run.status, 1);
+}
+
 TEST_F(QuorvelCheckTest, ExplainNamesTheDeltasThatSetTheDivisor) {
     // Division 480; deltas 240 (track 1), then 120 and 7 (track 2).
     dir.Write("steps.mid", MidiFile(480, {{0x81, 0x70, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00},
@@ -362,6 +369,12 @@ TEST(QuorvelCheckUsageTest, ExitStatusSaysWhatHappened) {
     EXPECT_NE(Check({}).err.find("usage: quorvel-check"), std::string::npos);
     EXPECT_EQ(Check({"--help"}).status, 0);
     EXPECT_EQ(Check({"--version"}).out, std::string("quorvel-check ") + QUORVEL_VERSION + "\n");
+    // --help and --version answer wherever they stand before an unknown
+    // option, which is then never read.
+    EXPECT_EQ(Check({"--version", "--bogus"}).out,
+              std::string("quorvel-check ") + QUORVEL_VERSION + "\n");
+    EXPECT_EQ(Check({"--version", "--bogus"}).status, 0);
+    EXPECT_EQ(Check({"--help", "--bogus"}).status, 0);
 }
 
 TEST(QuorvelCheckUsageTest, ExplainWhereTheFormatHasNoPlaceForItIsRefused) {
@@ -403,6 +416,9 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"broken_sequences", "\x80-\xE6\x9B-\xC0\xAF",
                    "\"\\uDC80-\\uDCE6\\uDC9B-\\uDCC0\\uDCAF\"", "\\x80-\\xE6\\x9B-\\xC0\\xAF",
                    "\\x80-\\xE6\\x9B-\\xC0\\xAF"},
+        // Continuation bytes with no lead byte before them.
+        EscapeCase{"continuation_bytes", "\xB1\xB2\xB3\xB4", "\"\\uDCB1\\uDCB2\\uDCB3\\uDCB4\"",
+                   "\\xB1\\xB2\\xB3\\xB4", "\\xB1\\xB2\\xB3\\xB4"},
         // U+D800, a surrogate, is no character: its bytes are kept apart.
         EscapeCase{"lone_surrogate", "\xED\xA0\x80", "\"\\uDCED\\uDCA0\\uDC80\"", "\\xED\\xA0\\x80",
                    "\\xED\\xA0\\x80"},

@@ -290,6 +290,14 @@ const Refusal kRefusals[] = {
      1,
      "@meta.mid: track 1, offset 0x20: a data byte follows a meta or system exclusive event, "
      "which end running status"},
+    {"AStatusByteNoFileMayHold",
+     {"--round", "undefined.mid", "out.mid"},
+     1,
+     "@undefined.mid: track 1, offset 0x17: the status byte 0xF4 has no place in a file"},
+    {"AStatusByteAmongData",
+     {"--round", "status-in-data.mid", "out.mid"},
+     1,
+     "@status-in-data.mid: track 1, offset 0x19: a channel message's data byte is 0x80 or more"},
     {"ADeltaTimeTooLargeAtAFinerResolution",
      {"--to=32767", "big-delta.mid", "out.mid"},
      1,
@@ -369,6 +377,8 @@ TEST_P(RescaleRefusalTest, LeavesTheFolderAsItWas) {
 #endif
     std::filesystem::create_hard_link(dir.path() / "in.mid", dir.path() / "hardlink.mid");
     std::vector<std::string> arguments;
+    dir.Write("undefined.mid", MidiFile(96, {WithEnd({0x00, 0xF4})}));
+    dir.Write("status-in-data.mid", MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x90})}));
     dir.Write("big-delta.mid",
               MidiFile(1, {WithEnd({0x00, 0xC0, 0x01, 0x81, 0x80, 0x00, 0xC0, 0x02})}));
     for (const std::string& argument : refusal.arguments) {

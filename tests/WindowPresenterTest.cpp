@@ -59,6 +59,7 @@ public:
     std::vector<quorvel::window::GridComparison> comparisons;
     int beeps = 0;
     int closes = 0;
+    int pauses = 0;
     // Runs inside the check's pauses, as a user's click would during a check.
     std::function<void()> duringPause;
     WindowPresenter* presenter = nullptr;
@@ -91,6 +92,7 @@ public:
     void OfferComparison(std::string_view tip) override { comparisonTip = std::string(tip); }
     void Beep() override { ++beeps; }
     void RunPendingEvents() override {
+        ++pauses;
         if (duringPause) {
             duringPause();
         }
@@ -240,6 +242,27 @@ TEST_F(WindowPresenterTest, TheComparisonBelongsToTheCheckedFileWhateverTheLists
               std::filesystem::canonical(dir_.path() / "song.mid"));
     EXPECT_EQ(shown.fileName, "song.mid");
     EXPECT_EQ(shown.optimal, 4);
+}
+
+// Running the window's events repaints it, which costs far more than a short
+// track: a check of many short tracks runs them about once a frame, not once
+// a track, and always for the first.
+TEST_F(WindowPresenterTest, ManyShortTracksRunTheWindowsEventsFarLessThanOncePerTrack) {
+    constexpr int kTracks = 5000;
+    quorvel::testing::Bytes file = quorvel::testing::Header(kTracks, 96);
+    const quorvel::testing::Bytes track = quorvel::testing::Track(kEndOfTrack);
+    for (int i = 0; i < kTracks; ++i) {
+        file.insert(file.end(), track.begin(), track.end());
+    }
+    dir_.Write("many.mid", file);
+    presenter_.FolderChosen(view_.folder);
+    ASSERT_TRUE(view_.SelectFile("many.mid"));
+    presenter_.CheckRequested();
+    EXPECT_EQ(view_.lines[quorvel::kStatusLine], "計算中－5000/5000");
+    EXPECT_GE(view_.pauses, 1);
+    // A frame is 16 ms; the whole check takes a few of them at most, even
+    // on a slow machine.
+    EXPECT_LT(view_.pauses, kTracks / 10);
 }
 
 TEST_F(WindowPresenterTest, ADroppedFileIsShownInItsFolderAndChecked) {

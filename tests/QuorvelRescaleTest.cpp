@@ -243,6 +243,47 @@ TEST_F(QuorvelRescaleTest, AFileOfTwoGibibytesIsAbnormalWithItsReasonSaid) {
 }
 #endif
 
+#ifndef _WIN32
+// A folder of the tree that cannot be listed fails the batch, said as what it
+// is; the rest of the tree is written. Run as an ordinary user, whom the
+// folder's permissions stop, as they would not stop root.
+TEST_F(QuorvelRescaleTest, AFolderThatCannotBeListedFailsTheBatchAndTheRestIsWritten) {
+    std::filesystem::create_directories(dir.path() / "tree" / "locked");
+    std::filesystem::create_directories(dir.path() / "out");
+    dir.Write("tree/a.mid", dir.Read("in.mid"));
+    dir.Write("tree/locked/b.mid", dir.Read("in.mid"));
+    std::filesystem::permissions(dir.path() / "tree" / "locked", std::filesystem::perms::none);
+    std::filesystem::permissions(dir.path() / "out", std::filesystem::perms::all);
+    int errPipe[2];
+    ASSERT_EQ(pipe(errPipe), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            _exit(125);
+        }
+        const ProgramRun run = Rescale({"-r", "-o", Path("out"), Path("tree")});
+        [[maybe_unused]] const ssize_t written = write(errPipe[1], run.err.data(), run.err.size());
+        _exit(run.status);
+    }
+    close(errPipe[1]);
+    std::string err;
+    char buffer[512];
+    for (ssize_t got = 0; (got = read(errPipe[0], buffer, sizeof buffer)) > 0;) {
+        err.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::filesystem::permissions(dir.path() / "tree" / "locked", std::filesystem::perms::owner_all);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(err, "quorvel-rescale: " + Path("tree/locked") +
+                       ": cannot list the folder: Permission denied\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "a.mid"));
+}
+#endif
+
 TEST_F(QuorvelRescaleTest, TwoInputsForOneOutputAreRefusedBeforeAnythingIsWritten) {
     std::filesystem::create_directories(dir.path() / "a");
     std::filesystem::create_directories(dir.path() / "b");

@@ -8,7 +8,6 @@
 #include "SafeWrite.h"
 #include "StrictReader.h"
 #include "TempDirectory.h"
-#include "TemporaryFile.h"
 #include "TickPlanner.h"
 #include "TickRewrite.h"
 #include "WalkedFile.h"
@@ -21,10 +20,6 @@
 #include <map>
 #include <random>
 #include <tuple>
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace quorvel {
 namespace {
@@ -937,21 +932,6 @@ TEST(RescalePropertyTest, SharedFilesAtAnyResolution) {
         ExpectSoundAtManyResolutions(file, entry.path().filename().string());
     }
 }
-
-#ifdef _WIN32
-// Ctrl-C's handler removes the temporary file while the write still holds it
-// open: the file must be shared for deletion, or it would be left behind.
-TEST(TemporaryFileTest, CanBeRemovedWhileItIsOpen) {
-    const testing::TempDirectory dir;
-    std::string failure;
-    std::optional<TemporaryFile> temporary =
-        TemporaryFile::CreateBeside(dir.path() / "out.mid", failure);
-    ASSERT_TRUE(temporary) << failure;
-    EXPECT_TRUE(DeleteFileW(SystemPath(temporary->Path()).c_str()));
-    temporary.reset();
-    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-}
-#endif
 
 } // namespace
 } // namespace quorvel

@@ -304,7 +304,13 @@ bool ComparisonWindow::ConfirmRounding(std::string_view question) {
 
 std::optional<std::string> ComparisonWindow::AskOutputPath(std::string_view suggested) {
     const std::filesystem::path path = PathFromUtf8(suggested);
-    const std::wstring folder = path.parent_path().native();
+    // The dialog faults when it starts in a folder whose path reaches
+    // MAX_PATH: it starts in the deepest folder above that still fits.
+    std::filesystem::path start = path.parent_path();
+    while (start.native().size() >= MAX_PATH - 12 && start.has_relative_path()) {
+        start = start.parent_path();
+    }
+    const std::wstring folder = start.native();
     // Room for a path of any length the system takes.
     std::wstring file(32768, L'\0');
     const std::wstring name = path.filename().native();

@@ -124,10 +124,12 @@ void MainWindow::CreateControls() {
     // Created in the tab order: Tab follows the order of creation.
     drive1_ = child(WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, kDrive1Id);
     dir1_ = child(WC_LISTVIEWW, L"",
-                  LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP |
+                  LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                      LVS_SHAREIMAGELISTS | WS_TABSTOP |
                       WS_VSCROLL,
                   kDir1Id, WS_EX_CLIENTEDGE);
-    file1_ = child(WC_LISTBOXW, L"", LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP,
+    file1_ = child(WC_LISTBOXW, L"",
+                   LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
                    kFile1Id, WS_EX_CLIENTEDGE);
     command1_ = child(WC_BUTTONW, Wide(window::kCheckButtonText).c_str(),
                       BS_DEFPUSHBUTTON | WS_TABSTOP, kCommand1Id);
@@ -188,11 +190,14 @@ void MainWindow::LayOut() {
         MoveWindow(c.control, place.left, place.top, place.right - place.left, height, TRUE);
     }
     SendMessageW(tips_, TTM_SETMAXTIPWIDTH, 0, Pixels(9000, dpi_));
-    if (folderIcons_ != nullptr) {
-        ImageList_Destroy(folderIcons_);
-    }
+    // The list view is handed the new icons before the old ones go; it
+    // shares them (LVS_SHAREIMAGELISTS), and the window destroys them.
+    HIMAGELIST previous = folderIcons_;
     folderIcons_ = FolderIcons(dpi_);
     ListView_SetImageList(dir1_, folderIcons_, LVSIL_SMALL);
+    if (previous != nullptr) {
+        ImageList_Destroy(previous);
+    }
     RECT list{};
     GetClientRect(dir1_, &list);
     ListView_SetColumnWidth(dir1_, 0, list.right - list.left);
@@ -404,14 +409,38 @@ void MainWindow::FillFiles() {
     fileNames_ = window::MidiFileNames(fileFolder_);
     SendMessageW(file1_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(file1_, LB_RESETCONTENT, 0, 0);
+    // As wide as its widest name, so that a long name can be scrolled to,
+    // as the Qt window's list can.
+    HDC context = GetDC(file1_);
+    const HGDIOBJ previous = SelectObject(context, listFont_.Get());
+    LONG widest = 0;
     for (const std::string& name : fileNames_) {
-        SendMessageW(file1_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(name).c_str()));
+        const std::wstring wide = Wide(name);
+        SendMessageW(file1_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+        SIZE size{};
+        GetTextExtentPoint32W(context, wide.c_str(), static_cast<int>(wide.size()), &size);
+        widest = std::max(widest, size.cx);
     }
+    SelectObject(context, previous);
+    ReleaseDC(file1_, context);
+    SendMessageW(file1_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + Pixels(90, dpi_)),
+                 0);
     SendMessageW(file1_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(file1_, nullptr, TRUE);
 }
 
 void MainWindow::FolderWatchSignalled() {
+    // Watching again before the folder is listed: a change made while it is
+    // listed then signals once more instead of being lost, and a watch the
+    // system let go is made anew rather than given up.
+    if (watch_ != nullptr && !FindNextChangeNotification(watch_)) {
+        FindCloseChangeNotification(watch_);
+        watch_ = FindFirstChangeNotificationW(SystemPath(PathFromUtf8(fileFolder_)).c_str(), FALSE,
+                                              FILE_NOTIFY_CHANGE_FILE_NAME);
+        if (watch_ == INVALID_HANDLE_VALUE) {
+            watch_ = nullptr;
+        }
+    }
     // Files saved into the folder or deleted from it by other programs
     // appear and vanish; the selection stays on its file while it is there.
     const std::string selected = SelectedFile();
@@ -420,10 +449,6 @@ void MainWindow::FolderWatchSignalled() {
     SendMessageW(file1_, LB_SETTOPINDEX, static_cast<WPARAM>(top), 0);
     if (!selected.empty()) {
         SelectFile(selected);
-    }
-    if (watch_ != nullptr && !FindNextChangeNotification(watch_)) {
-        FindCloseChangeNotification(watch_);
-        watch_ = nullptr;
     }
 }
 

@@ -431,5 +431,26 @@ TEST(ComposePathTest, AddsOneSeparatorOnlyWhenMissing) {
     }
 }
 
+// A name's text and its path make the round trip whole, whatever the name
+// holds; on Windows that includes UTF-16 that is not valid, which the
+// system allows in names, and which must never end the program.
+TEST(PathTextTest, EveryNameMakesTheRoundTripWhole) {
+    for (const std::string& name : {std::string("曲.mid"), std::string("\xF0\x9F\x8E\xB5.mid")}) {
+        EXPECT_EQ(Utf8FromPath(PathFromUtf8(name)), name);
+    }
+#ifdef _WIN32
+    const std::wstring lone = L"a\xD800"
+                              L"b\xDC00.mid";
+    EXPECT_EQ(Utf8FromPath(std::filesystem::path(lone)), "a\xED\xA0\x80"
+                                                         "b\xED\xB0\x80.mid");
+    EXPECT_EQ(PathFromUtf8(Utf8FromPath(std::filesystem::path(lone))).native(), lone);
+    EXPECT_EQ(PathFromUtf8("\xFF"
+                           "a")
+                  .native(),
+              L"\xFFFD"
+              L"a");
+#endif
+}
+
 } // namespace
 } // namespace quorvel

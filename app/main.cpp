@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "JapaneseTranslations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -6,6 +7,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    InstallJapaneseTranslations(app);
     // Lets the desktop match the window to its menu entry and icon; the
     // installed icon shows in the title bar where Qt can draw SVG icons.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));

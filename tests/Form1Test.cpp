@@ -6,6 +6,7 @@
 #include "FileLoading.h"
 #include "FileNameLabel.h"
 #include "GridDialog.h"
+#include "JapaneseTranslations.h"
 #include "MidiBytes.h"
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
@@ -601,6 +602,16 @@ private slots:
         QVERIFY(!throttle.Due(start + PauseThrottle::kFrame / 2));
         QVERIFY(throttle.Due(start + PauseThrottle::kFrame));
         QVERIFY(!throttle.Due(start + PauseThrottle::kFrame + std::chrono::milliseconds(1)));
+    }
+
+    // Last: once installed, Qt's own texts stay Japanese for the process.
+    void qtsOwnTextsAreJapaneseToo() {
+        QVERIFY(InstallJapaneseTranslations(*QCoreApplication::instance()));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+                 QStringLiteral("キャンセル"));
+        QVERIFY(QCoreApplication::translate("QFileDialog",
+                                            "%1 already exists.\nDo you want to replace it?")
+                    .contains(QStringLiteral("既に")));
     }
 
 private:

@@ -53,8 +53,11 @@ printf 'MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60MTrk\x00\x00\x00\x14' >"$wor
 printf '\x00\x90\x3c\x64\x18\x80\x3c\x00\x30\x90\x40\x64\x18\x80\x40\x00\x00\xff\x2f\x00' \
     >>"$work/songs/song.mid"
 
-# Runs the window on its arguments until its lines hold wanted, saving a
-# picture of it when asked; prints the controls as the helper reads them.
+# Runs the window on its arguments until its caption and four lines are
+# wanted (as lines_of prints them), or time runs out; saves a picture of it
+# when asked; prints the controls as the helper reads them. It waits for
+# every line it is to be checked on, not for one of them: the lines are set
+# one after another, and a loaded machine can be read between two.
 read_window() {
     local wanted=$1 picture=$2 texts=""
     shift 2
@@ -62,7 +65,7 @@ read_window() {
     local app=$!
     for _ in $(seq 60); do
         texts=$(wine "$reader" QuorvelWindow 30 2>/dev/null | tr -d '\r')
-        grep -qF "$wanted" <<<"$texts" && break
+        [[ "$(lines_of <<<"$texts")" == "$wanted" ]] && break
         sleep 0.5
     done
     if [[ -n "$picture" ]]; then
@@ -87,13 +90,17 @@ lines_of() {
                  END { print caption; for (i = 0; i < 4; i++) print line[i] }'
 }
 
-texts=$(read_window "最適分解能－96" "$screenshot" 'Z:'"$work/songs/song.mid")
 expected=$'最適分解能計算ソフト－Quorvel\nファイル名－ song.mid\n分解能－96\n最適分解能－96÷24＝4\n計算中－1/1'
+texts=$(read_window "$expected" "$screenshot" 'Z:'"$work/songs/song.mid")
+# In this prefix, made afresh, no Japanese face is installed: the window's
+# face must be one that draws digits all the same, not a box for each.
+grep -qP '^font\t[^\t]+\tdigits$' <<<"$texts" || fail "the window's face draws no digits:
+$(grep '^font' <<<"$texts")"
 [[ "$(lines_of <<<"$texts")" == "$expected" ]] || fail "after the check the window shows:
 $texts"
 
-texts=$(read_window "ファイルがありません" "" 'Z:'"$work/songs/missing.mid")
 expected=$'最適分解能計算ソフト－Quorvel\nファイル名－\n分解能－\n最適分解能－\nファイルがありません'
+texts=$(read_window "$expected" "" 'Z:'"$work/songs/missing.mid")
 [[ "$(lines_of <<<"$texts")" == "$expected" ]] || fail "given a missing file the window shows:
 $texts"
 # Waits for a visible window whose name matches, and prints its id.
@@ -125,6 +132,7 @@ if [[ -z "$window" ]]; then
     fail "started without a file, the window did not show"
 else
     xdotool key --window "$window" Tab Tab Down Return 2>/dev/null
+    texts=$(texts_when QuorvelWindow 113 "計算中－1/1")
     texts=$(texts_when QuorvelWindow 112 "最適分解能－96")
     expected=$'最適分解能計算ソフト－Quorvel\nファイル名－ song.mid\n分解能－96\n最適分解能－96÷24＝4\n計算中－1/1'
     [[ "$(lines_of <<<"$texts")" == "$expected" ]] || fail "after Tab Tab Down Enter the window shows:
@@ -193,6 +201,7 @@ wineserver -w
 (cd "$work/songs" && exec wine "$program" song.mid) >/dev/null 2>&1 &
 size=$(size_of)
 [[ "$size" == "648x443" ]] || fail "at 144 dpi the window is $size"
+texts=$(texts_when QuorvelWindow 113 "計算中－1/1")
 texts=$(texts_when QuorvelWindow 112 "最適分解能－96")
 [[ "$(lines_of <<<"$texts" | tail -n 2)" == $'最適分解能－96÷24＝4\n計算中－1/1' ]] ||
     fail "at 144 dpi the window shows:

@@ -1,6 +1,9 @@
 #include "Arguments.h"
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
+#include <thread>
 
 namespace quorvel::cli {
 
@@ -14,7 +17,38 @@ const ReportFormat* FormatWithFlag(std::string_view flag) {
     return found == formats.end() ? nullptr : &*found;
 }
 
+constexpr unsigned kMostJobs = 256;
+
+// -j N, -jN, --jobs N or --jobs=N at arguments[i]: nothing when it is none of
+// those; 0 when N is missing or not from 1 to kMostJobs.
+std::optional<unsigned> JobsOption(const std::vector<std::string>& all,
+                                                  std::size_t& i) {
+    const std::string& argument = all[i];
+    std::string value;
+    if (argument == "-j" || argument == "--jobs") {
+        if (i + 1 >= all.size()) {
+            return 0U;
+        }
+        value = all[++i];
+    } else if (argument.starts_with("--jobs=")) {
+        value = argument.substr(7);
+    } else if (argument.starts_with("-j")) {
+        value = argument.substr(2);
+    } else {
+        return std::nullopt;
+    }
+    unsigned jobs = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+    if (error != std::errc() || end != value.data() + value.size() || jobs < 1 ||
+        jobs > kMostJobs) {
+        return 0U;
+    }
+    return jobs;
+}
+
 } // namespace
+
+unsigned EveryCore() { return std::max(1U, std::thread::hardware_concurrency()); }
 
 std::string UsageText() {
     std::string flags;
@@ -29,7 +63,7 @@ std::string UsageText() {
         lines += line + std::string(format.usage) + '\n';
     }
     return "usage: quorvel-check [" + flags +
-           "] [--explain] [--grid] [-r] PATH...\n"
+           "] [--explain] [--grid] [-r] [-j N] PATH...\n"
            "Checks Standard MIDI Files: the division, the greatest common divisor of the\n"
            "division and every delta time, and their quotient, the optimal resolution.\n"
            "A directory contributes its *.mid files (any letter case, hidden ones left out).\n"
@@ -40,6 +74,8 @@ std::string UsageText() {
            "                   events and notes fall off its grid, the largest error in\n"
            "                   ticks and the first event off it\n"
            "  -r, --recursive  descend into subdirectories\n"
+           "  -j, --jobs N     check N files at once (default: one for each core); the\n"
+           "                   records come out in the same order whatever N is\n"
            "  --help           this text\n"
            "  --version        the version\n"
            "\n"
@@ -62,6 +98,7 @@ std::string UsageText() {
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     ParsedArguments parsed;
     Options& options = parsed.options;
+    options.jobs = EveryCore();
     const CommandLine line = ReadCommandLine(
         arguments,
         [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<std::string> {
@@ -74,6 +111,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 options.details.grid = true;
             } else if (argument == "-r" || argument == "--recursive") {
                 options.recursive = true;
+            } else if (const auto jobs = JobsOption(all, i)) {
+                if (*jobs == 0) {
+                    return "-j needs a number of files from 1 to " + std::to_string(kMostJobs);
+                }
+                options.jobs = *jobs;
             } else {
                 return std::nullopt;
             }

@@ -11,6 +11,8 @@ namespace quorvel::cli {
 struct Options {
     const ReportFormat* format = &Formats().front();
     bool recursive = false;
+    // Files checked at once: every core unless -j says otherwise.
+    unsigned jobs = 1;
     ReportDetails details;
     std::vector<std::string> paths;
 };
@@ -22,6 +24,9 @@ struct ParsedArguments {
 };
 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments);
+
+// How many threads the machine runs at once, at least 1.
+unsigned EveryCore();
 
 std::string UsageText();
 

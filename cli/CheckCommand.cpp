@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "FileReport.h"
 #include "InputFiles.h"
+#include "OrderedJobs.h"
 #include "ReportFormats.h"
 
 namespace quorvel::cli {
@@ -60,9 +61,8 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     out << options.format->header();
     bool allChecked = true;
     ProgressLine progress(err, errIsTerminal && files.size() > 1);
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto check = [&](std::size_t i) {
         const InputFile& file = files[i];
-        progress.Show(i, files.size(), file.path);
         FileReport report;
         if (file.unlisted) {
             report.path = file.path;
@@ -71,25 +71,37 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
         } else {
             report = CheckFile(file.path, options.details);
         }
-        allChecked = allChecked && Checked(report);
-        progress.Erase();
-        if (report.unlistedFolder) {
-            err << "quorvel-check: " << TextField(report.path) << ": " << report.reason.message()
-                << '\n';
-        }
-        if (report.outcome.tooLarge) {
-            err << "quorvel-check: " << TextField(report.path) << ": " << kTooLargeReason << '\n';
-        }
-        out << options.format->record(report, options.details);
-        if (progress.Shown()) {
-            // Before the next progress text reaches the terminal.
-            out << std::flush;
-        }
-        if (!out) {
-            // Nothing more can be said: the rest would be checked for no one.
-            break;
-        }
-    }
+        return report;
+    };
+    // The progress line names the file whose record comes next.
+    progress.Show(0, files.size(), files[0].path);
+    RunInOrder<FileReport>(files.size(), options.jobs, check,
+                           [&](std::size_t i, const FileReport& report) {
+                               allChecked = allChecked && Checked(report);
+                               progress.Erase();
+                               if (report.unlistedFolder) {
+                                   err << "quorvel-check: " << TextField(report.path) << ": "
+                                       << report.reason.message() << '\n';
+                               }
+                               if (report.outcome.tooLarge) {
+                                   err << "quorvel-check: " << TextField(report.path) << ": "
+                                       << kTooLargeReason << '\n';
+                               }
+                               out << options.format->record(report, options.details);
+                               if (progress.Shown()) {
+                                   // Before the next progress text reaches the terminal.
+                                   out << std::flush;
+                               }
+                               if (!out) {
+                                   // Nothing more can be said: the rest would be checked for no
+                                   // one.
+                                   return false;
+                               }
+                               if (i + 1 < files.size()) {
+                                   progress.Show(i + 1, files.size(), files[i + 1].path);
+                               }
+                               return true;
+                           });
     return allChecked ? 0 : 1;
 }
 

@@ -261,6 +261,59 @@ TEST_F(QuorvelCheckTest, AFolderThatCannotBeListedIsAFailedRecord) {
 }
 #endif
 
+// An output that takes nothing, as a full disk does.
+class RefusingBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type /*c*/) override { return traits_type::eof(); }
+};
+
+// A batch checked on several threads writes what one thread writes, byte
+// for byte, in every format: the records keep the order of the files.
+TEST_F(QuorvelCheckTest, ManyJobsWriteTheRecordsOfOne) {
+    std::filesystem::create_directories(dir.path() / "many" / "sub");
+    for (int i = 0; i < 60; ++i) {
+        const std::string name = (i % 3 == 0 ? "many/sub/" : "many/") + std::to_string(i) + ".mid";
+        if (i % 7 == 0) {
+            dir.Write(name, Bytes(10 + i, 'x'));
+        } else {
+            const auto delta = static_cast<std::uint8_t>(1 + i);
+            dir.Write(name, MidiFile(static_cast<std::uint16_t>(96 * (1 + i % 5)),
+                                     {{delta, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}}));
+        }
+    }
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"-r"}, std::vector<std::string>{"-r", "--json", "--grid"},
+          std::vector<std::string>{"-r", "--tsv"}}) {
+        std::vector<std::string> one = options;
+        one.insert(one.end(), {"-j", "1", Path("many")});
+        std::vector<std::string> four = options;
+        four.insert(four.end(), {"--jobs=4", Path("many")});
+        const Outcome serial = Check(one);
+        const Outcome parallel = Check(four);
+        EXPECT_EQ(parallel.out, serial.out) << options.back();
+        EXPECT_EQ(parallel.status, serial.status);
+        EXPECT_EQ(serial.status, 1); // some files fail
+        EXPECT_EQ(std::count(serial.out.begin(), serial.out.end(), '\n') >= 60, true);
+    }
+    // An output that fails stops the batch, whatever the jobs.
+    RefusingBuffer refusing;
+    std::ostream out(&refusing);
+    std::ostringstream err;
+    EXPECT_EQ(CheckCommand({"-j", "4", "-r", Path("many")}, out, err, false), 1);
+}
+
+TEST(QuorvelCheckUsageTest, JobsAreANumberFromOne) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-j", "0", "x.mid"}, std::vector<std::string>{"-j"},
+          std::vector<std::string>{"-jx", "x.mid"},
+          std::vector<std::string>{"--jobs=257", "x.mid"}}) {
+        const Outcome run = Check(arguments);
+        EXPECT_EQ(run.status, 2) << arguments[0];
+        EXPECT_NE(run.err.find("-j needs a number of files from 1 to 256"), std::string::npos)
+            << run.err;
+    }
+}
+
 TEST_F(QuorvelCheckTest, AFileThatFailsGetsItsLineAndNoGrid) {
     dir.Write("notmidi.mid", Bytes(20, 'x'));
     const Outcome run = Check({"--grid", Path("notmidi.mid")});
@@ -465,12 +518,6 @@ TEST_F(QuorvelCheckTest, NameThatIsNotUtf8GivesUtf8Records) {
     EXPECT_NE(json.out.find("/\\uDCFF\\uDCFEsong.mid\""), std::string::npos) << json.out;
 }
 #endif
-
-// An output that takes nothing, as a full disk does.
-class RefusingBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type /*c*/) override { return traits_type::eof(); }
-};
 
 TEST_F(QuorvelCheckTest, AnOutputThatCannotBeWrittenIsAFailureSaidOnStandardError) {
     for (const std::vector<std::string>& arguments :

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace quorvel::cli {
+
+// Runs work(i) for every i below count on up to `jobs` threads, and hands
+// each result to emit(i, result) on the calling thread in the order of i, as
+// soon as it and every one before it are done: a batch writes its records in
+// the same order, byte for byte, however many threads made them. At most
+// `jobs` results wait to be emitted and `jobs` are being made, so memory stays
+// bounded by the jobs, not by the count. emit returns false to stop: no
+// further work starts, and what is under way is finished and dropped.
+// With one job, or one item, everything runs on the calling thread.
+template <class Result, class Work, class Emit>
+void RunInOrder(std::size_t count, unsigned jobs, Work work, Emit emit) {
+    if (jobs <= 1 || count <= 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!emit(i, work(i))) {
+                return;
+            }
+        }
+        return;
+    }
+    const std::size_t window = jobs;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::optional<Result>> done(window);
+    std::size_t next = 0;    // the next item to start
+    std::size_t emitted = 0; // items handed to emit
+    bool stop = false;
+    const auto worker = [&] {
+        for (;;) {
+            std::size_t item = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock,
+                             [&] { return stop || next >= count || next < emitted + window; });
+                if (stop || next >= count) {
+                    return;
+                }
+                item = next++;
+            }
+            Result result = work(item);
+            {
+                const std::lock_guard lock(mutex);
+                done[item % window] = std::move(result);
+            }
+            changed.notify_all();
+        }
+    };
+    std::vector<std::jthread> threads;
+    const std::size_t started = std::min<std::size_t>(jobs, count);
+    for (std::size_t t = 0; t < started; ++t) {
+        threads.emplace_back(worker);
+    }
+    while (emitted < count) {
+        std::optional<Result> result;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return done[emitted % window].has_value(); });
+            result = std::move(done[emitted % window]);
+            done[emitted % window].reset();
+        }
+        const bool goOn = emit(emitted, std::move(*result));
+        {
+            const std::lock_guard lock(mutex);
+            ++emitted;
+            stop = !goOn;
+        }
+        changed.notify_all();
+        if (!goOn) {
+            break;
+        }
+    }
+    // The threads end as they are joined here.
+}
+
+} // namespace quorvel::cli

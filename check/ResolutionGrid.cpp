@@ -12,6 +12,7 @@ void ResolutionGrid::OnCalculationStart(std::span<const std::uint8_t> image,
     track_ = 0;
     image_ = image;
     tempos_ = presetTempos_ ? *presetTempos_ : TempoMap(TempoPerTrack(image));
+    reader_.reset();
     tempoStale_ = false;
     lastTickOfEarlierTracks_ = -1;
     lastTick_ = 0;
@@ -25,6 +26,7 @@ void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
     residue_ = 0;
     lastTick_ = 0;
     tempoUntil_ = 0;
+    reader_.emplace(tempos_, track_);
 }
 
 bool ResolutionGrid::NoteTempo(std::int32_t eventOffset, std::int64_t tick) {

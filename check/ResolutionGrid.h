@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -81,8 +82,7 @@ public:
                 tempoUntil_ = event.tick; // look again from this event on
             }
             if (event.tick >= tempoUntil_) {
-                tempo_ = grid_.tempos_.At(track_, event.tick);
-                tempoUntil_ = grid_.tempos_.NextChangeAfter(track_, event.tick);
+                tempo_ = grid_.TempoAt(event.tick, tempo_, tempoUntil_);
             }
             Residue& counts = residues_[residue_];
             // Note off (8n) and note on (9n) alike.
@@ -135,7 +135,10 @@ public:
     const TempoMap& Tempos() const { return tempos_; }
     bool TemposComplete() const { return !tempoStale_; }
     // The next walks use this finished map instead of building their own.
-    void UseTempoMap(TempoMap tempos) { presetTempos_ = std::move(tempos); }
+    void UseTempoMap(TempoMap tempos) {
+        tempos.Order();
+        presetTempos_ = std::move(tempos);
+    }
 
 private:
     friend class TrackCounter;
@@ -167,12 +170,30 @@ private:
     // and stored again, for every event.
     bool NoteTempo(std::int32_t eventOffset, std::int64_t tick);
 
+    // The tempo at tick of the current track, and in until the tick where it
+    // may change next. Once a later track's tempo event has come before one
+    // an earlier track added, the map is out of order and these figures will
+    // be made again by a second walk (TemposComplete): the tempo stays as it
+    // is, and is not looked up again.
+    std::uint32_t TempoAt(std::int64_t tick, std::uint32_t current, std::int64_t& until) {
+        if (!tempos_.Ordered()) {
+            until = std::numeric_limits<std::int64_t>::max();
+            return current;
+        }
+        if (!reader_) {
+            reader_.emplace(tempos_, track_);
+        }
+        return reader_->At(tick, until);
+    }
+
     std::int32_t division_ = 0;
     std::vector<Residue> residues_;
     std::int32_t track_ = 0;
     std::int32_t residue_ = 0; // the event's tick modulo the division
     std::span<const std::uint8_t> image_;
     TempoMap tempos_;
+    // Looks up tempos_ for the current track, from where it looked last.
+    std::optional<TempoMap::Reader> reader_;
     std::optional<TempoMap> presetTempos_;
     bool tempoStale_ = false;
     // The tempo in force in the current track, up to the tick before

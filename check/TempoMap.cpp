@@ -13,29 +13,75 @@ using smf::kMetaStatus;
 using smf::kSetTempoLength;
 using smf::kSetTempoType;
 
-TempoMap::Changes::const_iterator TempoMap::After(std::int32_t track, std::int64_t tick) const {
-    return changes_.upper_bound({perTrack_ ? track : 0, tick});
+std::vector<TempoMap::Change>::const_iterator TempoMap::After(std::int32_t track,
+                                                              std::int64_t tick) const {
+    const std::int32_t sequence = perTrack_ ? track : 0;
+    return std::partition_point(changes_.begin(), changes_.end(), [&](const Change& change) {
+        return Holds(change, sequence, tick);
+    });
 }
 
 void TempoMap::Add(std::int32_t track, std::int64_t tick, std::uint32_t microsecondsPerQuarter) {
-    // Of two changes at the same place, the later one holds from there on.
-    changes_.insert_or_assign({perTrack_ ? track : 0, tick}, microsecondsPerQuarter);
+    const Change change{perTrack_ ? track : 0, tick, microsecondsPerQuarter};
+    if (!changes_.empty() && changes_.back().sequence == change.sequence &&
+        changes_.back().tick == change.tick) {
+        changes_.back().tempo = microsecondsPerQuarter; // the later one holds
+        return;
+    }
+    if (!changes_.empty() && Holds(change, changes_.back().sequence, changes_.back().tick)) {
+        ordered_ = false;
+    }
+    changes_.push_back(change);
+}
+
+void TempoMap::Order() {
+    if (ordered_) {
+        return;
+    }
+    // Stable, so that of two changes at one place the later added stays last,
+    // and is the one kept.
+    std::stable_sort(changes_.begin(), changes_.end(), [](const Change& a, const Change& b) {
+        return std::tie(a.sequence, a.tick) < std::tie(b.sequence, b.tick);
+    });
+    std::vector<Change> kept;
+    kept.reserve(changes_.size());
+    for (const Change& change : changes_) {
+        if (!kept.empty() && kept.back().sequence == change.sequence &&
+            kept.back().tick == change.tick) {
+            kept.back() = change;
+        } else {
+            kept.push_back(change);
+        }
+    }
+    changes_ = std::move(kept);
+    ordered_ = true;
 }
 
 std::uint32_t TempoMap::At(std::int32_t track, std::int64_t tick) const {
+    // Only a map whose Order() was skipped: slow, but never wrong.
+    if (!ordered_) {
+        TempoMap ordered = *this;
+        ordered.Order();
+        return ordered.At(track, tick);
+    }
     const auto after = After(track, tick);
-    if (after == changes_.begin() || std::prev(after)->first.first != (perTrack_ ? track : 0)) {
+    if (after == changes_.begin() || std::prev(after)->sequence != (perTrack_ ? track : 0)) {
         return kDefaultTempo;
     }
-    return std::prev(after)->second;
+    return std::prev(after)->tempo;
 }
 
 std::int64_t TempoMap::NextChangeAfter(std::int32_t track, std::int64_t tick) const {
+    if (!ordered_) {
+        TempoMap ordered = *this;
+        ordered.Order();
+        return ordered.NextChangeAfter(track, tick);
+    }
     const auto after = After(track, tick);
-    if (after == changes_.end() || after->first.first != (perTrack_ ? track : 0)) {
+    if (after == changes_.end() || after->sequence != (perTrack_ ? track : 0)) {
         return std::numeric_limits<std::int64_t>::max();
     }
-    return after->first.second;
+    return after->tick;
 }
 
 bool TempoPerTrack(std::span<const std::uint8_t> image) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -23,13 +23,52 @@ public:
 
     // A Set Tempo event at tick of track (1-based). Events are added in file
     // order: of two at the same tick, the later one holds from there on.
+    // Changes that come in the order they hold are simply appended; one that
+    // comes before a change already added (a later track's, in formats 0 and
+    // 1) leaves the map to be put in order by Order().
     void Add(std::int32_t track, std::int64_t tick, std::uint32_t microsecondsPerQuarter);
+
+    // Puts every change in the order it holds, once all are added: one sort,
+    // where putting each in its place as it came cost the square of their
+    // number (two tracks of 100,000 tempo events took --grid ten seconds).
+    void Order();
+    // Whether every change stands where it holds, as the lookups need.
+    bool Ordered() const { return ordered_; }
 
     // The tempo in force at tick of track.
     std::uint32_t At(std::int32_t track, std::int64_t tick) const;
     // The first tick after tick where the tempo of track may change; the
     // largest tick there is when it never does.
     std::int64_t NextChangeAfter(std::int32_t track, std::int64_t tick) const;
+
+    // Lookups at ticks that never go back within one track, as a walk makes
+    // them: each moves on from where the last one stopped instead of
+    // searching the whole map, so a track costs one pass over the changes.
+    // Changes appended meanwhile are seen; the map must stay Ordered().
+    class Reader {
+    public:
+        Reader(const TempoMap& map, std::int32_t track)
+            : map_(&map), sequence_(map.perTrack_ ? track : 0) {}
+
+        // The tempo at tick, and in until the first tick after it where the
+        // tempo may change.
+        std::uint32_t At(std::int64_t tick, std::int64_t& until) {
+            const std::vector<Change>& changes = map_->changes_;
+            while (next_ < changes.size() && Holds(changes[next_], sequence_, tick)) {
+                ++next_;
+            }
+            until = next_ < changes.size() && changes[next_].sequence == sequence_
+                        ? changes[next_].tick
+                        : std::numeric_limits<std::int64_t>::max();
+            return next_ > 0 && changes[next_ - 1].sequence == sequence_ ? changes[next_ - 1].tempo
+                                                                         : kDefaultTempo;
+        }
+
+    private:
+        const TempoMap* map_;
+        std::int32_t sequence_;
+        std::size_t next_ = 0; // the first change past the last tick looked up
+    };
 
     // The duration of an error of `ticks` of a file with this division at a
     // tempo, in milliseconds.
@@ -40,20 +79,24 @@ public:
     bool operator==(const TempoMap&) const = default;
 
 private:
-    // Where a change holds from: its track (0 for every track unless per
-    // track), then its tick.
-    using Place = std::pair<std::int32_t, std::int64_t>;
-    using Changes = std::map<Place, std::uint32_t>;
+    struct Change {
+        std::int32_t sequence = 0; // the track, or 0 for every track unless per track
+        std::int64_t tick = 0;
+        std::uint32_t tempo = kDefaultTempo;
+        bool operator==(const Change&) const = default;
+    };
+
+    // Whether change comes at or before tick of sequence, in the map's order.
+    static bool Holds(const Change& change, std::int32_t sequence, std::int64_t tick) {
+        return change.sequence < sequence || (change.sequence == sequence && change.tick <= tick);
+    }
 
     // The first change past tick of track's sequence.
-    Changes::const_iterator After(std::int32_t track, std::int64_t tick) const;
+    std::vector<Change>::const_iterator After(std::int32_t track, std::int64_t tick) const;
 
     bool perTrack_ = false;
-    // Ordered as they hold, whatever order the tracks give them in: a later
-    // track's changes land between an earlier track's, and a sorted vector
-    // would move every change after each of them, which made a file of
-    // 200,000 tempo events take ten seconds.
-    Changes changes_;
+    bool ordered_ = true;
+    std::vector<Change> changes_; // by sequence, then tick, once Ordered()
 };
 
 // Whether a file's header gives format 2, whose tracks keep their own tempo.

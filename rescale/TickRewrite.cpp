@@ -48,6 +48,7 @@ std::variant<TempoMap, RescaleRefusal> ReadTempoMap(std::span<const std::uint8_t
     if (end == StrictReader::Step::Refused) {
         return reader.Refusal();
     }
+    tempos.Order();
     return tempos;
 }
 

@@ -34,6 +34,35 @@ TEST(TempoMapTest, ChangesOfLaterTracksFallBetweenThoseOfEarlierOnes) {
     }
 }
 
+// The reader a walk uses gives what the lookups give, at ticks that only
+// grow, on the ordered map, and sees changes appended as it goes.
+TEST(TempoMapTest, AReaderAgreesWithTheLookups) {
+    TempoMap map;
+    map.Add(2, 10, 410000);
+    map.Add(1, 0, 400000);
+    map.Add(1, 20, 420000);
+    map.Add(2, 20, 425000);
+    EXPECT_FALSE(map.Ordered());
+    map.Order();
+    EXPECT_TRUE(map.Ordered());
+    for (const std::int32_t track : {1, 3}) {
+        TempoMap::Reader reader(map, track);
+        for (std::int64_t tick = 0; tick < 40; tick += 3) {
+            std::int64_t until = 0;
+            EXPECT_EQ(reader.At(tick, until), map.At(track, tick)) << tick;
+            EXPECT_EQ(until, map.NextChangeAfter(track, tick)) << tick;
+        }
+    }
+    TempoMap growing;
+    TempoMap::Reader reader(growing, 1);
+    std::int64_t until = 0;
+    EXPECT_EQ(reader.At(0, until), TempoMap::kDefaultTempo);
+    EXPECT_EQ(until, kNever);
+    growing.Add(1, 5, 450000);
+    EXPECT_EQ(reader.At(5, until), 450000U);
+    EXPECT_TRUE(growing.Ordered());
+}
+
 TEST(TempoMapTest, InFormatTwoEachTrackKeepsItsOwn) {
     TempoMap map(true);
     map.Add(2, 10, 410000);

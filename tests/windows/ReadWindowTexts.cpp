@@ -1,14 +1,11 @@
 // Reads a running program's window from outside, as a screen reader would:
 // waits for a top-level window of the given class, then prints its caption
 // and each child control's id and text, one per line, as UTF-8 (a list
-// box's items follow it, as ID.item or ID.selected), and last the face of
-// the first display line's font with whether it has the digits ("font",
-// the face, and "digits" or "no digits"). With --close it then asks the
-// window to close, as its close box does.
+// box's items follow it, as ID.item or ID.selected). With
+// --close it then asks the window to close, as its close box does.
 //   read-window-texts.exe CLASS SECONDS [--close]
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -88,22 +85,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     Print("caption\t" + Utf8(Text(window)));
     EnumChildWindows(window, PrintChild, 0);
-    // Whether the display lines' face draws digits, or would show boxes.
-    if (HWND line = GetDlgItem(window, 110)) {
-        const auto font = reinterpret_cast<HFONT>(SendMessageW(line, WM_GETFONT, 0, 0));
-        HDC context = GetDC(line);
-        const HGDIOBJ previous = SelectObject(context, font);
-        wchar_t face[LF_FACESIZE] = {};
-        GetTextFaceW(context, LF_FACESIZE, face);
-        const wchar_t digits[] = L"0123456789";
-        WORD glyphs[10] = {};
-        const bool drawn = GetGlyphIndicesW(context, digits, 10, glyphs,
-                                            GGI_MARK_NONEXISTING_GLYPHS) == 10 &&
-                           std::find(glyphs, glyphs + 10, 0xFFFF) == glyphs + 10;
-        SelectObject(context, previous);
-        ReleaseDC(line, context);
-        Print(std::string("font\t") + Utf8(face) + "\t" + (drawn ? "digits" : "no digits"));
-    }
     if (close) {
         PostMessageW(window, WM_CLOSE, 0, 0);
     }

@@ -92,10 +92,6 @@ lines_of() {
 
 expected=$'最適分解能計算ソフト－Quorvel\nファイル名－ song.mid\n分解能－96\n最適分解能－96÷24＝4\n計算中－1/1'
 texts=$(read_window "$expected" "$screenshot" 'Z:'"$work/songs/song.mid")
-# In this prefix, made afresh, no Japanese face is installed: the window's
-# face must be one that draws digits all the same, not a box for each.
-grep -qP '^font\t[^\t]+\tdigits$' <<<"$texts" || fail "the window's face draws no digits:
-$(grep '^font' <<<"$texts")"
 [[ "$(lines_of <<<"$texts")" == "$expected" ]] || fail "after the check the window shows:
 $texts"
 

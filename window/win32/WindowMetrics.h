@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The layout's twips and points as pixels of a monitor: 1440 twips and 72
 // points to the inch, at the monitor's own dots per inch.
@@ -42,21 +44,85 @@ inline bool FaceInstalled(HDC screen, const wchar_t* name) {
     return found;
 }
 
+// What the window must draw: digits, Latin letters and its Japanese.
+inline constexpr std::wstring_view kJapaneseAndDigits = L"0123456789Aa最適分解能計算中";
+
+// Whether the face draws every character of text, rather than a box.
+inline bool FaceDraws(HDC screen, const std::wstring& face, BYTE charSet, std::wstring_view text) {
+    LOGFONTW request{};
+    request.lfHeight = -12;
+    request.lfCharSet = charSet;
+    wcsncpy(request.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+    HFONT font = CreateFontIndirectW(&request);
+    const HGDIOBJ previous = SelectObject(screen, font);
+    std::wstring glyphs(text.size(), L'\0');
+    const DWORD found =
+        GetGlyphIndicesW(screen, text.data(), static_cast<int>(text.size()),
+                         reinterpret_cast<WORD*>(glyphs.data()), GGI_MARK_NONEXISTING_GLYPHS);
+    SelectObject(screen, previous);
+    DeleteObject(font);
+    return found == text.size() && glyphs.find(static_cast<wchar_t>(0xFFFF)) == std::wstring::npos;
+}
+
+// Any installed face of the Japanese character set that draws digits and
+// kanji alike, such as a free Japanese face where Windows' own are missing.
+inline std::wstring AnyJapaneseFace(HDC screen) {
+    std::vector<std::wstring> faces;
+    // Every face with every character set it has, the Japanese ones kept:
+    // asked for the Japanese set alone, Wine names none.
+    LOGFONTW probe{};
+    probe.lfCharSet = DEFAULT_CHARSET;
+    EnumFontFamiliesExW(
+        screen, &probe,
+        [](const LOGFONTW* font, const TEXTMETRICW* /*metric*/, DWORD /*type*/,
+           LPARAM found) -> int {
+            // "@" names the same face set for vertical writing.
+            if (font->lfCharSet == SHIFTJIS_CHARSET && font->lfFaceName[0] != L'@') {
+                auto& list = *reinterpret_cast<std::vector<std::wstring>*>(found);
+                // Proportional faces first, as the classic face is: the
+                // layout's texts are measured for one.
+                if ((font->lfPitchAndFamily & 0x3) == VARIABLE_PITCH) {
+                    list.emplace(list.begin(), font->lfFaceName);
+                } else {
+                    list.emplace_back(font->lfFaceName);
+                }
+            }
+            return 1;
+        },
+        reinterpret_cast<LPARAM>(&faces), 0);
+    for (const std::wstring& face : faces) {
+        if (FaceDraws(screen, face, SHIFTJIS_CHARSET, kJapaneseAndDigits)) {
+            return face;
+        }
+    }
+    return {};
+}
+
 // The window's face: the classic Japanese UI face where it is installed,
 // else the next Japanese UI face that is, each of which draws Latin letters
-// and digits as well. Asking for a missing face with the Japanese character
-// set lets the system substitute one that may have no Latin glyphs at all
-// (every digit a box), so where none is installed the system's own message
-// face is taken, with the default character set.
+// and digits as well; else any Japanese face that draws both. Asking for a
+// missing face with the Japanese character set lets the system substitute
+// one that may have no Latin glyphs at all (every digit a box), so where no
+// Japanese face is installed the system's own message face is taken, with
+// the default character set: Latin letters and digits then show, if not the
+// Japanese.
 inline WindowFace ChooseWindowFace() {
     constexpr std::array<const wchar_t*, 5> kJapaneseFaces{
         L"ＭＳ Ｐゴシック", L"MS PGothic", L"Meiryo UI", L"Yu Gothic UI", L"MS UI Gothic"};
     HDC screen = GetDC(nullptr);
     WindowFace chosen;
     for (const wchar_t* face : kJapaneseFaces) {
-        if (FaceInstalled(screen, face)) {
+        // A face the system only stands in for with another is not installed;
+        // the glyphs tell.
+        if (FaceInstalled(screen, face) &&
+            FaceDraws(screen, face, SHIFTJIS_CHARSET, kJapaneseAndDigits)) {
             chosen = {face, SHIFTJIS_CHARSET};
             break;
+        }
+    }
+    if (chosen.name.empty()) {
+        if (std::wstring face = AnyJapaneseFace(screen); !face.empty()) {
+            chosen = {std::move(face), SHIFTJIS_CHARSET};
         }
     }
     ReleaseDC(nullptr, screen);

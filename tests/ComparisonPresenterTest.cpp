@@ -125,6 +125,13 @@ TEST(ComparisonTableTest, WithoutAnOptimalResolutionNoRowIsChosen) {
     EXPECT_EQ(table.typedDefault, 1);
 }
 
+TEST(ComparisonTextsTest, AFaceWithoutAccessKeysShowsTheWordsAlone) {
+    using quorvel::window::WithoutAccessKey;
+    EXPECT_EQ(WithoutAccessKey("この分解能で保存(&S)…"), "この分解能で保存…");
+    EXPECT_EQ(WithoutAccessKey("&Save"), "Save");
+    EXPECT_EQ(WithoutAccessKey("保存"), "保存");
+}
+
 TEST_F(ComparisonPresenterTest, AnExactRowIsSavedWithoutAQuestionBesideTheInput) {
     presenter_->SaveRowRequested();
     EXPECT_TRUE(view_.questions.empty());

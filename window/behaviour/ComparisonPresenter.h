@@ -27,8 +27,6 @@ struct ComparisonTable {
     std::int32_t typedMin = 1;
     std::int32_t typedMax = 0;
     std::int32_t typedDefault = 1;
-
-    bool operator==(const ComparisonTable&) const = default;
 };
 
 ComparisonTable MakeComparisonTable(const GridComparison& comparison);

@@ -14,9 +14,9 @@ namespace quorvel::cli {
 // Runs work(i) for every i below count on up to `jobs` threads, and hands
 // each result to emit(i, result) on the calling thread in the order of i, as
 // soon as it and every one before it are done: a batch writes its records in
-// the same order, byte for byte, however many threads made them. At most
-// `jobs` results wait to be emitted and `jobs` are being made, so memory stays
-// bounded by the jobs, not by the count. emit returns false to stop: no
+// the same order, byte for byte, however many threads made them. At most a
+// few dozen results a job wait to be emitted, and one item a job is being
+// made, so memory stays bounded by the jobs, not by the count. emit returns false to stop: no
 // further work starts, and what is under way is finished and dropped.
 // With one job, or one item, everything runs on the calling thread.
 template <class Result, class Work, class Emit>
@@ -29,7 +29,11 @@ void RunInOrder(std::size_t count, unsigned jobs, Work work, Emit emit) {
         }
         return;
     }
-    const std::size_t window = jobs;
+    // Work is claimed a few items at a time, and published a few at a time:
+    // a small file is checked in tens of microseconds, about what handing
+    // one item between threads costs.
+    const std::size_t chunk = 16;
+    const std::size_t window = chunk * jobs * 2;
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::optional<Result>> done(window);
@@ -37,8 +41,10 @@ void RunInOrder(std::size_t count, unsigned jobs, Work work, Emit emit) {
     std::size_t emitted = 0; // items handed to emit
     bool stop = false;
     const auto worker = [&] {
+        std::vector<Result> results;
         for (;;) {
-            std::size_t item = 0;
+            std::size_t first = 0;
+            std::size_t last = 0;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock,
@@ -46,12 +52,19 @@ void RunInOrder(std::size_t count, unsigned jobs, Work work, Emit emit) {
                 if (stop || next >= count) {
                     return;
                 }
-                item = next++;
+                first = next;
+                last = std::min({count, first + chunk, emitted + window});
+                next = last;
             }
-            Result result = work(item);
+            results.clear();
+            for (std::size_t item = first; item < last; ++item) {
+                results.push_back(work(item));
+            }
             {
                 const std::lock_guard lock(mutex);
-                done[item % window] = std::move(result);
+                for (std::size_t item = first; item < last; ++item) {
+                    done[item % window] = std::move(results[item - first]);
+                }
             }
             changed.notify_all();
         }
@@ -70,12 +83,17 @@ void RunInOrder(std::size_t count, unsigned jobs, Work work, Emit emit) {
             done[emitted % window].reset();
         }
         const bool goOn = emit(emitted, std::move(*result));
+        bool wake = false;
         {
             const std::lock_guard lock(mutex);
             ++emitted;
             stop = !goOn;
+            // Only a worker waiting for room needs to hear of it.
+            wake = stop || next == emitted + window - 1;
         }
-        changed.notify_all();
+        if (wake) {
+            changed.notify_all();
+        }
         if (!goOn) {
             break;
         }

@@ -69,7 +69,17 @@ void RunInOrder(std::size_t count, unsigned jobs, Work work, Emit emit) {
             changed.notify_all();
         }
     };
-    std::vector<std::jthread> threads;
+    // Joined on every way out, before the state they share goes. (Not
+    // std::jthread: the page's standard library has none.)
+    std::vector<std::thread> threads;
+    struct JoinAll {
+        std::vector<std::thread>& threads;
+        ~JoinAll() {
+            for (std::thread& thread : threads) {
+                thread.join();
+            }
+        }
+    } joinAll{threads};
     const std::size_t started = std::min<std::size_t>(jobs, count);
     for (std::size_t t = 0; t < started; ++t) {
         threads.emplace_back(worker);

@@ -535,13 +535,18 @@ std::optional<std::filesystem::path> TemporaryIn(const std::filesystem::path& fo
     return std::nullopt;
 }
 
-TEST_F(QuorvelRescaleTest, ASignalDuringTheWriteLeavesNoTemporaryFile) {
-    // Large enough that writing, reading back and checking take a while.
+// A file large enough that writing, reading back and checking take a while,
+// long enough to send the program a signal while it writes.
+Bytes LargeSong() {
     Bytes events;
     for (int i = 0; i < 4'000'000; ++i) {
         events.insert(events.end(), {0x81, 0x70, 0x90, 0x3C, 0x64});
     }
-    dir.Write("large.mid", MidiFile(960, {WithEnd(events)}));
+    return MidiFile(960, {WithEnd(events)});
+}
+
+TEST_F(QuorvelRescaleTest, ASignalDuringTheWriteLeavesNoTemporaryFile) {
+    dir.Write("large.mid", LargeSong());
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         // The program may finish between the temporary file's appearing and
         // the signal: then nothing was tested, and it runs again.
@@ -579,11 +584,7 @@ TEST_F(QuorvelRescaleTest, ASignalDuringTheWriteLeavesNoTemporaryFile) {
 // Started under nohup, with SIGHUP ignored, the program keeps it ignored: a
 // terminal that closes does not end the write.
 TEST_F(QuorvelRescaleTest, AnIgnoredHangupStaysIgnored) {
-    Bytes events;
-    for (int i = 0; i < 4'000'000; ++i) {
-        events.insert(events.end(), {0x81, 0x70, 0x90, 0x3C, 0x64});
-    }
-    dir.Write("large.mid", MidiFile(960, {WithEnd(events)}));
+    dir.Write("large.mid", LargeSong());
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGHUP, SIG_IGN);

@@ -38,14 +38,19 @@ std::string ReportText(const RescaleReport& report) {
         return resolution + was + ", delta times " + scaled + ")";
     }
     const RoundingCost& cost = report.cost;
-    std::string text = resolution + was + ", rounded): " + std::to_string(cost.eventsMoved) +
-                       " of " + Plural(cost.events, "event", "events") + " moved (" +
-                       Plural(cost.notesMoved, "note", "notes") + "); largest error " +
-                       Fixed(cost.maxErrorTicks, 2) + " ticks (" + Fixed(cost.maxErrorMs, 2) +
-                       " ms); " + Plural(cost.notesLengthened, "note", "notes") +
-                       " lengthened to keep one tick";
+    std::string text =
+        resolution + was + ", rounded): " + std::to_string(cost.eventsMoved) + " of " +
+        Plural(cost.events, "event", "events") + " moved (" +
+        Plural(cost.notesMoved, "note", "notes") + "); largest error " + Fixed(cost.maxErrorMs, 2) +
+        " ms (" + Fixed(cost.maxError, 2) + " ticks of " + std::to_string(report.division) + "); " +
+        Plural(cost.notesLengthened, "note", "notes") + " lengthened to keep one tick";
+    if (cost.notesKeptShort != 0) {
+        text += ", " + Plural(cost.notesKeptShort, "note", "notes") +
+                " of a key played again within the tick kept short";
+    }
     if (cost.eventsPushed != 0) {
-        text += ", " + Plural(cost.eventsPushed, "event", "events") + " moved after them";
+        text += ", " + Plural(cost.eventsPushed, "End of Track", "End of Track events") +
+                " moved after them";
     }
     return text;
 }

@@ -3,9 +3,10 @@
 #include "ExactPlacer.h"
 #include "SmfLayout.h"
 #include "StrictReader.h"
+#include "TickPlanner.h"
 
 #include <algorithm>
-#include <type_traits>
+#include <vector>
 
 namespace quorvel {
 
@@ -99,54 +100,52 @@ private:
     std::int64_t tick_ = 0;
 };
 
-// One track's events as written, each against the input's event beside it
-// and where the placer puts it; where the first that differs starts, if one
-// does. A function of its own, as RewriteEvents is, working on copies of the
-// input's place and of a placer that is a plain value, and an exact rescale's
-// delta times compared by their products instead of placed: the re-check of
-// a 9 MiB file in memory took 16.6 ms and takes 12.2 ms (medians of 31).
-template <class Placer>
-[[gnu::noinline]] StrictReader::Step
-VerifyEvents(StrictReader& found, InputBeside& plannedRef, Placer& plannerRef,
-             std::span<const std::uint8_t> written, std::optional<std::size_t>& differsAt) {
+// One track's events as written, each against the input's event beside it,
+// with an exact rescale's delta times compared by their products. A
+// function of its own, working on copies of the input's place and of the
+// placer: the re-check of a 9 MiB file in memory took 16.6 ms and takes
+// 12.2 ms so (medians of 31).
+[[gnu::noinline]] StrictReader::Step VerifyEvents(StrictReader& found, InputBeside& plannedRef,
+                                                  ExactPlacer placer,
+                                                  std::span<const std::uint8_t> written,
+                                                  std::optional<std::size_t>& differsAt) {
     InputBeside planned = plannedRef;
-    std::conditional_t<std::is_trivially_copyable_v<Placer>, Placer, Placer&> planner = plannerRef;
     const StrictReader::Step step = found.ReadEvents([&](const StrictEvent& b) {
         const std::optional<StrictEvent> a = planned.Event(written, b);
-        bool same = false;
-        if constexpr (std::is_same_v<Placer, ExactPlacer>) {
-            same = a && planner.Scales(a->delta, b.delta);
-        } else {
-            const std::optional<std::int64_t> tick =
-                a ? planner.Place(*a) : std::optional<std::int64_t>();
-            same = tick && *tick == b.tick;
-        }
+        const bool same = a && placer.Scales(a->delta, b.delta);
         if (!same) {
             differsAt = b.deltaOffset;
         }
         return same;
     });
     plannedRef = planned;
-    if constexpr (std::is_trivially_copyable_v<Placer>) {
-        plannerRef = planner;
-    }
     return step;
 }
 
-template <class Placer, class MakePlacer>
-std::optional<RescaleRefusal> VerifyWith(std::span<const std::uint8_t> input,
-                                         std::span<const std::uint8_t> written,
-                                         std::int32_t resolution, MakePlacer makePlacer) {
+RescaleRefusal Differs(std::int32_t resolution) {
     RescaleRefusal differs;
     differs.kind = RescaleRefusalKind::WrittenFileDiffers;
     differs.resolution = resolution;
-    if (input.size() < kHeaderSize || written.size() < kHeaderSize ||
-        !SameBytes(input, 0, kDivisionOffset, written, 0, kDivisionOffset) ||
-        smf::BigEndian16(written, kDivisionOffset) != resolution) {
+    return differs;
+}
+
+// The same header but the division, which is resolution.
+bool SameHeader(std::span<const std::uint8_t> input, std::span<const std::uint8_t> written,
+                std::int32_t resolution) {
+    return input.size() >= kHeaderSize && written.size() >= kHeaderSize &&
+           SameBytes(input, 0, kDivisionOffset, written, 0, kDivisionOffset) &&
+           smf::BigEndian16(written, kDivisionOffset) == resolution;
+}
+
+std::optional<RescaleRefusal> VerifyScaled(std::span<const std::uint8_t> input,
+                                           std::span<const std::uint8_t> written,
+                                           std::int32_t resolution) {
+    RescaleRefusal differs = Differs(resolution);
+    if (!SameHeader(input, written, resolution)) {
         return differs;
     }
     const std::int32_t division = smf::BigEndian16(input, kDivisionOffset);
-    Placer planner = makePlacer(division);
+    const ExactPlacer placer(division, resolution);
     InputBeside planned(input);
     StrictReader found(written);
     const StrictReader::Step end = found.ForEachTrack([&] {
@@ -156,9 +155,8 @@ std::optional<RescaleRefusal> VerifyWith(std::span<const std::uint8_t> input,
             differs.offset = static_cast<std::int64_t>(chunk.headerOffset);
             return false;
         }
-        planner.StartTrack(chunk.track);
         std::optional<std::size_t> differsAt;
-        const StrictReader::Step step = VerifyEvents(found, planned, planner, written, differsAt);
+        const StrictReader::Step step = VerifyEvents(found, planned, placer, written, differsAt);
         if (differsAt) {
             differs.offset = static_cast<std::int64_t>(*differsAt);
             return false;
@@ -188,6 +186,121 @@ std::optional<RescaleRefusal> VerifyWith(std::span<const std::uint8_t> input,
     }
 }
 
+// Whether two events are the same message, whether or not each carries its
+// status byte: a written event may carry one its input left to running
+// status, or the other way round, once the planner has changed their order.
+bool SameMessage(std::span<const std::uint8_t> a, const StrictEvent& x,
+                 std::span<const std::uint8_t> b, const StrictEvent& y) {
+    const std::size_t xData = x.eventOffset + (a[x.eventOffset] >= 0x80 ? 1 : 0);
+    const std::size_t yData = y.eventOffset + (b[y.eventOffset] >= 0x80 ? 1 : 0);
+    return x.status == y.status && SameBytes(a, xData, x.end, b, yData, y.end);
+}
+
+// The input's events of one track as the planner hands them back, in the
+// order they are to be written, a few at a time.
+class PlannedTrack {
+public:
+    PlannedTrack(StrictReader& input, TickPlanner& planner) : input_(input), planner_(planner) {}
+
+    void Start(std::int32_t track) {
+        planner_.StartTrack(track);
+        over_ = false;
+        ready_.clear();
+        next_ = 0;
+    }
+
+    // The next event to be written, or nothing when the track has no more.
+    const PlacedEvent* Next() {
+        while (next_ == ready_.size() && !over_) {
+            const StrictReader::Step step = input_.Next();
+            if (step == StrictReader::Step::Event) {
+                over_ = !planner_.Place(input_.Event());
+            } else {
+                over_ = true;
+                if (step == StrictReader::Step::TrackEnd) {
+                    planner_.FinishTrack();
+                } else {
+                    return nullptr;
+                }
+            }
+            const std::span<const PlacedEvent> ready = planner_.Ready();
+            ready_.assign(ready.begin(), ready.end());
+            next_ = 0;
+        }
+        return next_ < ready_.size() ? &ready_[next_++] : nullptr;
+    }
+
+private:
+    StrictReader& input_;
+    TickPlanner& planner_;
+    std::vector<PlacedEvent> ready_;
+    std::size_t next_ = 0;
+    bool over_ = false;
+};
+
+// A rounded rescale's re-check: the input read strictly once more and placed
+// by the planner, so that each written event is held against the event the
+// planner put in its place, at its tick.
+std::optional<RescaleRefusal> VerifyPlanned(std::span<const std::uint8_t> input,
+                                            std::span<const std::uint8_t> written,
+                                            std::int32_t resolution, const TempoMap& tempos) {
+    RescaleRefusal differs = Differs(resolution);
+    StrictReader planned(input);
+    StrictReader found(written);
+    if (!SameHeader(input, written, resolution) || !planned.ReadHeader() || !found.ReadHeader()) {
+        return differs;
+    }
+    TickPlanner planner(planned.Header().division, resolution, tempos);
+    PlannedTrack expected(planned, planner);
+    const StrictReader::Step end = found.ForEachTrack([&] {
+        const StrictChunk& chunk = found.Chunk();
+        differs.track = chunk.track;
+        differs.offset = static_cast<std::int64_t>(chunk.headerOffset);
+        if (planned.Next() != StrictReader::Step::TrackStart) {
+            return false;
+        }
+        expected.Start(chunk.track);
+        std::optional<std::size_t> differsAt;
+        const StrictReader::Step step = found.ReadEvents([&](const StrictEvent& b) {
+            const PlacedEvent* a = expected.Next();
+            if (a == nullptr || a->tick != b.tick || !SameMessage(input, a->event, written, b)) {
+                differsAt = b.deltaOffset;
+                return false;
+            }
+            return true;
+        });
+        if (differsAt) {
+            differs.offset = static_cast<std::int64_t>(*differsAt);
+            return false;
+        }
+        // A refusal ends the loop at its next step.
+        if (step == StrictReader::Step::Refused) {
+            return true;
+        }
+        differs.offset = static_cast<std::int64_t>(found.TailStart());
+        return expected.Next() == nullptr && planned.Chunk().track == chunk.track &&
+               SameBytes(input, planned.TailStart(), planned.Chunk().dataEnd, written,
+                         found.TailStart(), chunk.dataEnd);
+    });
+    switch (end) {
+    case StrictReader::Step::FileEnd:
+        if (planned.Next() != StrictReader::Step::FileEnd ||
+            !SameBytes(input, planned.TailStart(), input.size(), written, found.TailStart(),
+                       written.size())) {
+            differs.track = 0;
+            differs.offset = static_cast<std::int64_t>(found.TailStart());
+            return differs;
+        }
+        return std::nullopt;
+    case StrictReader::Step::Refused:
+        differs.track = found.Chunk().track;
+        differs.offset = found.Refusal().offset;
+        return differs;
+    default: // a track stopped the loop, and said why
+        return differs;
+    }
+}
+
 } // namespace
 
 std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> input,
@@ -195,13 +308,9 @@ std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> inpu
                                               std::int32_t resolution, const TempoMap& tempos,
                                               bool exact) {
     if (exact) {
-        return VerifyWith<ExactPlacer>(input, written, resolution, [resolution](std::int32_t d) {
-            return ExactPlacer(d, resolution);
-        });
+        return VerifyScaled(input, written, resolution);
     }
-    return VerifyWith<TickPlanner>(input, written, resolution, [&](std::int32_t d) {
-        return TickPlanner(d, resolution, tempos);
-    });
+    return VerifyPlanned(input, written, resolution, tempos);
 }
 
 } // namespace quorvel

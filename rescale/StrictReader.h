@@ -40,6 +40,8 @@ struct StrictEvent {
     // A Set Tempo meta event, and the tempo it sets (µs per quarter note).
     bool setsTempo = false;
     std::uint32_t tempo = 0;
+    // End of Track, the last event of its track.
+    bool endsTrack = false;
 };
 
 // Where and why a track's reading was refused.
@@ -206,6 +208,7 @@ inline bool StrictTrack::Read(StrictEvent& event, StrictFault& fault) {
     event.eventOffset = pos_;
     event.setsTempo = false;
     event.tempo = 0;
+    event.endsTrack = false;
     if (pos_ >= limit) {
         return Fail(fault, RescaleRefusalKind::EventCutShort, pos_);
     }
@@ -276,6 +279,7 @@ inline bool StrictTrack::ReadMetaOrSysex(std::uint8_t status, StrictEvent& event
     // Meta and system exclusive events cancel running status.
     runningStatus_ = kNoneAfterMetaOrSysex;
     if (status == smf::kMetaStatus && type == smf::kEndOfTrackType) {
+        event.endsTrack = true;
         file_ = file_.first(pos_);
     }
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace quorvel {
 
@@ -11,15 +12,21 @@ namespace {
 constexpr std::size_t kChannels = 16;
 constexpr std::size_t kKeys = 128;
 
+bool IsNote(const StrictEvent& event) {
+    const std::uint8_t kind = event.status >> 4;
+    return kind == 0x8 || kind == 0x9;
+}
+
 bool IsNoteOn(const StrictEvent& event) { return (event.status >> 4) == 0x9 && event.data2 != 0; }
 
-bool IsNoteOff(const StrictEvent& event) {
-    const std::uint8_t kind = event.status >> 4;
-    return kind == 0x8 || (kind == 0x9 && event.data2 == 0);
-}
+bool IsNoteOff(const StrictEvent& event) { return IsNote(event) && !IsNoteOn(event); }
 
 std::size_t NoteIndex(const StrictEvent& event) {
     return (event.status & 0x0Fu) * kKeys + event.data1;
+}
+
+bool SameKey(const StrictEvent& a, const StrictEvent& b) {
+    return (a.status & 0x0Fu) == (b.status & 0x0Fu) && a.data1 == b.data1;
 }
 
 } // namespace
@@ -34,19 +41,36 @@ TickPlanner::TickPlanner(std::int32_t division, std::int32_t resolution, const T
 void TickPlanner::StartTrack(std::int32_t track) {
     track_ = track;
     floor_ = 0;
+    lastTick_ = 0;
+    held_.clear();
+    ready_.clear();
     for (Sounding& notes : sounding_) {
         notes = Sounding{};
     }
 }
 
-std::optional<std::int64_t> TickPlanner::Place(const StrictEvent& event) {
+std::int64_t TickPlanner::Nearest(std::int64_t tick) const {
+    const std::int64_t scaled = tick * resolution_; // the exact place × division
+    return (2 * scaled + division_) / (2 * std::int64_t{division_});
+}
+
+bool TickPlanner::Place(const StrictEvent& event) {
+    ready_.clear();
     const std::int64_t tick = event.tick;
     if (tick > tickLimit_) {
-        return std::nullopt;
+        return false;
     }
-    const std::int64_t scaled = tick * resolution_; // the exact place × division
-    const std::int64_t nearest = (2 * scaled + division_) / (2 * std::int64_t{division_});
-    std::int64_t placed = std::max(nearest, floor_);
+    const std::int64_t nearest = Nearest(tick);
+    if (!held_.empty() && nearest > heldTick_) {
+        Release();
+    }
+    if (event.endsTrack) {
+        Release();
+        Emit({event, std::max(nearest, lastTick_)}, nearest, false);
+        floor_ = nearest;
+        return true;
+    }
+    std::int64_t placed = nearest;
     bool lengthened = false;
     if (IsNoteOff(event)) {
         Sounding& notes = sounding_[NoteIndex(event)];
@@ -58,39 +82,90 @@ std::optional<std::int64_t> TickPlanner::Place(const StrictEvent& event) {
             --notes.passed;
         } else if (notes.oldest < notes.at.size()) {
             const NoteOn on = notes.at[notes.oldest++];
-            if (tick > on.tick && placed <= on.placed) {
-                placed = on.placed + 1;
+            if (tick > on.tick && nearest == on.placed) {
+                placed = nearest + 1;
                 lengthened = true;
             }
         }
     } else if (IsNoteOn(event)) {
         Sounding& notes = sounding_[NoteIndex(event)];
-        if (notes.atTick != placed) {
+        if (notes.atTick != nearest) {
             notes.Pass();
-            notes.atTick = placed;
+            notes.atTick = nearest;
         }
-        notes.at.push_back({tick, placed});
+        notes.at.push_back({tick, nearest});
     }
-    ++cost_.events;
-    const std::int64_t error = placed * division_ - scaled;
-    if (error != 0) {
-        ++cost_.eventsMoved;
-        const std::uint8_t kind = event.status >> 4;
-        if (kind == 0x8 || kind == 0x9) {
-            ++cost_.notesMoved;
+    floor_ = nearest;
+    if (!held_.empty() && placed == heldTick_ && IsNote(event)) {
+        for (Held& waiting : held_) {
+            if (waiting.lengthened && SameKey(waiting.placed.event, event)) {
+                waiting.lengthened = false;
+                waiting.placed.tick = waiting.nearest;
+                ++cost_.notesKeptShort;
+            }
         }
-        const double ticks = std::abs(static_cast<double>(error)) / division_;
-        cost_.maxErrorTicks = std::max(cost_.maxErrorTicks, ticks);
-        cost_.maxErrorMs = std::max(
-            cost_.maxErrorMs, TempoMap::Milliseconds(ticks, resolution_, tempos_.At(track_, tick)));
+    }
+    if (!lengthened && held_.empty()) {
+        Emit({event, placed}, nearest, false);
+        return true;
+    }
+    if (held_.empty()) {
+        heldTick_ = nearest;
+    }
+    held_.push_back({{event, placed}, nearest, lengthened});
+    if (std::none_of(held_.begin(), held_.end(),
+                     [](const Held& waiting) { return waiting.lengthened; })) {
+        Release();
+    }
+    return true;
+}
+
+void TickPlanner::FinishTrack() {
+    ready_.clear();
+    Release();
+}
+
+void TickPlanner::Release() {
+    for (const Held& waiting : held_) {
+        if (!waiting.lengthened) {
+            Emit(waiting.placed, waiting.nearest, false);
+        }
+    }
+    for (const Held& waiting : held_) {
+        if (waiting.lengthened) {
+            Emit(waiting.placed, waiting.nearest, true);
+        }
+    }
+    held_.clear();
+}
+
+void TickPlanner::Emit(const PlacedEvent& placed, std::int64_t nearest, bool lengthened) {
+    ready_.push_back(placed);
+    lastTick_ = std::max(lastTick_, placed.tick);
+    ++cost_.events;
+    const std::int64_t tick = placed.event.tick;
+    const std::int64_t error = placed.tick * division_ - tick * resolution_;
+    if (error == 0) {
+        return;
+    }
+    ++cost_.eventsMoved;
+    if (IsNoteOn(placed.event)) {
+        ++cost_.notesMoved;
     }
     if (lengthened) {
         ++cost_.notesLengthened;
-    } else if (placed > nearest) {
+    } else if (placed.tick > nearest) {
         ++cost_.eventsPushed;
     }
-    floor_ = placed;
-    return placed;
+    const double ticks = std::abs(static_cast<double>(error)) / resolution_;
+    cost_.maxError = std::max(cost_.maxError, ticks);
+    cost_.maxErrorMs = std::max(cost_.maxErrorMs,
+                                TempoMap::Milliseconds(ticks, division_, tempos_.At(track_, tick)));
+    const GridPosition position{track_, tick};
+    if (!cost_.first ||
+        std::tie(position.track, position.tick) < std::tie(cost_.first->track, cost_.first->tick)) {
+        cost_.first = position;
+    }
 }
 
 } // namespace quorvel

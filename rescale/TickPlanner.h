@@ -1,10 +1,12 @@
 #pragma once
 
+#include "ResolutionGrid.h"
 #include "StrictReader.h"
 #include "TempoMap.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quorvel {
@@ -12,37 +14,66 @@ namespace quorvel {
 // What moving a file's events to the ticks of another resolution costs.
 struct RoundingCost {
     std::int64_t events = 0;
-    // Events whose time changed, and how many of them are note on or note
-    // off events.
+    // Events whose time changed, of every kind.
     std::int64_t eventsMoved = 0;
+    // Notes whose start moved, each counted once, by its note on.
     std::int64_t notesMoved = 0;
-    // Note offs put one tick after their note on, so that a note with length
-    // keeps one; and events put later still to stay behind such a note off.
+    // Notes that had length and would have lost it: their note off is put
+    // one tick after their note on.
     std::int64_t notesLengthened = 0;
+    // Two notes of one key within one tick of the new resolution: the
+    // earlier ones end where they start, so that the key's note ons and
+    // note offs keep their order.
+    std::int64_t notesKeptShort = 0;
+    // End of Track events put later, to stay behind a lengthened note.
     std::int64_t eventsPushed = 0;
     // The largest distance of an event from its exact time, in ticks of the
-    // new resolution and in milliseconds at the tempo in force there.
-    double maxErrorTicks = 0;
+    // file's own division, and in milliseconds at the tempo in force there.
+    double maxError = 0;
     double maxErrorMs = 0;
+    // The first event that moved, in file order.
+    std::optional<GridPosition> first;
 
     bool operator==(const RoundingCost&) const = default;
 };
 
+// An event of the file and its tick at the new resolution.
+struct PlacedEvent {
+    StrictEvent event;
+    std::int64_t tick = 0;
+};
+
 // Where each event of a file goes at another resolution. An event at tick t
 // of its track goes to the nearest tick of t × resolution ÷ division (a tie
-// to the later tick), computed from t itself, so that errors never add up.
-// Ticks never decrease within a track; a note that had length and would end
-// on the tick it starts gets its note off one tick later, and any event that
-// would then come before that note off moves to its tick.
+// to the later tick), computed from t itself and from nothing else, so that
+// no error ever carries over to the events behind it.
+//
+// One exception keeps notes sounding: a note that had length but whose note
+// on and note off would land on one tick gets its note off one tick later,
+// and nothing else moves for it. Events are handed back in the order they
+// are to be written: by their new ticks, in file order within a tick, and
+// End of Track last. So a lengthened note off waits until the events of its
+// old tick have gone out. Where another note of the same key then starts or
+// ends on that tick (two notes of one key within one tick), lengthening
+// would put the note off after it; the note off stays where it is instead,
+// and the key's events keep their order.
+//
+// No event is more than 1.5 ticks of the new resolution from its exact time:
+// half a tick by rounding, one tick more for a lengthened note off, or for an
+// End of Track behind it.
 class TickPlanner {
 public:
     TickPlanner(std::int32_t division, std::int32_t resolution, const TempoMap& tempos);
 
     void StartTrack(std::int32_t track);
 
-    // The event's tick at the new resolution, or nothing when the track is
-    // too long to be counted there.
-    std::optional<std::int64_t> Place(const StrictEvent& event);
+    // Takes the track's next event. Ready() then holds the events placed for
+    // good, in the order they are to be written. False when the track is too
+    // long to be counted at the new resolution.
+    bool Place(const StrictEvent& event);
+    // The track's events are over: every event still held is ready.
+    void FinishTrack();
+    std::span<const PlacedEvent> Ready() const { return ready_; }
 
     const RoundingCost& Cost() const { return cost_; }
 
@@ -68,14 +99,28 @@ private:
             oldest = 0;
         }
     };
+    // An event waiting behind a lengthened note off, all at heldTick_.
+    struct Held {
+        PlacedEvent placed;
+        std::int64_t nearest = 0;
+        bool lengthened = false;
+    };
+
+    std::int64_t Nearest(std::int64_t tick) const;
+    void Release();
+    void Emit(const PlacedEvent& placed, std::int64_t nearest, bool lengthened);
 
     std::int32_t division_;
     std::int32_t resolution_;
     const TempoMap& tempos_;
     std::int64_t tickLimit_;
     std::int32_t track_ = 0;
-    std::int64_t floor_ = 0; // the latest tick placed in the track
+    std::int64_t floor_ = 0;    // the latest nearest tick in the track
+    std::int64_t lastTick_ = 0; // the latest tick handed back in the track
     std::vector<Sounding> sounding_;
+    std::vector<Held> held_;
+    std::int64_t heldTick_ = 0;
+    std::vector<PlacedEvent> ready_;
     RoundingCost cost_;
 };
 

@@ -70,28 +70,53 @@ struct EventsRewritten {
     std::int64_t stopTick = 0;
 };
 
-// One track's events, placed by the planner and written.
+// One track's events, placed by the planner and written in the order it
+// hands them back. Each event keeps its bytes; one that leaned on running
+// status gets its status byte back where the event before it in the new
+// order no longer sets that status. In the file's own order that never
+// happens, so a track whose events keep their order keeps its bytes.
 EventsRewritten RewriteEvents(StrictReader& reader, TickPlanner& planner, ByteWriter& out,
                               std::span<const std::uint8_t> file, bool rewrite) {
     EventsRewritten done;
     std::int64_t previous = 0;
+    std::uint8_t running = 0; // none at the track's start
     ByteWriter::Cursor cursor = out.Open();
+    const auto write = [&](std::span<const PlacedEvent> ready) {
+        for (const PlacedEvent& placed : ready) {
+            const StrictEvent& event = placed.event;
+            const std::int64_t delta = placed.tick - previous;
+            if (delta > kLargestQuantity) {
+                done.stop = Stop::DeltaTooLarge;
+                done.stopTick = event.tick;
+                return false;
+            }
+            previous = placed.tick;
+            if (!rewrite) {
+                continue;
+            }
+            cursor = out.Room(cursor, kQuantityBytes + 1 + (event.end - event.eventOffset));
+            cursor.at = ByteWriter::Quantity(cursor.at, static_cast<std::uint32_t>(delta));
+            if (file[event.eventOffset] < 0x80 && running != event.status) {
+                *cursor.at++ = event.status;
+            }
+            cursor.at = ByteWriter::Copy(cursor.at, file, event.eventOffset, event.end);
+            // Meta and system exclusive events cancel running status.
+            running = event.status < 0xF0 ? event.status : 0;
+        }
+        return true;
+    };
     done.step = reader.ReadEvents([&](const StrictEvent& event) {
-        const std::optional<std::int64_t> placed = planner.Place(event);
-        const std::int64_t delta = placed ? *placed - previous : 0;
-        if (!placed || delta > kLargestQuantity) {
-            done.stop = placed ? Stop::DeltaTooLarge : Stop::NotPlaced;
+        if (!planner.Place(event)) {
+            done.stop = Stop::NotPlaced;
             done.stopTick = event.tick;
             return false;
         }
-        previous = *placed;
-        if (rewrite) {
-            cursor = out.Room(cursor, kQuantityBytes + (event.end - event.eventOffset));
-            cursor.at = ByteWriter::Quantity(cursor.at, static_cast<std::uint32_t>(delta));
-            cursor.at = ByteWriter::Copy(cursor.at, file, event.eventOffset, event.end);
-        }
-        return true;
+        return write(planner.Ready());
     });
+    if (done.stop == Stop::No && done.step != StrictReader::Step::Refused) {
+        planner.FinishTrack();
+        write(planner.Ready());
+    }
     out.Close(cursor);
     return done;
 }

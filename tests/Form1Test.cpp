@@ -376,7 +376,7 @@ private slots:
         QCOMPARE(questions.questions.size(), 2);
         QVERIFY(questions.questions[0].contains(QStringLiteral("動くイベント: 2 個（全 2 個）")));
         QVERIFY(questions.questions[0].contains(
-            QStringLiteral("最大のずれ: 0.25 ティック（125.00 ms）")));
+            QStringLiteral("最大のずれ: 125.00 ms（元の分解能 480 で 120.00 ティック）")));
         QCOMPARE(CheckedLine(dir_->path() / "song-1.mid"),
                  QStringLiteral("分解能－1  最適分解能－1÷1＝1"));
     }

@@ -144,8 +144,8 @@ const Written kWritten[] = {
      "分解能－8  最適分解能－8÷2＝4"},
     {"Rounded",
      {"--round", "--to", "3"},
-     "resolution 3 (was 960, rounded): 3 of 3 events moved (2 notes); largest error 0.25 ticks "
-     "(41.67 ms); 0 notes lengthened to keep one tick",
+     "resolution 3 (was 960, rounded): 3 of 3 events moved (1 note); largest error 41.67 ms "
+     "(80.00 ticks of 960); 0 notes lengthened to keep one tick",
      "分解能－3  最適分解能－3÷1＝3"},
 };
 
@@ -190,9 +190,9 @@ TEST_F(QuorvelRescaleTest, RoundsAHumanisedFileToTheNearestTicks) {
         Rescale({"--round", "--to", "96", Path("humanised.mid"), Path("96.mid")});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, Path("96.mid") +
-                           ": resolution 96 (was 480, rounded): 4 of 7 events moved (3 notes); "
-                           "largest error 1.00 ticks (5.21 ms); 1 note lengthened to keep one "
-                           "tick, 1 event moved after them\n");
+                           ": resolution 96 (was 480, rounded): 4 of 7 events moved (2 notes); "
+                           "largest error 5.21 ms (5.00 ticks of 480); 1 note lengthened to keep "
+                           "one tick, 1 End of Track moved after them\n");
     // Ticks 0, 2, 25, 49, 97 and 98, and End of Track at 98.
     EXPECT_EQ(dir.Read("96.mid"),
               MidiFile(96, {{0x00, 0x90, 0x3C, 0x64, 0x02, 0x80, 0x3C, 0x00, 0x17, 0x90,

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <random>
 #include <tuple>
 
@@ -168,23 +169,33 @@ const RoundCase kRoundCases[] = {
      MidiFile(96, {WithEnd({0x01, 0x90, 0x3C, 0x64, 0x0F, 0x80, 0x3C, 0x00})}),
      48,
      MidiFile(48, {WithEnd({0x01, 0x90, 0x3C, 0x64, 0x07, 0x80, 0x3C, 0x00})}),
-     {3, 1, 1, 0, 0, 0.5, kHalfTickAt48}},
+     {3, 1, 1, 0, 0, 0, 1, kHalfTickAt48}},
     // Ticks 0 and 5 of 96 both round to 0 of 4: the note off goes to 1, and
     // End of Track after it.
     {"ANoteThatWouldVanishKeepsOneTick",
      MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x05, 0x80, 0x3C, 0x00})}),
      4,
      MidiFile(4, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x01, 0x80, 0x3C, 0x00})}),
-     {3, 2, 1, 1, 1, 76.0 / 96, 76.0 / 96 / 4 * 500}},
-    // A note on 9n with velocity 0 ends a note too; the controller and the
-    // next note stay behind it, and that note in turn keeps its tick.
-    {"EventsAfterALengthenedNoteOffFollowIt",
+     {3, 2, 0, 1, 0, 1, 19, 19.0 / 96 * 500}},
+    // A note on 9n with velocity 0 ends a note too. A lengthened note off
+    // moves alone: the controller and the next note stay at their nearest
+    // tick, ahead of it, and the note off follows them, its running status
+    // still in force after the next note on.
+    {"ALengthenedNoteOffMovesAlone",
      MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x05, 0x3C, 0x00, 0x00, 0xB0, 0x07, 0x64, 0x01,
                             0x90, 0x3E, 0x64, 0x05, 0x3E, 0x00})}),
      4,
-     MidiFile(4, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x01, 0x3C, 0x00, 0x00, 0xB0, 0x07, 0x64, 0x00,
-                           0x90, 0x3E, 0x64, 0x01, 0x3E, 0x00})}),
-     {6, 5, 3, 2, 3, 2 - 11.0 * 4 / 96, (2 - 11.0 * 4 / 96) / 4 * 500}},
+     MidiFile(4, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0xB0, 0x07, 0x64, 0x00, 0x90, 0x3E, 0x64,
+                           0x01, 0x3C, 0x00, 0x00, 0x3E, 0x00})}),
+     {6, 5, 1, 2, 0, 1, 19, 19.0 / 96 * 500}},
+    // The lengthened note off comes after a controller that set no running
+    // status for it: its status byte is written again.
+    {"ARunningStatusLostInTheReorderIsWritten",
+     MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x05, 0x3C, 0x00, 0x00, 0xB0, 0x07, 0x64})}),
+     4,
+     MidiFile(4,
+              {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0xB0, 0x07, 0x64, 0x01, 0x90, 0x3C, 0x00})}),
+     {4, 3, 0, 1, 0, 1, 19, 19.0 / 96 * 500}},
     // A controller numbered as the note's key is no note on: the note off
     // belongs to the note on at 48, and keeps that note one tick long.
     {"AControllerIsNoNoteOn",
@@ -193,13 +204,23 @@ const RoundCase kRoundCases[] = {
      4,
      MidiFile(4,
               {WithEnd({0x00, 0xB0, 0x3C, 0x00, 0x02, 0x90, 0x3C, 0x64, 0x01, 0x80, 0x3C, 0x00})}),
-     {4, 2, 1, 1, 1, 3 - 53.0 * 4 / 96, (3 - 53.0 * 4 / 96) / 4 * 500}},
+     {4, 2, 0, 1, 0, 1, 19, 19.0 / 96 * 500}},
+    // Two notes of one key within one tick of 4: the first note's end stays
+    // with its start rather than pass the second note on; the second keeps
+    // one tick.
+    {"TwoNotesOfOneKeyWithinOneTick",
+     MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x03, 0x80, 0x3C, 0x00, 0x03, 0x90, 0x3C, 0x64,
+                            0x03, 0x80, 0x3C, 0x00})}),
+     4,
+     MidiFile(4, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00, 0x00, 0x90, 0x3C, 0x64,
+                           0x01, 0x80, 0x3C, 0x00})}),
+     {5, 4, 1, 1, 1, 1, 15, 15.0 / 96 * 500}},
     // A note of no length in the file has none afterwards either.
     {"ANoteWithoutLengthStaysSo",
      MidiFile(96, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00})}),
      4,
      MidiFile(4, {WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00})}),
-     {3, 0, 0, 0, 0, 0, 0}},
+     {3, 0, 0, 0, 0, 0, 0, 0}},
     // Ticks are rounded from where each event stands, never delta by delta:
     // events one tick of 3 apart land at 1, 1, 2, 3 of 2, where rounding
     // each delta time of 2/3 would give 1, 2, 3, 4.
@@ -209,7 +230,7 @@ const RoundCase kRoundCases[] = {
      2,
      MidiFile(2,
               {WithEnd({0x01, 0xC0, 0x01, 0x00, 0xC0, 0x02, 0x01, 0xC0, 0x03, 0x01, 0xC0, 0x04})}),
-     {5, 4, 0, 0, 0, 1.0 / 3, 1.0 / 3 / 2 * 500}},
+     {5, 4, 0, 0, 0, 0, 0.5, 0.5 / 3 * 500}},
     // The second tempo (60 a minute) holds from tick 96 across the tracks.
     {"MillisecondsFromTheTempoMap",
      MidiFile(96, {WithEnd({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x60, 0xFF, 0x51, 0x03, 0x0F,
@@ -219,7 +240,7 @@ const RoundCase kRoundCases[] = {
      MidiFile(48, {WithEnd({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x30, 0xFF, 0x51, 0x03, 0x0F,
                             0x42, 0x40}),
                    WithEnd({0x01, 0xC0, 0x01, 0x30, 0xC0, 0x02})}),
-     {6, 3, 0, 0, 0, 0.5, 2 * kHalfTickAt48}},
+     {6, 3, 0, 0, 0, 0, 1, 2 * kHalfTickAt48}},
     // A tempo set in a later track times the earlier tracks too (format 1):
     // the note at tick 97 of the first track plays at 60 a minute.
     {"ATempoInALaterTrackTimesTheEarlierOnes",
@@ -228,7 +249,7 @@ const RoundCase kRoundCases[] = {
      48,
      MidiFile(48, {WithEnd({0x01, 0xC0, 0x01, 0x30, 0xC0, 0x02}),
                    WithEnd({0x30, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40})}),
-     {5, 3, 0, 0, 0, 0.5, 2 * kHalfTickAt48}},
+     {5, 3, 0, 0, 0, 0, 1, 2 * kHalfTickAt48}},
     // Format 2: the first track's tempo is its own; the second plays at 120.
     {"FormatTwoTracksKeepTheirOwnTempo",
      WithFormat(MidiFile(96, {WithEnd({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}),
@@ -238,7 +259,7 @@ const RoundCase kRoundCases[] = {
      WithFormat(MidiFile(48, {WithEnd({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}),
                               WithEnd({0x01, 0xC0, 0x01, 0x30, 0xC0, 0x02})}),
                 2),
-     {5, 3, 0, 0, 0, 0.5, kHalfTickAt48}},
+     {5, 3, 0, 0, 0, 0, 1, kHalfTickAt48}},
 };
 
 void PrintTo(const RoundCase& c, std::ostream* out) { *out << c.name; }
@@ -254,8 +275,9 @@ TEST_P(RoundRescaleTest, WritesTheNearestTicksAndStatesTheCost) {
     EXPECT_EQ(cost.eventsMoved, c.cost.eventsMoved);
     EXPECT_EQ(cost.notesMoved, c.cost.notesMoved);
     EXPECT_EQ(cost.notesLengthened, c.cost.notesLengthened);
+    EXPECT_EQ(cost.notesKeptShort, c.cost.notesKeptShort);
     EXPECT_EQ(cost.eventsPushed, c.cost.eventsPushed);
-    EXPECT_NEAR(cost.maxErrorTicks, c.cost.maxErrorTicks, 1e-9);
+    EXPECT_NEAR(cost.maxError, c.cost.maxError, 1e-9);
     EXPECT_NEAR(cost.maxErrorMs, c.cost.maxErrorMs, 1e-9);
     EXPECT_EQ(report.exact, cost.eventsMoved == 0);
 }
@@ -617,7 +639,9 @@ TEST(ExactPlacerTest, AgreesWithThePlannerAndGivesWayWhereAnEventWouldMove) {
                 event.status = e % 2 == 0 ? 0x90 : 0x80;
                 event.data1 = 60;
                 event.data2 = e % 2 == 0 ? 100 : 0;
-                ASSERT_EQ(placer.Place(event), planner.Place(event))
+                ASSERT_TRUE(planner.Place(event));
+                ASSERT_EQ(planner.Ready().size(), 1u);
+                ASSERT_EQ(placer.Place(event), planner.Ready()[0].tick)
                     << "round " << round << " at " << resolution << " event " << e;
             }
             EXPECT_EQ(placer.Cost(), planner.Cost());
@@ -670,49 +694,95 @@ TEST(ExactPlacerTest, ScalesAsItPlaces) {
 }
 
 // The planner keeps only the number of note ons placed before the latest
-// tick; held here against the plain first-in-first-out pairing of every note
-// on with its note off, on random notes of few keys.
-TEST(TickPlannerTest, AgreesWithPlainPairing) {
+// tick, and holds back only the events of one tick behind a lengthened note
+// off; held here against the plain form, which pairs every note on with its
+// note off first in first out, decides every tick, then sorts the track, on
+// random notes of few keys.
+TEST(TickPlannerTest, AgreesWithThePlainForm) {
     std::mt19937 random(11);
     const auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
     const TempoMap tempos;
+    std::int64_t lengthened = 0;
+    std::int64_t keptShort = 0;
     for (int round = 0; round < 300; ++round) {
         const std::int32_t division = 96;
         const std::int32_t resolution = pick(1, 12);
         TickPlanner planner(division, resolution, tempos);
         planner.StartTrack(1);
-        std::map<int, std::vector<std::pair<std::int64_t, std::int64_t>>> sounding;
+        std::vector<StrictEvent> events;
         std::int64_t tick = 0;
-        std::int64_t floor = 0;
         for (int e = 0; e < 200; ++e) {
             tick += pick(0, 1) == 0 ? 0 : pick(0, 40);
             StrictEvent event;
             event.tick = tick;
-            const int key = 60 + pick(0, 2);
+            event.deltaOffset = static_cast<std::size_t>(e); // names the event
             const int kind = pick(0, 2);
             event.status = kind == 0 ? 0x90 : kind == 1 ? 0x80 : 0xB0;
-            event.data1 = static_cast<std::uint8_t>(key);
+            event.data1 = static_cast<std::uint8_t>(60 + pick(0, 2));
             event.data2 = static_cast<std::uint8_t>(kind == 0 && pick(0, 4) != 0 ? 100 : 0);
-            // The plain form: nearest tick, never back, note offs after their note on.
-            std::int64_t placed =
-                std::max(floor, (2 * tick * resolution + division) / (2 * division));
+            events.push_back(event);
+        }
+        std::vector<std::size_t> order;
+        for (const StrictEvent& event : events) {
+            ASSERT_TRUE(planner.Place(event));
+            for (const PlacedEvent& placed : planner.Ready()) {
+                order.push_back(placed.event.deltaOffset);
+            }
+        }
+        planner.FinishTrack();
+        for (const PlacedEvent& placed : planner.Ready()) {
+            order.push_back(placed.event.deltaOffset);
+        }
+        // The plain form.
+        const std::size_t count = events.size();
+        std::vector<std::int64_t> nearest(count);
+        std::vector<std::int64_t> placed(count);
+        std::vector<bool> longer(count);
+        std::map<int, std::vector<std::size_t>> sounding;
+        for (std::size_t i = 0; i < count; ++i) {
+            const StrictEvent& event = events[i];
+            nearest[i] = placed[i] = (2 * event.tick * resolution + division) / (2 * division);
             const bool on = event.status == 0x90 && event.data2 != 0;
             const bool off = event.status == 0x80 || (event.status == 0x90 && event.data2 == 0);
-            if (off && !sounding[key].empty()) {
-                const auto [onTick, onPlaced] = sounding[key].front();
-                sounding[key].erase(sounding[key].begin());
-                if (tick > onTick && placed <= onPlaced) {
-                    placed = onPlaced + 1;
+            auto& notes = sounding[event.data1];
+            if (off && !notes.empty()) {
+                const std::size_t j = notes.front();
+                notes.erase(notes.begin());
+                if (event.tick > events[j].tick && nearest[i] == nearest[j]) {
+                    placed[i] = nearest[i] + 1;
+                    longer[i] = true;
                 }
             } else if (on) {
-                sounding[key].emplace_back(tick, placed);
+                notes.push_back(i);
             }
-            floor = placed;
-            ASSERT_EQ(planner.Place(event), placed) << "round " << round << " event " << e;
         }
+        // A lengthened note off stays where it was when a later note of its key
+        // lands on its old tick; the later events are decided first.
+        for (std::size_t i = count; i-- > 0;) {
+            if (!longer[i]) {
+                continue;
+            }
+            ++lengthened;
+            for (std::size_t k = i + 1; k < count; ++k) {
+                if (events[k].status != 0xB0 && events[k].data1 == events[i].data1 &&
+                    placed[k] == nearest[i]) {
+                    placed[i] = nearest[i];
+                    ++keptShort;
+                    break;
+                }
+            }
+        }
+        std::vector<std::size_t> expected(count);
+        std::iota(expected.begin(), expected.end(), std::size_t{0});
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](std::size_t a, std::size_t b) { return placed[a] < placed[b]; });
+        ASSERT_EQ(order, expected) << "round " << round << " at " << resolution;
     }
+    // Both cases came up.
+    EXPECT_GT(lengthened, 0);
+    EXPECT_GT(keptShort, 0);
 }
 
 struct ChoiceCase {
@@ -840,12 +910,71 @@ Bytes RandomFile(std::mt19937& random) {
     return file;
 }
 
+// Each event of a file as the check's own walk finds it: its track, its
+// tick and its message, status byte included whether or not the file
+// leaned on running status. The last event of a track is End of Track in
+// the files tested here, and stands for itself with its status.
+struct Message {
+    std::int32_t track = 0;
+    std::int64_t tick = 0;
+    Bytes bytes;
+};
+
+std::vector<Message> MessagesOf(const Bytes& file) {
+    struct Offsets : WalkObserver {
+        std::vector<std::tuple<std::int32_t, WalkedEvent>> events;
+        std::int32_t track = 0;
+        void OnTrackStart(const TrackChunk&) override { ++track; }
+        bool WatchesEveryEvent() const override { return true; }
+        void OnEvent(const WalkedEvent& event) override { events.emplace_back(track, event); }
+    };
+    Offsets offsets;
+    FileCheck check;
+    check.AddObserver(offsets);
+    check.CheckBytes(testing::ImageOf(file));
+    std::vector<Message> messages;
+    for (std::size_t i = 0; i < offsets.events.size(); ++i) {
+        const auto& [track, event] = offsets.events[i];
+        Message message{track, event.tick, {event.status}};
+        const bool last =
+            i + 1 == offsets.events.size() || std::get<0>(offsets.events[i + 1]) != track;
+        if (!last) {
+            const auto from = static_cast<std::size_t>(event.eventOffset) +
+                              (file[static_cast<std::size_t>(event.eventOffset)] >= 0x80 ? 1 : 0);
+            const auto to =
+                static_cast<std::size_t>(std::get<1>(offsets.events[i + 1]).deltaOffset);
+            message.bytes.insert(message.bytes.end(),
+                                 file.begin() + static_cast<std::ptrdiff_t>(from),
+                                 file.begin() + static_cast<std::ptrdiff_t>(to));
+        }
+        messages.push_back(std::move(message));
+    }
+    return messages;
+}
+
+// Each key's note ons and note offs of a track, in order: true for a note on.
+std::map<std::tuple<std::int32_t, int, int>, std::vector<bool>>
+KeyOrder(const std::vector<Message>& messages) {
+    std::map<std::tuple<std::int32_t, int, int>, std::vector<bool>> order;
+    for (const Message& m : messages) {
+        const int kind = m.bytes[0] >> 4;
+        if ((kind == 0x8 || kind == 0x9) && m.bytes.size() >= 3) {
+            order[{m.track, m.bytes[0] & 0x0F, m.bytes[1]}].push_back(kind == 0x9 &&
+                                                                      m.bytes[2] != 0);
+        }
+    }
+    return order;
+}
+
 // What must hold of a file written at any resolution, told from the check's
 // own walk of both files, not from the writer's reading: the same bytes
-// besides the division, lengths and delta times; the same events in the same
-// order; ticks that never decrease in a track; each tick the nearest one to
-// t × R ÷ division but for the moves the report owns up to; and, for an
-// exact resolution, the same file with and without rounding.
+// besides the division, lengths and delta times, where no event changed its
+// place; the same messages in each track, each message's repeats in their
+// order, and each key's note ons and note offs in theirs; ticks that never
+// decrease in a track; each tick the nearest one to t × R ÷ division but for
+// the moves the report owns up to, and none more than 1.5 ticks of R from
+// its exact time; and, for an exact resolution, the same file with and
+// without rounding.
 void ExpectSoundRescale(const Bytes& file, std::int32_t resolution, const std::string& name) {
     auto result = RescaleBytes(testing::ImageOf(file), {resolution, true, false});
     if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
@@ -856,31 +985,44 @@ void ExpectSoundRescale(const Bytes& file, std::int32_t resolution, const std::s
         return;
     }
     const RescaledBytes& rescaled = std::get<RescaledBytes>(result);
+    const RoundingCost& cost = rescaled.report.cost;
     const Bytes output(rescaled.image.begin(), rescaled.image.end());
-    const testing::WalkedFile before = testing::WalkFile(file);
-    const testing::WalkedFile after = testing::WalkFile(output);
-    ASSERT_TRUE(after.outcome.completed) << name;
-    ASSERT_EQ(*after.outcome.division, resolution) << name;
-    ASSERT_EQ(before.kept, after.kept) << name << " at " << resolution;
-    ASSERT_EQ(before.events.size(), after.events.size()) << name;
-    const std::int64_t division = *before.outcome.division;
-    std::int64_t off = 0;
-    for (std::size_t i = 0; i < before.events.size(); ++i) {
-        const auto [track, tick, status] = before.events[i];
-        const auto [outTrack, outTick, outStatus] = after.events[i];
-        ASSERT_EQ(std::pair(track, status), std::pair(outTrack, outStatus)) << name;
-        if (i > 0 && std::get<0>(after.events[i - 1]) == outTrack) {
-            ASSERT_LE(std::get<1>(after.events[i - 1]), outTick) << name << " event " << i;
+    const testing::WalkedFile walkedBefore = testing::WalkFile(file);
+    const testing::WalkedFile walkedAfter = testing::WalkFile(output);
+    ASSERT_TRUE(walkedAfter.outcome.completed) << name;
+    ASSERT_EQ(*walkedAfter.outcome.division, resolution) << name;
+    if (cost.notesLengthened == 0) {
+        ASSERT_EQ(walkedBefore.kept, walkedAfter.kept) << name << " at " << resolution;
+    }
+    const std::vector<Message> before = MessagesOf(file);
+    const std::vector<Message> after = MessagesOf(output);
+    ASSERT_EQ(before.size(), after.size()) << name;
+    std::map<std::pair<std::int32_t, Bytes>, std::vector<std::size_t>> written;
+    for (std::size_t j = after.size(); j-- > 0;) {
+        written[{after[j].track, after[j].bytes}].push_back(j);
+        if (j > 0 && after[j - 1].track == after[j].track) {
+            ASSERT_LE(after[j - 1].tick, after[j].tick) << name << " event " << j;
         }
+    }
+    const std::int64_t division = *walkedBefore.outcome.division;
+    std::int64_t off = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        auto& places = written[{before[i].track, before[i].bytes}];
+        ASSERT_FALSE(places.empty()) << name << " event " << i;
+        const std::int64_t outTick = after[places.back()].tick;
+        places.pop_back();
+        const std::int64_t tick = before[i].tick;
         const std::int64_t nearest = (2 * tick * resolution + division) / (2 * division);
+        ASSERT_LE(2 * std::abs(outTick * division - tick * resolution), 3 * division)
+            << name << " at " << resolution << " event " << i;
         if (outTick != nearest) {
             ASSERT_GT(outTick, nearest) << name << " event " << i;
             ++off;
         }
     }
-    const RoundingCost& cost = rescaled.report.cost;
+    EXPECT_EQ(KeyOrder(before), KeyOrder(after)) << name << " at " << resolution;
     EXPECT_EQ(off, cost.notesLengthened + cost.eventsPushed) << name << " at " << resolution;
-    EXPECT_EQ(cost.events, std::ssize(before.events)) << name;
+    EXPECT_EQ(cost.events, std::ssize(before)) << name;
     if (rescaled.report.exact) {
         auto plain = RescaleBytes(testing::ImageOf(file), {resolution, false, false});
         ASSERT_TRUE(std::holds_alternative<RescaledBytes>(plain)) << name;
@@ -892,6 +1034,38 @@ void ExpectSoundRescale(const Bytes& file, std::int32_t resolution, const std::s
         const auto planned = RewriteAtResolution(file, resolution, tempos, true, false);
         ASSERT_TRUE(std::holds_alternative<Rewritten>(planned)) << name;
         EXPECT_EQ(std::get<Rewritten>(planned).image, rescaled.image) << name;
+    }
+}
+
+// A glissando of short notes, each starting 15 ticks of 480 after the last:
+// at 24 two notes start on most ticks, and each keeps one tick by its note
+// off alone. Rounding that pushed the events behind a lengthened note off
+// carried the whole run later and later.
+TEST(RescaleTest, AGlissandoNeverDrifts) {
+    for (const std::int64_t length : {2, 12}) {
+        std::vector<std::pair<std::int64_t, Bytes>> events;
+        for (int note = 0; note < 60; ++note) {
+            const auto key = static_cast<std::uint8_t>(36 + note);
+            events.push_back({note * 15, {0x90, key, 0x64}});
+            events.push_back({note * 15 + length, {0x80, key, 0x00}});
+        }
+        std::stable_sort(events.begin(), events.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        Bytes data;
+        std::int64_t previous = 0;
+        for (const auto& [tick, message] : events) {
+            data.push_back(static_cast<std::uint8_t>(tick - previous)); // below 128
+            data.insert(data.end(), message.begin(), message.end());
+            previous = tick;
+        }
+        const Bytes file = MidiFile(480, {WithEnd(data)});
+        ExpectSoundRescale(file, 24, "length " + std::to_string(length));
+        auto result = RescaleBytes(testing::ImageOf(file), {24, true, false});
+        ASSERT_TRUE(std::holds_alternative<RescaledBytes>(result));
+        const RoundingCost& cost = std::get<RescaledBytes>(result).report.cost;
+        // 1.5 ticks of 24 are 30 ticks of 480.
+        EXPECT_LE(cost.maxError, 30) << "length " << length;
+        EXPECT_GT(cost.notesLengthened, 0) << "length " << length;
     }
 }
 

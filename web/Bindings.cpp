@@ -116,7 +116,8 @@ val ReportObject(const RescaleReport& report) {
     object.set("notesMoved", static_cast<double>(report.cost.notesMoved));
     object.set("notesLengthened", static_cast<double>(report.cost.notesLengthened));
     object.set("eventsPushed", static_cast<double>(report.cost.eventsPushed));
-    object.set("maxErrorTicks", report.cost.maxErrorTicks);
+    object.set("notesKeptShort", static_cast<double>(report.cost.notesKeptShort));
+    object.set("maxError", report.cost.maxError);
     object.set("maxErrorMs", report.cost.maxErrorMs);
     object.set("line", cli::ReportText(report));
     return object;

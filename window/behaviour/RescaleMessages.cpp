@@ -9,8 +9,20 @@ namespace {
 
 std::string Count(std::int64_t count) { return std::to_string(count) + " 個"; }
 
-std::string ErrorText(const RoundingCost& cost) {
-    return Fixed(cost.maxErrorTicks, 2) + " ティック（" + Fixed(cost.maxErrorMs, 2) + " ms）";
+// The ticks named by the division they are counted in, which is the file's
+// own, as in the comparison's rows.
+std::string ErrorText(const RescaleReport& report) {
+    return Fixed(report.cost.maxErrorMs, 2) + " ms（元の分解能 " + std::to_string(report.division) +
+           " で " + Fixed(report.cost.maxError, 2) + " ティック）";
+}
+
+// Said only where it happened: a rare case that the user should hear of.
+std::string KeptShortText(const RoundingCost& cost) {
+    if (cost.notesKeptShort == 0) {
+        return "";
+    }
+    return "同じ鍵盤で 1 ティックに重なり、長さを持てなかったノート: " +
+           Count(cost.notesKeptShort) + "\n";
 }
 
 } // namespace
@@ -21,9 +33,9 @@ std::string RoundingQuestion(const RescaleReport& report) {
     const RoundingCost& cost = report.cost;
     return "分解能 " + std::to_string(report.resolution) + " ではイベントが動きます。\n\n" +
            "動くイベント: " + Count(cost.eventsMoved) + "（全 " + Count(cost.events) + "）\n" +
-           "動くノート: " + Count(cost.notesMoved) + "\n" + "最大のずれ: " + ErrorText(cost) +
-           "\n" + "長さを保つために延ばすノート: " + Count(cost.notesLengthened) + "\n\n" +
-           "最も近いティックに丸めて保存しますか？";
+           "動くノート: " + Count(cost.notesMoved) + "\n" + "最大のずれ: " + ErrorText(report) +
+           "\n" + "長さを保つために延ばすノート: " + Count(cost.notesLengthened) + "\n" +
+           KeptShortText(cost) + "\n" + "最も近いティックに丸めて保存しますか？";
 }
 
 std::string RescaleDoneMessage(const std::string& writtenName, const RescaleReport& report) {
@@ -37,7 +49,7 @@ std::string RescaleDoneMessage(const std::string& writtenName, const RescaleRepo
     }
     const RoundingCost& cost = report.cost;
     return saved + "（動いたイベント " + Count(cost.eventsMoved) + "、ノート " +
-           Count(cost.notesMoved) + "、最大のずれ " + ErrorText(cost) + "、延ばしたノート " +
+           Count(cost.notesMoved) + "、最大のずれ " + ErrorText(report) + "、延ばしたノート " +
            Count(cost.notesLengthened) + "）";
 }
 

@@ -87,12 +87,13 @@ const CheckOutcome& FileCheck::CheckBytes(FileImage image, CheckProgress& progre
     return outcome_;
 }
 
-std::vector<GridRow> FileCheck::GridRows() const {
-    if (grid_ == nullptr || !outcome_.completed) {
+std::vector<GridRow> FileCheck::GridRows(std::span<const std::int32_t> targets) const {
+    if (grid_ == nullptr || !outcome_.completed || !outcome_.division) {
         return {};
     }
+    const std::vector<std::int32_t> listed = ListedResolutions(*outcome_.division, targets);
     if (grid_->TemposComplete()) {
-        return grid_->Rows();
+        return grid_->Rows(listed);
     }
     FileCheck again;
     again.state_.RunStatus = startRunStatus_;
@@ -103,7 +104,7 @@ std::vector<GridRow> FileCheck::GridRows() const {
     if (!second.completed || second.divisor != outcome_.divisor) {
         return {};
     }
-    return timed.Rows();
+    return timed.Rows(listed);
 }
 
 void FileCheck::CheckLoadedImage(CheckProgress& progress) {

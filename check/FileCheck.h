@@ -71,8 +71,8 @@ public:
     // track for ticks an earlier track had passed), the image is walked once
     // more with the finished map, from the same running status, so that the
     // milliseconds are true; none when that walk does not complete as the
-    // first one did.
-    std::vector<GridRow> GridRows() const;
+    // first one did. One row for each of ListedResolutions(division, targets).
+    std::vector<GridRow> GridRows(std::span<const std::int32_t> targets = {}) const;
 
     bool IsRunning() const { return running_; }
     const CheckOutcome& Outcome() const { return outcome_; }

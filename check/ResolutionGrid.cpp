@@ -5,6 +5,34 @@
 
 namespace quorvel {
 
+namespace {
+
+constexpr std::size_t kKeys = 16 * 128; // channels × keys
+
+} // namespace
+
+std::vector<std::int32_t> ListedResolutions(std::int32_t division,
+                                            std::span<const std::int32_t> targets) {
+    std::vector<std::int32_t> listed;
+    if (division <= 0) {
+        return listed;
+    }
+    for (std::int32_t resolution = 1; resolution <= division; ++resolution) {
+        if (division % resolution == 0) {
+            listed.push_back(resolution);
+        }
+    }
+    listed.insert(listed.end(), kCommonResolutions.begin(), kCommonResolutions.end());
+    for (const std::int32_t target : targets) {
+        if (target >= 1 && target <= 0x7FFF) {
+            listed.push_back(target);
+        }
+    }
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    return listed;
+}
+
 void ResolutionGrid::OnCalculationStart(std::span<const std::uint8_t> image,
                                         std::int32_t division) {
     division_ = division;
@@ -12,10 +40,13 @@ void ResolutionGrid::OnCalculationStart(std::span<const std::uint8_t> image,
     track_ = 0;
     image_ = image;
     tempos_ = presetTempos_ ? *presetTempos_ : TempoMap(TempoPerTrack(image));
+    meters_ = MeterMap(TempoPerTrack(image));
     reader_.reset();
     tempoStale_ = false;
     lastTickOfEarlierTracks_ = -1;
     lastTick_ = 0;
+    keys_.assign(division > 0 ? kKeys : 0, {});
+    shortestNote_ = std::numeric_limits<std::int64_t>::max();
 }
 
 void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
@@ -29,7 +60,11 @@ void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
     reader_.emplace(tempos_, track_);
 }
 
-bool ResolutionGrid::NoteTempo(std::int32_t eventOffset, std::int64_t tick) {
+bool ResolutionGrid::NoteMetaEvent(std::int32_t eventOffset, std::int64_t tick) {
+    if (const auto meter = TimeSignatureAt(image_, eventOffset)) {
+        meters_.Add(track_, tick, meter->first, meter->second);
+        return false;
+    }
     if (presetTempos_) {
         return false;
     }
@@ -42,40 +77,83 @@ bool ResolutionGrid::NoteTempo(std::int32_t eventOffset, std::int64_t tick) {
     return true;
 }
 
-std::vector<GridRow> ResolutionGrid::Rows() const {
-    // A file's events fall on few residues; the candidates look at those only.
+std::optional<std::int32_t> RecommendedResolution(std::span<const GridRow> rows,
+                                                  double toleranceMs) {
+    // Milliseconds are sums and quotients of whole numbers: a row at the
+    // tolerance itself may come out a hair above it.
+    const auto within = [&](const GridRow& row) { return row.maxErrorMs <= toleranceMs + 1e-9; };
+    const auto found = std::find_if(rows.begin(), rows.end(), within);
+    return found == rows.end() ? std::nullopt : std::optional(found->resolution);
+}
+
+int ResolutionGrid::NoteKind(const WalkedEvent& event) {
+    // The walk stepped over the event without reading its data; read here
+    // within the image, where a cut event has no note to tell.
+    const auto at = static_cast<std::size_t>(event.eventOffset);
+    if (at >= image_.size()) {
+        return 0;
+    }
+    const std::size_t data = at + (image_[at] >= 0x80 ? 1 : 0);
+    if (data + 2 > image_.size()) {
+        return 0;
+    }
+    Key& key = keys_[(event.status & 0x0Fu) * 128 + (image_[data] & 0x7Fu)];
+    if (key.track != track_) {
+        key = Key{track_};
+    }
+    if ((event.status & 0xF0) == 0x90 && image_[data + 1] != 0) {
+        key.onBefore = key.lastOn;
+        key.lastOn = event.tick;
+        ++key.sounding;
+        return 1;
+    }
+    if (key.sounding > 0) {
+        const std::int64_t length = event.tick - (key.sounding == 1 ? key.lastOn : key.onBefore);
+        // A note of no length has none to lose; a bound of none may hide one.
+        if (length > 0 || key.sounding > 1) {
+            shortestNote_ = std::min(shortestNote_, std::max<std::int64_t>(length, 1));
+        }
+        --key.sounding;
+    }
+    return 0;
+}
+
+std::vector<GridRow> ResolutionGrid::Rows() const { return Rows(ListedResolutions(division_, {})); }
+
+std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resolutions) const {
+    std::vector<GridRow> rows;
+    if (division_ <= 0) {
+        return rows;
+    }
+    // A file's events fall on few residues; the rows look at those only.
     std::vector<std::int32_t> used;
     for (std::int32_t r = 0; r < division_; ++r) {
         if (residues_[static_cast<std::size_t>(r)].Events() != 0) {
             used.push_back(r);
         }
     }
-    std::vector<GridRow> rows;
-    for (std::int32_t resolution = 1; resolution <= division_; ++resolution) {
-        if (division_ % resolution != 0) {
-            continue;
-        }
-        const std::int32_t step = division_ / resolution;
+    const std::int64_t division = division_;
+    for (const std::int32_t resolution : resolutions) {
         GridRow row;
         row.resolution = resolution;
-        bool anyOff = false;
+        row.notesMayVanish = shortestNote_ < division && resolution * shortestNote_ < division;
         for (const std::int32_t r : used) {
             const Residue& counts = residues_[static_cast<std::size_t>(r)];
-            const std::int32_t off = r % step;
+            // The exact place is t × R ÷ D; its fraction of a tick is this ÷ D.
+            const std::int64_t off = r * std::int64_t{resolution} % division;
             if (off == 0) {
                 continue;
             }
             row.offGrid += counts.Events();
             row.offGridNotes += counts.byKind[1];
-            const std::int32_t error = std::min(off, step - off);
-            row.maxError = std::max<std::int64_t>(row.maxError, error);
+            const double error = static_cast<double>(std::min(off, division - off)) / resolution;
+            row.maxError = std::max(row.maxError, error);
             row.maxErrorMs = std::max(
                 row.maxErrorMs, TempoMap::Milliseconds(error, division_, counts.slowestTempo));
-            if (!anyOff || std::tie(counts.first.track, counts.first.tick) <
-                               std::tie(row.first->track, row.first->tick)) {
+            if (!row.first || std::tie(counts.first.track, counts.first.tick) <
+                                  std::tie(row.first->track, row.first->tick)) {
                 row.first = counts.first;
             }
-            anyOff = true;
         }
         rows.push_back(row);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MeterMap.h"
 #include "TempoMap.h"
 #include "WalkObserver.h"
 
@@ -23,24 +24,56 @@ struct GridPosition {
     bool operator==(const GridPosition&) const = default;
 };
 
-// What moving every event to the nearest tick of a coarser resolution would
-// cost: for resolution R of a file with division D, an event is off the grid
-// when its tick is not a multiple of D ÷ R.
+// The resolutions players and sequencers commonly take, which the grid
+// lists whatever the division.
+inline constexpr std::array<std::int32_t, 13> kCommonResolutions{24,  48,  72,  96,  120, 144, 168,
+                                                                 192, 240, 384, 480, 768, 960};
+
+// The resolutions the grid lists: every divisor of the division, the common
+// resolutions, and those a user adds (1 to 32767), ascending, each once; none
+// for a division of 0.
+std::vector<std::int32_t> ListedResolutions(std::int32_t division,
+                                            std::span<const std::int32_t> targets);
+
+// What writing the file at resolution R would cost, as the rescale rounds:
+// an event at tick t of a file with division D is off the grid when
+// t × R ÷ D is not whole, and moves to the nearest tick.
 struct GridRow {
     std::int32_t resolution = 0;
-    std::int64_t offGrid = 0;          // events of every kind, End of Track included
-    std::int64_t offGridNotes = 0;     // note on and note off events
-    std::int64_t maxError = 0;         // in the file's ticks, to the nearest grid tick
+    std::int64_t offGrid = 0;          // events moved, of every kind, End of Track included
+    std::int64_t offGridNotes = 0;     // notes whose start moves, counted by their note on
+    double maxError = 0;               // in the file's ticks, from the exact time
     double maxErrorMs = 0;             // the same at the tempo in force at each event
-    std::optional<GridPosition> first; // the first off-grid event in file order
+    std::optional<GridPosition> first; // the first event moved, in file order
+    // What keeps notes sounding, as the rescale does it: note offs put one
+    // tick after their note on, those left short where their key plays again
+    // within the tick, and End of Track events put behind them.
+    std::int64_t notesLengthened = 0;
+    std::int64_t notesKeptShort = 0;
+    std::int64_t eventsPushed = 0;
+    // Some note is short enough to lose its length at this resolution: the
+    // figures above count nearest ticks only, and the rescale's planner must
+    // give the true ones (RowsAsRescaled).
+    bool notesMayVanish = false;
 
+    bool Exact() const { return offGrid == 0; }
     bool operator==(const GridRow&) const = default;
 };
 
+// The coarsest resolution among rows (ascending) whose largest error is at
+// most toleranceMs milliseconds; none when no row's is.
+std::optional<std::int32_t> RecommendedResolution(std::span<const GridRow> rows,
+                                                  double toleranceMs);
+
 // Counts, in the check's one pass, the events at each tick modulo the
-// division. Every candidate resolution divides the division, so a tick's
-// distance to its grid follows from that residue alone: memory grows with
-// the division, never with the number of events.
+// division: at resolution R, a tick t's distance to its nearest tick follows
+// from t × R modulo the division, and so from that residue alone, whether or
+// not R divides the division. Memory grows with the division, never with the
+// number of events.
+//
+// Rounding lengthens a note whose note on and note off would land on one
+// tick; the walk keeps the shortest note it met, so that the rows at which no
+// note can be that short are known to be true as counted.
 //
 // An error in milliseconds needs the tempo at each event, so each residue
 // keeps the slowest tempo any of its events met. The tempo map is built as
@@ -78,15 +111,15 @@ public:
             if (residue_ >= division_) {
                 residue_ %= division_;
             }
-            if (event.status == 0xFF && grid_.NoteTempo(event.eventOffset, event.tick)) {
+            if (event.status == 0xFF && grid_.NoteMetaEvent(event.eventOffset, event.tick)) {
                 tempoUntil_ = event.tick; // look again from this event on
             }
             if (event.tick >= tempoUntil_) {
                 tempo_ = grid_.TempoAt(event.tick, tempo_, tempoUntil_);
             }
             Residue& counts = residues_[residue_];
-            // Note off (8n) and note on (9n) alike.
-            ++counts.byKind[(event.status & 0xE0) == 0x80 ? 1 : 0];
+            // Note off (8n) and note on (9n): only a note on counts as a note.
+            ++counts.byKind[(event.status & 0xE0) == 0x80 ? grid_.NoteKind(event) : 0];
             if (counts.tempoSeen != tempo_) {
                 if (counts.tempoSeen == Residue::kNever) {
                     counts.first = {track_, event.tick};
@@ -126,13 +159,17 @@ public:
         }
     }
 
-    // One row per divisor of the division, in ascending resolution; none for
-    // a division of 0. Meaningful after a calculation that completed.
+    // One row per resolution, in the order given; none for a division of 0.
+    // Meaningful after a calculation that completed.
+    std::vector<GridRow> Rows(std::span<const std::int32_t> resolutions) const;
+    // The rows of ListedResolutions(division, {}).
     std::vector<GridRow> Rows() const;
 
     // The Set Tempo events the last walk met, and whether the milliseconds
     // of Rows() took every one of them into account.
     const TempoMap& Tempos() const { return tempos_; }
+    // The Time Signature events the last walk met.
+    const MeterMap& Meters() const { return meters_; }
     bool TemposComplete() const { return !tempoStale_; }
     // The next walks use this finished map instead of building their own.
     void UseTempoMap(TempoMap tempos) {
@@ -145,8 +182,8 @@ private:
     struct Residue {
         static constexpr std::uint32_t kNever = 0xFFFFFFFF; // no tempo has 32 bits
 
-        // Events that are not notes [0], and note ons and offs [1]: one
-        // count an event, whatever its kind.
+        // Events that are not note ons [0], and note ons [1]: one count an
+        // event, whatever its kind.
         std::array<std::int64_t, 2> byKind{};
         // The first event: ticks never go back within a track, and two
         // residues never share a tick of one track, so (track, tick) orders
@@ -164,11 +201,19 @@ private:
         std::int64_t Events() const { return byKind[0] + byKind[1]; }
     };
 
+    // Where a note on or note off stands among the notes of its key in this
+    // track: 1 for a note on, 0 for a note off. A note off's note is at least
+    // as long as from the latest note on of its key when only that one sounds
+    // (first in, first out, as the rescale pairs them), and from the one
+    // before it otherwise; the shortest such length is kept.
+    int NoteKind(const WalkedEvent& event);
+
     // Adds the tempo a Set Tempo event at eventOffset sets to the map being
-    // built; whether it was one. Given the two values, not the event: an
-    // event whose address left the walk would have to be kept in memory,
-    // and stored again, for every event.
-    bool NoteTempo(std::int32_t eventOffset, std::int64_t tick);
+    // built, or the meter a Time Signature event sets to the meters; whether
+    // it set a tempo. Given the two values, not the event: an event whose
+    // address left the walk would have to be kept in memory, and stored
+    // again, for every event.
+    bool NoteMetaEvent(std::int32_t eventOffset, std::int64_t tick);
 
     // The tempo at tick of the current track, and in until the tick where it
     // may change next. Once a later track's tempo event has come before one
@@ -192,6 +237,7 @@ private:
     std::int32_t residue_ = 0; // the event's tick modulo the division
     std::span<const std::uint8_t> image_;
     TempoMap tempos_;
+    MeterMap meters_;
     // Looks up tempos_ for the current track, from where it looked last.
     std::optional<TempoMap::Reader> reader_;
     std::optional<TempoMap> presetTempos_;
@@ -203,6 +249,17 @@ private:
     std::int64_t tempoUntil_ = 0;
     std::int64_t lastTickOfEarlierTracks_ = -1;
     std::int64_t lastTick_ = 0;
+
+    // The latest two note ons of each channel and key of the track the
+    // stamp names, and how many of its notes sound.
+    struct Key {
+        std::int32_t track = 0;
+        std::int32_t sounding = 0;
+        std::int64_t lastOn = 0;
+        std::int64_t onBefore = 0;
+    };
+    std::vector<Key> keys_;
+    std::int64_t shortestNote_ = std::numeric_limits<std::int64_t>::max();
 };
 
 } // namespace quorvel

@@ -81,14 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {{4, 1, 0, 1, Ms(1, 96), GridPosition{1, 73}},
                   {1, 4, 3, 48, Ms(48, 96), GridPosition{1, 24}},
                   {3, 4, 3, 16, Ms(16, 96), GridPosition{1, 24}},
-                  {96, 0, 0, 0, 0, std::nullopt}},
-                 12},
+                  {96, 0, 0, 0, 0, std::nullopt},
+                  // No divisor of 96: the notes land on ticks 18, 36 and 54
+                  // of 72, and End of Track on 54.75, a third of a tick of 96
+                  // from 55.
+                  {72, 1, 0, 1.0 / 3, TempoMap::Milliseconds(1.0 / 3, 96, TempoMap::kDefaultTempo),
+                   GridPosition{1, 73}}},
+                 22},
         // Running status: the data bytes 3C 00 are a note under 0x80 too.
         GridCase{"notes_under_running_status",
                  MidiFile(96, {WithEnd({0x00, 0x80, 0x3C, 0x40, 0x0C, 0x3C, 0x00, 0x0C, 0xB0, 0x07,
                                         0x64})}),
-                 {{4, 1, 1, 12, Ms(12, 96), GridPosition{1, 12}}, {8, 0, 0, 0, 0, std::nullopt}},
-                 12},
+                 {{4, 1, 0, 12, Ms(12, 96), GridPosition{1, 12}}, {8, 0, 0, 0, 0, std::nullopt}},
+                 22},
         // Each track counts its ticks from its own start: 30 in track 2 is
         // off the quarter-note grid although 60 + 30 would be on a half.
         GridCase{
@@ -97,13 +102,28 @@ INSTANTIATE_TEST_SUITE_P(
             {{1, 4, 2, 60, Ms(60, 120), GridPosition{1, 60}},
              {2, 2, 1, 30, Ms(30, 120), GridPosition{2, 30}},
              {4, 0, 0, 0, 0, std::nullopt}},
-            16},
+            27},
         GridCase{"division_zero_has_no_candidates", MidiFile(0, {kEndOfTrack}), {}, 0},
-        GridCase{
-            "division_960_has_28_candidates",
-            MidiFile(960, {WithEnd({0x81, 0x70, 0x90, 0x3C, 0x40})}),
-            {{2, 2, 1, 240, Ms(240, 960), GridPosition{1, 240}}, {4, 0, 0, 0, 0, std::nullopt}},
-            28}),
+        GridCase{"division_960_has_28_divisors_and_5_common_resolutions_more",
+                 MidiFile(960, {WithEnd({0x81, 0x70, 0x90, 0x3C, 0x40})}),
+                 {{2, 2, 1, 240, Ms(240, 960), GridPosition{1, 240}},
+                  {4, 0, 0, 0, 0, std::nullopt},
+                  {384, 0, 0, 0, 0, std::nullopt}},
+                 33},
+        // A division of 89 has two divisors; the common resolutions are
+        // listed beside them. Tick 1 is 24 ÷ 89 of a tick at 24.
+        GridCase{"division_89_lists_the_common_resolutions",
+                 MidiFile(89, {WithEnd({0x01, 0xC0, 0x05})}),
+                 {{24, 2, 0, 24.0 / 24, Ms(1, 89), GridPosition{1, 1}}},
+                 15},
+        // 480 lists 192 and 384, which do not divide it: tick 101 stands at
+        // 40.4 of 192, one tick of 480 from 40, and at 80.8 of 384, a
+        // quarter of a tick of 480 from 81.
+        GridCase{"division_480_lists_192_and_384",
+                 MidiFile(480, {WithEnd({0x65, 0xC0, 0x05})}),
+                 {{192, 2, 0, 1, Ms(1, 480), GridPosition{1, 101}},
+                  {384, 2, 0, 0.25, Ms(1, 480) / 4, GridPosition{1, 101}}},
+                 31}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ResolutionGridRunTest, SecondCalculationStartsAfresh) {
@@ -117,7 +137,7 @@ TEST(ResolutionGridRunTest, SecondCalculationStartsAfresh) {
     const std::vector<GridRow> expected{{1, 2, 1, 2, Ms(2, 4), GridPosition{1, 2}},
                                         {2, 0, 0, 0, 0, std::nullopt},
                                         {4, 0, 0, 0, 0, std::nullopt}};
-    EXPECT_EQ(grid.Rows(), expected);
+    EXPECT_EQ(grid.Rows(std::vector{1, 2, 4}), expected);
 }
 
 // Milliseconds follow the tempo at each event: 60 a minute from tick 96 on,
@@ -257,9 +277,10 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
                 walked.push_back({tick, false, inForce});
                 break;
             default:
-                events.insert(events.end(),
-                              {static_cast<std::uint8_t>(pick(0, 1) ? 0x90 : 0x80), 0x3C, 0x40});
-                walked.push_back({tick, true, inForce});
+                const bool on = pick(0, 1) == 1;
+                events.insert(events.end(), {static_cast<std::uint8_t>(on ? 0x90 : 0x80), 0x3C,
+                                             static_cast<std::uint8_t>(pick(0, 1) ? 0x40 : 0)});
+                walked.push_back({tick, on && events.back() != 0, inForce});
                 break;
             }
         }
@@ -288,17 +309,20 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
             plain.slowest = std::max(plain.slowest, event.tempo);
         }
         for (const GridRow& row : grid.Rows()) {
-            const std::int32_t step = kDivision / row.resolution;
             GridRow expected{row.resolution, 0, 0, 0, 0, std::nullopt};
+            expected.notesMayVanish = row.notesMayVanish;
             for (std::int32_t r = 0; r < kDivision; ++r) {
                 const Plain& plain = residues[static_cast<std::size_t>(r)];
-                if (plain.events == 0 || r % step == 0) {
+                // The exact tick's fraction, in 96ths.
+                const std::int32_t fraction = r * row.resolution % kDivision;
+                if (plain.events == 0 || fraction == 0) {
                     continue;
                 }
-                const std::int32_t error = std::min(r % step, step - r % step);
+                const double error =
+                    std::min(fraction, kDivision - fraction) / double{row.resolution};
                 expected.offGrid += plain.events;
                 expected.offGridNotes += plain.notes;
-                expected.maxError = std::max<std::int64_t>(expected.maxError, error);
+                expected.maxError = std::max(expected.maxError, error);
                 expected.maxErrorMs = std::max(
                     expected.maxErrorMs, TempoMap::Milliseconds(error, kDivision, plain.slowest));
                 if (!expected.first || plain.first->tick < expected.first->tick) {

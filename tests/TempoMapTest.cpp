@@ -1,4 +1,5 @@
 #include "TempoMap.h"
+#include "MeterMap.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,52 @@ TEST(TempoMapTest, InFormatTwoEachTrackKeepsItsOwn) {
     EXPECT_EQ(map.NextChangeAfter(2, 15), kNever);
     EXPECT_EQ(map.At(3, 100), TempoMap::kDefaultTempo);
     EXPECT_EQ(map.NextChangeAfter(3, 0), kNever);
+}
+
+} // namespace
+} // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// Division 480: 3/4 from the start (bars of 1440 ticks), 6/8 from bar 3
+// (bars of 1440 ticks again, beats of an eighth, 240 ticks).
+TEST(MeterMapTest, CountsBarsAndBeatsAcrossMeterChanges) {
+    MeterMap meters;
+    meters.Add(1, 0, 3, 2);
+    meters.Add(1, 2880, 6, 3);
+    const struct {
+        std::int64_t tick;
+        BarBeat expected;
+    } cases[] = {
+        {0, {1, 1, 0}},    {1500, {2, 1, 60}}, {2000, {2, 2, 80}},
+        {2880, {3, 1, 0}}, {4570, {4, 2, 10}}, {2879, {2, 3, 479}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(meters.At(2, c.tick, 480), c.expected) << c.tick;
+    }
+    // 4/4 until the first time signature; none for SMPTE frames.
+    EXPECT_EQ(MeterMap().At(1, 4805, 480), (BarBeat{3, 3, 5}));
+    EXPECT_EQ(meters.At(1, 100, 0xE728), std::nullopt);
+    // A change in the middle of a bar starts a bar of its own.
+    MeterMap midBar;
+    midBar.Add(1, 1000, 6, 3);
+    EXPECT_EQ(midBar.At(1, 1000, 480), (BarBeat{2, 1, 0}));
+    // Format 2: a track's meter is its own.
+    MeterMap perTrack(true);
+    perTrack.Add(1, 0, 3, 2);
+    EXPECT_EQ(perTrack.At(2, 1920, 480), (BarBeat{2, 1, 0}));
+    EXPECT_EQ(perTrack.At(1, 1920, 480), (BarBeat{2, 2, 0}));
+}
+
+TEST(MeterMapTest, ReadsOnlyWholeTimeSignaturesInsideTheImage) {
+    const std::vector<std::uint8_t> image{0x00, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08};
+    EXPECT_EQ(TimeSignatureAt(image, 1), std::pair(std::uint8_t{6}, std::uint8_t{3}));
+    EXPECT_EQ(TimeSignatureAt(std::span(image).first(7), 1), std::nullopt);
+    EXPECT_EQ(TimeSignatureAt(image, 0), std::nullopt);
+    auto noBeats = image;
+    noBeats[4] = 0;
+    EXPECT_EQ(TimeSignatureAt(noBeats, 1), std::nullopt);
 }
 
 } // namespace

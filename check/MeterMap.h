@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace quorvel {
+
+// A place as a musician's sequencer shows it: bar and beat from 1, and the
+// ticks into the beat.
+struct BarBeat {
+    std::int64_t bar = 1;
+    std::int64_t beat = 1;
+    std::int64_t beatTick = 0;
+
+    bool operator==(const BarBeat&) const = default;
+};
+
+// The meter in force at each tick, from a file's Time Signature meta events
+// (4/4 until the first), to tell a tick as a bar and a beat. A bar is
+// numerator beats; a beat is one note of the denominator. A change of meter
+// starts a bar, wherever it falls. In formats 0 and 1 the time signatures of
+// every track apply across the file; in format 2 each track keeps its own.
+class MeterMap {
+public:
+    explicit MeterMap(bool perTrack = false) : perTrack_(perTrack) {}
+
+    // A Time Signature event at tick of track (1-based), in file order: of
+    // two at one tick, the later one holds. denominatorPower is the file's
+    // own, the power of two of the denominator.
+    void Add(std::int32_t track, std::int64_t tick, std::uint8_t numerator,
+             std::uint8_t denominatorPower);
+
+    // Where tick of track stands, for a file that counts division ticks a
+    // quarter note; none for a division that does not (0, or SMPTE frames).
+    std::optional<BarBeat> At(std::int32_t track, std::int64_t tick, std::int32_t division) const;
+
+private:
+    struct Change {
+        std::int32_t sequence = 0; // the track, or 0 for every track unless per track
+        std::int64_t tick = 0;
+        std::int64_t numerator = 4;
+        std::int32_t denominatorPower = 2;
+    };
+
+    bool perTrack_ = false;
+    std::vector<Change> changes_; // in the order added
+};
+
+// The numerator and the denominator's power of a Time Signature event whose
+// status byte is at eventOffset, when the bytes there are one inside the
+// image with a meter that can be counted (a numerator of 1 or more, a
+// denominator of a 256th note or longer).
+std::optional<std::pair<std::uint8_t, std::uint8_t>>
+TimeSignatureAt(std::span<const std::uint8_t> image, std::int64_t eventOffset);
+
+} // namespace quorvel

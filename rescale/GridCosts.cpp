@@ -1,0 +1,51 @@
+#include "GridCosts.h"
+
+#include "RescalePlan.h"
+#include "TickRewrite.h"
+
+#include <algorithm>
+#include <variant>
+
+namespace quorvel {
+
+GridRow RowOfCost(std::int32_t resolution, const RoundingCost& cost) {
+    GridRow row;
+    row.resolution = resolution;
+    row.offGrid = cost.eventsMoved;
+    row.offGridNotes = cost.notesMoved;
+    row.maxError = cost.maxError;
+    row.maxErrorMs = cost.maxErrorMs;
+    row.first = cost.first;
+    row.notesLengthened = cost.notesLengthened;
+    row.notesKeptShort = cost.notesKeptShort;
+    row.eventsPushed = cost.eventsPushed;
+    return row;
+}
+
+std::vector<GridRow> RowsAsRescaled(const FileCheck& check, std::span<const std::int32_t> targets) {
+    std::vector<GridRow> rows = check.GridRows(targets);
+    const CheckOutcome& outcome = check.Outcome();
+    if (std::none_of(rows.begin(), rows.end(),
+                     [](const GridRow& row) { return row.notesMayVanish; }) ||
+        !std::holds_alternative<std::int32_t>(ChooseResolution(outcome, {std::nullopt, true}))) {
+        return rows;
+    }
+    const FileImage& image = check.State().FileData;
+    const auto tempos = ReadTempoMap(image);
+    if (!std::holds_alternative<TempoMap>(tempos)) {
+        return rows;
+    }
+    for (GridRow& row : rows) {
+        if (!row.notesMayVanish) {
+            continue;
+        }
+        const auto rewritten =
+            RewriteAtResolution(image, row.resolution, std::get<TempoMap>(tempos), false, false);
+        if (const auto* done = std::get_if<Rewritten>(&rewritten)) {
+            row = RowOfCost(row.resolution, done->cost);
+        }
+    }
+    return rows;
+}
+
+} // namespace quorvel

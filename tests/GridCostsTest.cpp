@@ -1,0 +1,157 @@
+#include "GridCosts.h"
+#include "MidiBytes.h"
+#include "RescaleFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using testing::Bytes;
+using testing::MidiFile;
+using testing::WithEnd;
+
+// Events at absolute ticks, written in tick order (ties in the order given)
+// as one track.
+Bytes TrackOf(std::vector<std::pair<std::int64_t, Bytes>> events) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Bytes data;
+    std::int64_t previous = 0;
+    for (const auto& [tick, message] : events) {
+        auto delta = static_cast<std::uint32_t>(tick - previous);
+        Bytes quantity{static_cast<std::uint8_t>(delta & 0x7F)};
+        for (delta >>= 7; delta != 0; delta >>= 7) {
+            quantity.insert(quantity.begin(), static_cast<std::uint8_t>(0x80 | (delta & 0x7F)));
+        }
+        data.insert(data.end(), quantity.begin(), quantity.end());
+        data.insert(data.end(), message.begin(), message.end());
+        previous = tick;
+    }
+    return WithEnd(data);
+}
+
+Bytes Note(bool on, int key) {
+    return {static_cast<std::uint8_t>(on ? 0x90 : 0x80), static_cast<std::uint8_t>(key),
+            static_cast<std::uint8_t>(on ? 0x64 : 0x00)};
+}
+
+// A humanised part: notes a little before or after the beat, some short,
+// some overlapping, chords of short notes, a key struck again at once, and
+// a tempo change, over two tracks.
+Bytes Humanised(std::mt19937& random, std::int32_t division) {
+    const auto pick = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    std::array<Bytes, 2> tracks;
+    for (int t = 0; t < 2; ++t) {
+        std::vector<std::pair<std::int64_t, Bytes>> events;
+        if (t == 0) {
+            events.push_back({division * pick(0, 8), {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}});
+        }
+        for (int n = 0; n < 40; ++n) {
+            const std::int64_t start =
+                std::max<std::int64_t>(0, n * division / 4 + pick(-division / 20, division / 20));
+            const int chord = pick(0, 3) == 0 ? 3 : 1;
+            const int key = 48 + pick(0, 12);
+            for (int c = 0; c < chord; ++c) {
+                const std::int64_t length =
+                    pick(0, 2) == 0 ? pick(1, division / 8 + 1) : pick(division / 8, division);
+                events.push_back({start, Note(true, key + 4 * c)});
+                events.push_back({start + length, Note(false, key + 4 * c)});
+            }
+            if (pick(0, 5) == 0) { // struck again within a few ticks
+                events.push_back({start + 2, Note(true, key)});
+                events.push_back({start + 3, Note(false, key)});
+            }
+        }
+        tracks[static_cast<std::size_t>(t)] = TrackOf(events);
+    }
+    return MidiFile(static_cast<std::uint16_t>(division), {tracks[0], tracks[1]});
+}
+
+// A glissando of short notes, one every 15 ticks of 480.
+Bytes Glissando(std::int64_t length) {
+    std::vector<std::pair<std::int64_t, Bytes>> events;
+    for (int note = 0; note < 60; ++note) {
+        events.push_back({note * 15, Note(true, 36 + note)});
+        events.push_back({note * 15 + length, Note(false, 36 + note)});
+    }
+    return MidiFile(480, {TrackOf(events)});
+}
+
+// Every row the grid gives is what the rescale reports for its resolution:
+// the same events, notes, lengthened notes, errors and first event.
+void ExpectRowsAsRescaled(const Bytes& file, const std::string& name) {
+    FileCheck check;
+    ResolutionGrid grid;
+    check.AddObserver(grid);
+    check.CheckBytes(testing::ImageOf(file));
+    ASSERT_TRUE(check.Outcome().completed) << name;
+    const std::vector<std::int32_t> targets{7, 100, 1000, 32767};
+    const std::vector<GridRow> rows = RowsAsRescaled(check, targets);
+    ASSERT_FALSE(rows.empty()) << name;
+    for (const GridRow& row : rows) {
+        const auto estimate =
+            EstimateRescaleBytes(testing::ImageOf(file), {row.resolution, true, false});
+        ASSERT_TRUE(std::holds_alternative<RescaleReport>(estimate)) << name;
+        const RescaleReport& report = std::get<RescaleReport>(estimate);
+        GridRow rescaled = RowOfCost(row.resolution, report.cost);
+        rescaled.notesMayVanish = row.notesMayVanish;
+        // The same figures, the milliseconds within rounding of the sums.
+        EXPECT_NEAR(row.maxErrorMs, rescaled.maxErrorMs, 1e-9) << name << " at " << row.resolution;
+        rescaled.maxErrorMs = row.maxErrorMs;
+        EXPECT_EQ(row, rescaled) << name << " at " << row.resolution;
+    }
+}
+
+TEST(GridCostsTest, EveryRowIsWhatTheRescaleReports) {
+    std::mt19937 random(30);
+    for (int i = 0; i < 40; ++i) {
+        const std::int32_t division = std::array{96, 120, 384, 480, 960}[i % 5];
+        ExpectRowsAsRescaled(Humanised(random, division), "humanised " + std::to_string(i));
+    }
+    ExpectRowsAsRescaled(Glissando(2), "glissando of 2-tick notes");
+    ExpectRowsAsRescaled(Glissando(12), "glissando of 12-tick notes");
+    // A chord of short notes, and a note on before the note off of its key
+    // at the same tick.
+    ExpectRowsAsRescaled(MidiFile(480, {TrackOf({{0, Note(true, 60)},
+                                                 {0, Note(true, 64)},
+                                                 {0, Note(true, 67)},
+                                                 {7, Note(false, 60)},
+                                                 {7, Note(false, 64)},
+                                                 {7, Note(false, 67)},
+                                                 {240, Note(true, 60)},
+                                                 {480, Note(true, 60)},
+                                                 {480, Note(false, 60)},
+                                                 {481, Note(false, 60)}})}),
+                         "chord");
+}
+
+TEST(GridCostsTest, SharedFilesRowsAreWhatTheRescaleReports) {
+    const std::filesystem::path suite = QUORVEL_SHARED_MIDI_DIR;
+    if (!std::filesystem::is_directory(suite)) {
+        GTEST_SKIP() << "no edge-case MIDI files at " << suite;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(suite)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const Bytes file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        // Only files the rescale writes: the others have no cost to agree on.
+        const auto estimate = EstimateRescaleBytes(testing::ImageOf(file), {std::nullopt, true});
+        if (std::holds_alternative<RescaleReport>(estimate)) {
+            ExpectRowsAsRescaled(file, entry.path().filename().string());
+        }
+    }
+}
+
+} // namespace
+} // namespace quorvel

@@ -24,7 +24,8 @@ struct BarBeat {
 // every track apply across the file; in format 2 each track keeps its own.
 class MeterMap {
 public:
-    explicit MeterMap(bool perTrack = false) : perTrack_(perTrack) {}
+    MeterMap() = default;
+    explicit MeterMap(bool perTrack) : perTrack_(perTrack) {}
 
     // A Time Signature event at tick of track (1-based), in file order: of
     // two at one tick, the later one holds. denominatorPower is the file's

@@ -21,8 +21,7 @@ constexpr unsigned kMostJobs = 256;
 
 // -j N, -jN, --jobs N or --jobs=N at arguments[i]: nothing when it is none of
 // those; 0 when N is missing or not from 1 to kMostJobs.
-std::optional<unsigned> JobsOption(const std::vector<std::string>& all,
-                                                  std::size_t& i) {
+std::optional<unsigned> JobsOption(const std::vector<std::string>& all, std::size_t& i) {
     const std::string& argument = all[i];
     std::string value;
     if (argument == "-j" || argument == "--jobs") {
@@ -63,16 +62,22 @@ std::string UsageText() {
         lines += line + std::string(format.usage) + '\n';
     }
     return "usage: quorvel-check [" + flags +
-           "] [--explain] [--grid] [-r] [-j N] PATH...\n"
+           "] [--explain] [--grid] [--targets R,...] [--within MS] [-r] [-j N]\n"
+           "       PATH...\n"
            "Checks Standard MIDI Files: the division, the greatest common divisor of the\n"
            "division and every delta time, and their quotient, the optimal resolution.\n"
            "A directory contributes its *.mid files (any letter case, hidden ones left out).\n"
            "\n" +
            lines +
            "  --explain        list the delta times that brought the divisor down\n"
-           "  --grid           for every resolution that divides the division, how many\n"
-           "                   events and notes fall off its grid, the largest error in\n"
-           "                   ticks and the first event off it\n"
+           "  --grid           for every resolution that divides the division, and for\n"
+           "                   24 48 72 96 120 144 168 192 240 384 480 768 960: what\n"
+           "                   quorvel-rescale --round --to R would move (events, notes\n"
+           "                   by their start, notes lengthened), its largest error in\n"
+           "                   the file's ticks and in ms, and the first event it moves\n"
+           "  --targets R,...  list these resolutions too (1 to 32767)\n"
+           "  --within MS      recommend the coarsest listed resolution whose largest\n"
+           "                   error is at most MS milliseconds (\"recommended\" in JSON)\n"
            "  -r, --recursive  descend into subdirectories\n"
            "  -j, --jobs N     check N files at once (default: one for each core); the\n"
            "                   records come out in the same order whatever N is\n"
@@ -95,6 +100,56 @@ std::string UsageText() {
            "folder could not be listed or no file was found, 2 for a usage error.\n";
 }
 
+namespace {
+
+// R,R,...: resolutions, each as --to takes one.
+std::optional<std::vector<std::int32_t>> TargetsArgument(std::string_view text) {
+    std::vector<std::int32_t> resolutions;
+    for (std::size_t from = 0;;) {
+        const std::size_t comma = std::min(text.find(',', from), text.size());
+        const auto resolution = ResolutionArgument(text.substr(from, comma - from));
+        if (!resolution) {
+            return std::nullopt;
+        }
+        resolutions.push_back(*resolution);
+        if (comma == text.size()) {
+            return resolutions;
+        }
+        from = comma + 1;
+    }
+}
+
+// A number of milliseconds: digits, with a fraction after a point if any.
+// Read by hand: the page's standard library reads no floating-point numbers
+// with from_chars, and strtod would take a locale's comma, "inf" and hex.
+std::optional<double> MillisecondsArgument(std::string_view text) {
+    double value = 0;
+    double scale = 1;
+    bool point = false;
+    bool digits = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = true;
+            if (point) {
+                scale /= 10;
+                value += (c - '0') * scale;
+            } else {
+                value = value * 10 + (c - '0');
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits || value > 1e9) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     ParsedArguments parsed;
     Options& options = parsed.options;
@@ -109,6 +164,18 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 options.details.steps = true;
             } else if (argument == "--grid") {
                 options.details.grid = true;
+            } else if (const auto targets = OptionValue(all, i, "--targets")) {
+                const auto resolutions = *targets ? TargetsArgument(**targets) : std::nullopt;
+                if (!resolutions) {
+                    return "--targets needs resolutions from 1 to 32767, as R,R,...";
+                }
+                auto& listed = options.details.targets;
+                listed.insert(listed.end(), resolutions->begin(), resolutions->end());
+            } else if (const auto within = OptionValue(all, i, "--within")) {
+                options.details.withinMs = *within ? MillisecondsArgument(**within) : std::nullopt;
+                if (!options.details.withinMs) {
+                    return "--within needs a number of milliseconds, 0 or more";
+                }
             } else if (argument == "-r" || argument == "--recursive") {
                 options.recursive = true;
             } else if (const auto jobs = JobsOption(all, i)) {
@@ -122,9 +189,16 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             return std::string();
         },
         [&](const CommandLine& whole) -> std::optional<std::string> {
-            if ((options.details.steps || options.details.grid) && !options.format->nestsDetails) {
-                return std::string(options.details.steps ? "--explain" : "--grid") +
+            const ReportDetails& details = options.details;
+            if ((details.steps || details.grid || details.withinMs) &&
+                !options.format->nestsDetails) {
+                return std::string(details.steps  ? "--explain"
+                                   : details.grid ? "--grid"
+                                                  : "--within") +
                        " does not go with " + std::string(options.format->flag);
+            }
+            if (!details.targets.empty() && !details.grid && !details.withinMs) {
+                return "--targets goes with --grid or --within";
             }
             if (whole.operands.empty()) {
                 return "no file or directory given";

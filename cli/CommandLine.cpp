@@ -1,9 +1,42 @@
 #include "CommandLine.h"
 
+#include "RescalePlan.h"
+
 #include <cerrno>
+#include <charconv>
 #include <system_error>
 
 namespace quorvel::cli {
+
+// A resolution as a tick division holds one: 1 to 32767, digits only.
+std::optional<std::int32_t> ResolutionArgument(std::string_view text) {
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 1 ||
+        value > kLargestResolution || text.front() == '+' || text.front() == '-') {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The value of an option at all[i], given as "--name=VALUE" or as the next
+// argument; nothing when the argument is not that option.
+std::optional<std::optional<std::string>> OptionValue(const std::vector<std::string>& all,
+                                                      std::size_t& i, std::string_view name,
+                                                      std::string_view shortName) {
+    const std::string& argument = all[i];
+    const std::string joined = std::string(name) + "=";
+    if (argument.starts_with(joined)) {
+        return argument.substr(joined.size());
+    }
+    if (argument != name && (shortName.empty() || argument != shortName)) {
+        return std::nullopt;
+    }
+    if (i + 1 >= all.size()) {
+        return std::optional<std::string>();
+    }
+    return all[++i];
+}
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             const OptionReader& readOption, const WholeLineCheck& checkWhole) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -35,6 +36,16 @@ using WholeLineCheck = std::function<std::optional<std::string>(const CommandLin
 
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
                             const OptionReader& readOption, const WholeLineCheck& checkWhole);
+
+// A resolution as a tick division holds one: 1 to 32767, digits only.
+std::optional<std::int32_t> ResolutionArgument(std::string_view text);
+
+// The value of an option at all[i], given as "--name=VALUE" or as the next
+// argument: nothing when the argument is not that option, an empty optional
+// when its value is missing.
+std::optional<std::optional<std::string>> OptionValue(const std::vector<std::string>& all,
+                                                      std::size_t& i, std::string_view name,
+                                                      std::string_view shortName = {});
 
 // A program's exit status once its output is flushed: a write that failed
 // (a full disk, a closed pipe the program outlived) is a failure, said on

@@ -3,10 +3,11 @@
 #include "DisplayTexts.h"
 #include "FileCheck.h"
 #include "FileLoading.h"
+#include "GridCosts.h"
 
 namespace quorvel::cli {
 
-FileReport CheckFile(const std::string& path, ReportDetails details) {
+FileReport CheckFile(const std::string& path, const ReportDetails& details) {
     FileReport report;
     report.path = path;
     DivisorStepRecorder recorder;
@@ -15,11 +16,18 @@ FileReport CheckFile(const std::string& path, ReportDetails details) {
     if (details.steps) {
         check.AddObserver(recorder);
     }
-    if (details.grid) {
+    // The grid reads the meters too, which the steps' places need.
+    if (details.grid || details.withinMs || details.steps) {
         check.AddObserver(grid);
     }
     report.outcome = check.CheckPath(PathFromUtf8(path));
-    report.grid = check.GridRows();
+    if (details.grid || details.withinMs) {
+        report.grid = RowsAsRescaled(check, details.targets);
+    }
+    if (details.withinMs && report.outcome.completed) {
+        report.recommended = RecommendedResolution(report.grid, *details.withinMs);
+    }
+    report.meters = grid.Meters();
     report.steps = recorder.Steps();
     return report;
 }

@@ -5,6 +5,7 @@
 #include "Utf8Text.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 
@@ -47,43 +48,184 @@ std::string Padded(std::string text, std::size_t width) {
     return text;
 }
 
-std::string FirstOffGrid(const std::optional<GridPosition>& first) {
-    return first ? "track " + std::to_string(first->track) + " tick " + std::to_string(first->tick)
-                 : "-";
+// Where tick of track stands, as the text output says it: the bar, the beat
+// and the ticks into it where the division counts quarter notes.
+std::string PlaceText(const FileReport& report, std::int32_t track, std::int64_t tick) {
+    const auto place = report.meters.At(track, tick, report.outcome.division.value_or(0));
+    return "track " + std::to_string(track) +
+           (place ? " bar " + std::to_string(place->bar) + " beat " + std::to_string(place->beat) +
+                        " +" + std::to_string(place->beatTick)
+                  : " tick " + std::to_string(tick));
 }
 
-// One row per candidate resolution under the file's line; the optimal one
-// is marked.
-std::string GridTable(const std::vector<GridRow>& grid, std::optional<std::int32_t> optimal) {
-    std::string out =
-        "    resolution  events off  notes off  largest error     in ms  first off-grid event\n";
-    for (const GridRow& row : grid) {
-        out += "    " + Padded(std::to_string(row.resolution), 10) + "  " +
-               Padded(std::to_string(row.offGrid), 10) + "  " +
-               Padded(std::to_string(row.offGridNotes), 9) + "  " +
-               Padded(std::to_string(row.maxError), 13) + "  " +
-               Padded(Fixed(row.maxErrorMs, 2), 8) + "  " + FirstOffGrid(row.first) +
-               (optimal == row.resolution ? "  <- optimal" : "") + '\n';
+// The same for JSON: the track and the tick, and the bar, the beat and the
+// ticks into it where they can be told.
+std::string JsonPlace(const FileReport& report, std::int32_t track, std::int64_t tick) {
+    const auto place = report.meters.At(track, tick, report.outcome.division.value_or(0));
+    return "{\"track\":" + std::to_string(track) + ",\"tick\":" + std::to_string(tick) +
+           (place ? ",\"bar\":" + std::to_string(place->bar) +
+                        ",\"beat\":" + std::to_string(place->beat) +
+                        ",\"beatTick\":" + std::to_string(place->beatTick)
+                  : "") +
+           "}";
+}
+
+// One row per resolution under the file's line; the optimal one and the
+// recommended one are marked.
+std::string GridTable(const FileReport& report, const ReportDetails& details) {
+    const std::optional<std::int32_t> optimal = report.outcome.Optimal();
+    std::string out = "    resolution  exact  events off  notes off  lengthened  largest error "
+                      "(ticks of " +
+                      std::to_string(report.outcome.division.value_or(0)) +
+                      ")     in ms  first off-grid event\n";
+    for (const GridRow& row : report.grid) {
+        std::string marks;
+        if (optimal == row.resolution) {
+            marks += "  <- optimal";
+        }
+        if (report.recommended == row.resolution) {
+            marks += "  <- recommended (within " + Fixed(*details.withinMs, 2) + " ms)";
+        }
+        out +=
+            "    " + Padded(std::to_string(row.resolution), 10) + "  " +
+            Padded(row.Exact() ? "yes" : "no", 5) + "  " + Padded(std::to_string(row.offGrid), 10) +
+            "  " + Padded(std::to_string(row.offGridNotes), 9) + "  " +
+            Padded(std::to_string(row.notesLengthened), 10) + "  " +
+            Padded(Fixed(row.maxError, 2), 28) + "  " + Padded(Fixed(row.maxErrorMs, 2), 8) + "  " +
+            (row.first ? PlaceText(report, row.first->track, row.first->tick) : "-") + marks + '\n';
     }
     return out;
 }
 
-std::string JsonGrid(const std::vector<GridRow>& grid) {
+std::string JsonGrid(const FileReport& report) {
     std::string out = "[";
-    for (std::size_t i = 0; i < grid.size(); ++i) {
-        const GridRow& row = grid[i];
-        const std::string first = row.first
-                                      ? "{\"track\":" + std::to_string(row.first->track) +
-                                            ",\"tick\":" + std::to_string(row.first->tick) + "}"
-                                      : "null";
+    for (std::size_t i = 0; i < report.grid.size(); ++i) {
+        const GridRow& row = report.grid[i];
+        const std::string first =
+            row.first ? JsonPlace(report, row.first->track, row.first->tick) : "null";
         out += std::string(i == 0 ? "" : ",") +
                "{\"resolution\":" + std::to_string(row.resolution) +
+               ",\"exact\":" + (row.Exact() ? "true" : "false") +
                ",\"offGrid\":" + std::to_string(row.offGrid) +
                ",\"offGridNotes\":" + std::to_string(row.offGridNotes) +
-               ",\"maxError\":" + std::to_string(row.maxError) +
+               ",\"notesLengthened\":" + std::to_string(row.notesLengthened) +
+               ",\"notesKeptShort\":" + std::to_string(row.notesKeptShort) +
+               ",\"eventsPushed\":" + std::to_string(row.eventsPushed) +
+               ",\"maxError\":" + JsonNumber(row.maxError) +
                ",\"maxErrorMs\":" + Fixed(row.maxErrorMs, 3) + ",\"first\":" + first + "}";
     }
     return out + "]";
+}
+
+// What a tick is: a division with its top bit set counts frames of SMPTE
+// time code (its high byte the negative frame rate) and ticks per frame.
+std::string JsonTiming(const CheckOutcome& outcome) {
+    if (!outcome.division) {
+        return "null";
+    }
+    const std::int32_t division = *outcome.division;
+    if ((division & 0x8000) == 0) {
+        return "\"ticks\"";
+    }
+    const std::int32_t framesPerSecond = 256 - (division >> 8);
+    return "{\"smpte\":{\"framesPerSecond\":" + std::to_string(framesPerSecond) +
+           ",\"ticksPerFrame\":" + std::to_string(division & 0xFF) + "}}";
+}
+
+std::string TextRecord(const FileReport& report, const ReportDetails& details) {
+    const CheckOutcome& outcome = report.outcome;
+    std::string out = TextField(report.path) + "  ";
+    if (Checked(report)) {
+        out += ResolutionText(*outcome.division) + "  " +
+               OptimalResolutionText(*outcome.division, *outcome.divisor);
+    } else {
+        out += FailureMessage(report);
+    }
+    out += '\n';
+    if (details.steps) {
+        for (const DivisorStep& step : report.steps) {
+            out += "    " + PlaceText(report, step.track, step.tick) + "  offset " +
+                   Hex(step.offset) + "  tick " + std::to_string(step.tick) + "  delta " +
+                   std::to_string(step.delta) + "  divisor " + std::to_string(step.before) +
+                   " -> " + std::to_string(step.after) + '\n';
+        }
+    }
+    if (details.grid && !report.grid.empty()) {
+        out += GridTable(report, details);
+    } else if (details.withinMs && Checked(report)) {
+        out += "    recommended resolution " +
+               (report.recommended ? std::to_string(*report.recommended) : "none") + " (within " +
+               Fixed(*details.withinMs, 2) + " ms)\n";
+    }
+    return out;
+}
+
+std::string NoHeader() { return {}; }
+
+std::string TsvHeader() { return "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n"; }
+
+std::string TsvRecord(const FileReport& report, const ReportDetails& /*details*/) {
+    const CheckOutcome& outcome = report.outcome;
+    return TsvField(report.path) + '\t' + Number(outcome.division, "") + '\t' +
+           Number(outcome.divisor, "") + '\t' + Number(outcome.Optimal(), "") + '\t' +
+           Number(outcome.tracks, "") + '\t' + (Checked(report) ? "ok" : "error") + '\t' +
+           TsvField(FailureMessage(report)) + '\n';
+}
+
+std::string JsonRecord(const FileReport& report, const ReportDetails& details) {
+    const CheckOutcome& outcome = report.outcome;
+    std::string out = "{\"path\":" + JsonString(report.path) +
+                      ",\"division\":" + Number(outcome.division, "null") +
+                      ",\"divisor\":" + Number(outcome.divisor, "null") +
+                      ",\"optimal\":" + Number(outcome.Optimal(), "null") +
+                      ",\"tracks\":" + Number(outcome.tracks, "null") +
+                      ",\"status\":" + (Checked(report) ? "\"ok\"" : "\"error\"") +
+                      ",\"message\":" + JsonString(FailureMessage(report)) +
+                      ",\"error\":" + JsonError(report) + ",\"timing\":" + JsonTiming(outcome);
+    if (details.steps) {
+        out += ",\"steps\":[";
+        for (std::size_t i = 0; i < report.steps.size(); ++i) {
+            const DivisorStep& step = report.steps[i];
+            const auto place =
+                report.meters.At(step.track, step.tick, report.outcome.division.value_or(0));
+            out += std::string(i == 0 ? "" : ",") + "{\"track\":" + std::to_string(step.track) +
+                   ",\"offset\":" + std::to_string(step.offset) +
+                   ",\"tick\":" + std::to_string(step.tick) +
+                   ",\"delta\":" + std::to_string(step.delta) +
+                   ",\"before\":" + std::to_string(step.before) +
+                   ",\"after\":" + std::to_string(step.after) +
+                   (place ? ",\"bar\":" + std::to_string(place->bar) +
+                                ",\"beat\":" + std::to_string(place->beat) +
+                                ",\"beatTick\":" + std::to_string(place->beatTick)
+                          : "") +
+                   "}";
+        }
+        out += "]";
+    }
+    if (details.grid) {
+        out += ",\"grid\":" + (Checked(report) ? JsonGrid(report) : "null");
+    }
+    if (details.withinMs) {
+        out += ",\"recommended\":" + Number(report.recommended, "null");
+    }
+    return out + "}\n";
+}
+
+constexpr std::array kFormats{
+    ReportFormat{"", "", true, NoHeader, TextRecord},
+    ReportFormat{"--tsv", "tab-separated rows under a header row", false, TsvHeader, TsvRecord},
+    ReportFormat{"--json", "one JSON object per line", true, NoHeader, JsonRecord},
+};
+
+} // namespace
+
+std::span<const ReportFormat> Formats() { return kFormats; }
+
+// A number as JSON writes it, as short as it reads back the same.
+std::string JsonNumber(double value) {
+    std::array<char, 32> buffer{};
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    return error == std::errc{} ? std::string(buffer.data(), end) : "null";
 }
 
 // What went wrong, for a script: a stable English kind, and the refused
@@ -112,96 +254,6 @@ std::string JsonError(const FileReport& report) {
     }
     return "null";
 }
-
-// What a tick is: a division with its top bit set counts frames of SMPTE
-// time code (its high byte the negative frame rate) and ticks per frame.
-std::string JsonTiming(const CheckOutcome& outcome) {
-    if (!outcome.division) {
-        return "null";
-    }
-    const std::int32_t division = *outcome.division;
-    if ((division & 0x8000) == 0) {
-        return "\"ticks\"";
-    }
-    const std::int32_t framesPerSecond = 256 - (division >> 8);
-    return "{\"smpte\":{\"framesPerSecond\":" + std::to_string(framesPerSecond) +
-           ",\"ticksPerFrame\":" + std::to_string(division & 0xFF) + "}}";
-}
-
-std::string TextRecord(const FileReport& report, ReportDetails details) {
-    const CheckOutcome& outcome = report.outcome;
-    std::string out = TextField(report.path) + "  ";
-    if (Checked(report)) {
-        out += ResolutionText(*outcome.division) + "  " +
-               OptimalResolutionText(*outcome.division, *outcome.divisor);
-    } else {
-        out += FailureMessage(report);
-    }
-    out += '\n';
-    if (details.steps) {
-        for (const DivisorStep& step : report.steps) {
-            out += "    track " + std::to_string(step.track) + "  offset " + Hex(step.offset) +
-                   "  tick " + std::to_string(step.tick) + "  delta " + std::to_string(step.delta) +
-                   "  divisor " + std::to_string(step.before) + " -> " +
-                   std::to_string(step.after) + '\n';
-        }
-    }
-    if (details.grid && !report.grid.empty()) {
-        out += GridTable(report.grid, report.outcome.Optimal());
-    }
-    return out;
-}
-
-std::string NoHeader() { return {}; }
-
-std::string TsvHeader() { return "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n"; }
-
-std::string TsvRecord(const FileReport& report, ReportDetails /*details*/) {
-    const CheckOutcome& outcome = report.outcome;
-    return TsvField(report.path) + '\t' + Number(outcome.division, "") + '\t' +
-           Number(outcome.divisor, "") + '\t' + Number(outcome.Optimal(), "") + '\t' +
-           Number(outcome.tracks, "") + '\t' + (Checked(report) ? "ok" : "error") + '\t' +
-           TsvField(FailureMessage(report)) + '\n';
-}
-
-std::string JsonRecord(const FileReport& report, ReportDetails details) {
-    const CheckOutcome& outcome = report.outcome;
-    std::string out = "{\"path\":" + JsonString(report.path) +
-                      ",\"division\":" + Number(outcome.division, "null") +
-                      ",\"divisor\":" + Number(outcome.divisor, "null") +
-                      ",\"optimal\":" + Number(outcome.Optimal(), "null") +
-                      ",\"tracks\":" + Number(outcome.tracks, "null") +
-                      ",\"status\":" + (Checked(report) ? "\"ok\"" : "\"error\"") +
-                      ",\"message\":" + JsonString(FailureMessage(report)) +
-                      ",\"error\":" + JsonError(report) + ",\"timing\":" + JsonTiming(outcome);
-    if (details.steps) {
-        out += ",\"steps\":[";
-        for (std::size_t i = 0; i < report.steps.size(); ++i) {
-            const DivisorStep& step = report.steps[i];
-            out += std::string(i == 0 ? "" : ",") + "{\"track\":" + std::to_string(step.track) +
-                   ",\"offset\":" + std::to_string(step.offset) +
-                   ",\"tick\":" + std::to_string(step.tick) +
-                   ",\"delta\":" + std::to_string(step.delta) +
-                   ",\"before\":" + std::to_string(step.before) +
-                   ",\"after\":" + std::to_string(step.after) + "}";
-        }
-        out += "]";
-    }
-    if (details.grid) {
-        out += ",\"grid\":" + (Checked(report) ? JsonGrid(report.grid) : "null");
-    }
-    return out + "}\n";
-}
-
-constexpr std::array kFormats{
-    ReportFormat{"", "", true, NoHeader, TextRecord},
-    ReportFormat{"--tsv", "tab-separated rows under a header row", false, TsvHeader, TsvRecord},
-    ReportFormat{"--json", "one JSON object per line", true, NoHeader, JsonRecord},
-};
-
-} // namespace
-
-std::span<const ReportFormat> Formats() { return kFormats; }
 
 std::string JsonString(std::string_view text) {
     return '"' +

@@ -15,7 +15,7 @@ struct ReportFormat {
     std::string_view usage; // what the flag gives, for the usage text
     bool nestsDetails;      // whether --explain and --grid have a place in it
     std::string (*header)();
-    std::string (*record)(const FileReport& report, ReportDetails details);
+    std::string (*record)(const FileReport& report, const ReportDetails& details);
 };
 
 // The text format first: it is the default.
@@ -30,6 +30,13 @@ std::string JsonString(std::string_view text);
 // that are not UTF-8 as \xHH, so that every row is valid UTF-8 and can be
 // undone.
 std::string TsvField(std::string_view text);
+
+// A number for JSON, as short as it reads back the same.
+std::string JsonNumber(double value);
+
+// What went wrong with a file, for a script: null for a checked file, else
+// {"kind": a stable English name, "track": ..., "offset": ...}.
+std::string JsonError(const FileReport& report);
 
 // text as the text output and the progress line show it: control characters
 // (C0, DEL and C1) and bytes that are not UTF-8 as \xHH, with \n, \r and \t

@@ -26,6 +26,7 @@ struct RescaleArguments {
     RescaleOptions rescale;
     std::optional<std::string> outputFolder; // -o DIR: many inputs into one folder
     bool recursive = false;
+    bool json = false; // a JSON record on out for each input
     std::vector<std::string> paths;
 };
 
@@ -34,36 +35,6 @@ struct ParsedRescale {
     RescaleArguments arguments;
     std::string error;
 };
-
-// A resolution as a tick division holds one: 1 to 32767, digits only.
-std::optional<std::int32_t> ResolutionArgument(std::string_view text) {
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 1 ||
-        value > kLargestResolution || text.front() == '+' || text.front() == '-') {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// The value of an option at all[i], given as "--name=VALUE" or as the next
-// argument; nothing when the argument is not that option.
-std::optional<std::optional<std::string>> OptionValue(const std::vector<std::string>& all,
-                                                      std::size_t& i, std::string_view name,
-                                                      std::string_view shortName = {}) {
-    const std::string& argument = all[i];
-    const std::string joined = std::string(name) + "=";
-    if (argument.starts_with(joined)) {
-        return argument.substr(joined.size());
-    }
-    if (argument != name && (shortName.empty() || argument != shortName)) {
-        return std::nullopt;
-    }
-    if (i + 1 >= all.size()) {
-        return std::optional<std::string>();
-    }
-    return all[++i];
-}
 
 ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
     ParsedRescale parsed;
@@ -78,6 +49,10 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
             }
             if (argument == "--round") {
                 options.rescale.round = true;
+                return std::string();
+            }
+            if (argument == "--json") {
+                options.json = true;
                 return std::string();
             }
             if (argument == "-r" || argument == "--recursive") {
@@ -124,53 +99,72 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
     return parsed;
 }
 
+// Where a run's lines go: the lines of files written on out, the others on
+// err; with json, a record for every input on out besides.
+struct Said {
+    std::ostream& out;
+    std::ostream& err;
+    bool json = false;
+};
+
 // Says so when input is a folder, which is there but is not a file to write
 // again: "no file" would send the user looking for what exists.
-bool RefusedAsFolder(const std::string& input, std::ostream& err) {
+bool RefusedAsFolder(const std::string& input, const std::optional<std::string>& output,
+                     const Said& said) {
     std::error_code error;
     if (!std::filesystem::is_directory(SystemPath(PathFromUtf8(input)), error)) {
         return false;
     }
-    err << kProgram << TextField(input)
-        << ": the input is a folder; -o DIR writes the MIDI files in it\n";
+    const std::string reason = "the input is a folder; -o DIR writes the MIDI files in it";
+    said.err << kProgram << TextField(input) << ": " << reason << '\n';
+    if (said.json) {
+        said.out << JsonFailed(input, output, "input-is-folder", reason);
+    }
     return true;
 }
 
-// The reason a file too large to check is abnormal, after its line.
-void SayWhyTooLarge(const RescaleRefusal& refusal, const std::string& input, std::ostream& err) {
+// A refusal's line on err, and its record.
+void SayRefused(const std::string& input, const std::optional<std::string>& output,
+                const RescaleRefusal& refusal, const Said& said) {
+    said.err << kProgram << TextField(output && IsOutputRefusal(refusal) ? *output : input) << ": "
+             << RefusalText(refusal) << '\n';
     if (refusal.kind == RescaleRefusalKind::CheckFailed && refusal.check.tooLarge) {
-        err << kProgram << TextField(input) << ": " << kTooLargeReason << '\n';
+        said.err << kProgram << TextField(input) << ": " << kTooLargeReason << '\n';
+    }
+    if (said.json) {
+        said.out << JsonRefused(input, output, refusal);
     }
 }
 
 // One file: its line on out when written, on err when not. True when written.
 bool RescaleOne(const std::string& input, const std::string& output, const RescaleOptions& options,
-                std::ostream& out, std::ostream& err) {
-    if (RefusedAsFolder(input, err)) {
+                const Said& said) {
+    if (RefusedAsFolder(input, output, said)) {
         return false;
     }
     const RescaleResult result = RescaleFile(input, output, options);
     if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
-        err << kProgram << TextField(IsOutputRefusal(*refusal) ? output : input) << ": "
-            << RefusalText(*refusal) << '\n';
-        SayWhyTooLarge(*refusal, input, err);
+        SayRefused(input, output, *refusal, said);
         return false;
     }
-    out << TextField(output) << ": " << ReportText(std::get<RescaleReport>(result)) << '\n';
+    const auto& report = std::get<RescaleReport>(result);
+    if (said.json) {
+        said.out << JsonWritten(input, output, report);
+    } else {
+        said.out << TextField(output) << ": " << ReportText(report) << '\n';
+    }
     return true;
 }
 
 // One file alone, as a file dropped on the program arrives: written beside
 // itself as NAME-R.mid, R its optimal resolution unless --to says otherwise.
-int RescaleBeside(const std::string& input, const RescaleOptions& options, std::ostream& out,
-                  std::ostream& err) {
-    if (RefusedAsFolder(input, err)) {
+int RescaleBeside(const std::string& input, const RescaleOptions& options, const Said& said) {
+    if (RefusedAsFolder(input, std::nullopt, said)) {
         return 1;
     }
     const RescaleResult planned = EstimateRescale(input, options);
     if (const auto* refusal = std::get_if<RescaleRefusal>(&planned)) {
-        err << kProgram << TextField(input) << ": " << RefusalText(*refusal) << '\n';
-        SayWhyTooLarge(*refusal, input, err);
+        SayRefused(input, std::nullopt, *refusal, said);
         return 1;
     }
     // The resolution the name gives is the one written: named, so that the
@@ -183,7 +177,7 @@ int RescaleBeside(const std::string& input, const RescaleOptions& options, std::
     const std::string name =
         SuggestedRescaleName(Utf8FromPath(given.filename()), *named.resolution);
     const std::string output = Utf8FromPath(given.parent_path() / PathFromUtf8(name));
-    return RescaleOne(input, output, named, out, err) ? 0 : 1;
+    return RescaleOne(input, output, named, said) ? 0 : 1;
 }
 
 // Two inputs that would be written to one output, and that output.
@@ -231,7 +225,8 @@ std::optional<Clash> OutputClash(const std::vector<InputFile>& inputs,
 
 // Every input under its own name in the folder, keeping the subfolders a
 // recursive listing found it in.
-int RescaleIntoFolder(const RescaleArguments& arguments, std::ostream& out, std::ostream& err) {
+int RescaleIntoFolder(const RescaleArguments& arguments, const Said& said) {
+    std::ostream& err = said.err;
     const std::filesystem::path folder = PathFromUtf8(*arguments.outputFolder);
     const std::vector<InputFile> inputs = ExpandInputs(arguments.paths, arguments.recursive);
     if (inputs.empty()) {
@@ -249,6 +244,10 @@ int RescaleIntoFolder(const RescaleArguments& arguments, std::ostream& out, std:
         if (input.unlisted) {
             err << kProgram << TextField(input.path)
                 << ": cannot list the folder: " << input.reason.message() << '\n';
+            if (said.json) {
+                said.out << JsonFailed(input.path, std::nullopt, "unlisted-folder",
+                                       input.reason.message());
+            }
             allWritten = false;
             continue;
         }
@@ -258,12 +257,16 @@ int RescaleIntoFolder(const RescaleArguments& arguments, std::ostream& out, std:
         if (error) {
             err << kProgram << TextField(Utf8FromPath(output.parent_path()))
                 << ": cannot make the folder: " << error.message() << '\n';
+            if (said.json) {
+                said.out << JsonFailed(input.path, Utf8FromPath(output), "cannot-make-folder",
+                                       error.message());
+            }
             allWritten = false;
             continue;
         }
         allWritten =
-            RescaleOne(input.path, Utf8FromPath(output), arguments.rescale, out, err) && allWritten;
-        out << std::flush;
+            RescaleOne(input.path, Utf8FromPath(output), arguments.rescale, said) && allWritten;
+        said.out << std::flush;
     }
     return allWritten ? 0 : 1;
 }
@@ -271,9 +274,9 @@ int RescaleIntoFolder(const RescaleArguments& arguments, std::ostream& out, std:
 } // namespace
 
 std::string RescaleUsageText() {
-    return "usage: quorvel-rescale [--to R] [--round] [--force] IN OUT\n"
-           "       quorvel-rescale [--to R] [--round] [--force] IN\n"
-           "       quorvel-rescale [--to R] [--round] [--force] [-r] -o DIR IN...\n"
+    return "usage: quorvel-rescale [--to R] [--round] [--force] [--json] IN OUT\n"
+           "       quorvel-rescale [--to R] [--round] [--force] [--json] IN\n"
+           "       quorvel-rescale [--to R] [--round] [--force] [--json] [-r] -o DIR IN...\n"
            "Writes the Standard MIDI File IN to OUT at another resolution: the division\n"
            "becomes R and every event is put at its own time counted in ticks of R.\n"
            "Every byte other than the delta times is kept as it is. A resolution is\n"
@@ -285,8 +288,14 @@ std::string RescaleUsageText() {
            "                   resolution); one that would move an event is refused\n"
            "                   without --round\n"
            "  --round          write any R, each event at the nearest tick of R; a note\n"
-           "                   that had length keeps at least one tick; the line written\n"
-           "                   says how many events moved and the largest error\n"
+           "                   that had length keeps one tick by its note off alone, so\n"
+           "                   that no event lands more than 1.5 ticks of R from its\n"
+           "                   time; the line says how many events and notes (by their\n"
+           "                   start) moved and the largest error, in ms and in ticks\n"
+           "                   of the file's own division\n"
+           "  --json           one JSON object per input on standard output: \"input\",\n"
+           "                   \"output\", and the figures as quorvel-check --grid names\n"
+           "                   them with \"error\" null, or \"error\" {\"kind\": ...}\n"
            "  --force          replace an output file that exists\n"
            "  -o, --output-dir DIR\n"
            "                   write each IN into DIR under its own name; a folder IN\n"
@@ -326,13 +335,14 @@ int RunRescaleCommand(const std::vector<std::string>& arguments, std::ostream& o
         break;
     }
     const RescaleArguments& options = parsed.arguments;
+    const Said said{out, err, options.json};
     if (options.outputFolder) {
-        return RescaleIntoFolder(options, out, err);
+        return RescaleIntoFolder(options, said);
     }
     if (options.paths.size() == 1) {
-        return RescaleBeside(options.paths[0], options.rescale, out, err);
+        return RescaleBeside(options.paths[0], options.rescale, said);
     }
-    return RescaleOne(options.paths[0], options.paths[1], options.rescale, out, err) ? 0 : 1;
+    return RescaleOne(options.paths[0], options.paths[1], options.rescale, said) ? 0 : 1;
 }
 
 } // namespace

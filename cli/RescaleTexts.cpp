@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 #include "RefusalTable.h"
+#include "ReportFormats.h"
 
 #include <numeric>
 
@@ -53,6 +54,67 @@ std::string ReportText(const RescaleReport& report) {
                 " moved after them";
     }
     return text;
+}
+
+namespace {
+
+std::string JsonHead(const std::string& input, const std::optional<std::string>& output) {
+    return "{\"input\":" + JsonString(input) +
+           ",\"output\":" + (output ? JsonString(*output) : std::string("null"));
+}
+
+} // namespace
+
+std::string JsonWritten(const std::string& input, const std::string& output,
+                        const RescaleReport& report) {
+    const RoundingCost& cost = report.cost;
+    const std::string first = cost.first ? "{\"track\":" + std::to_string(cost.first->track) +
+                                               ",\"tick\":" + std::to_string(cost.first->tick) + "}"
+                                         : "null";
+    return JsonHead(input, output) + ",\"resolution\":" + std::to_string(report.resolution) +
+           ",\"division\":" + std::to_string(report.division) +
+           ",\"exact\":" + (report.exact ? "true" : "false") +
+           ",\"unchanged\":" + (report.Unchanged() ? "true" : "false") +
+           ",\"events\":" + std::to_string(cost.events) +
+           ",\"offGrid\":" + std::to_string(cost.eventsMoved) +
+           ",\"offGridNotes\":" + std::to_string(cost.notesMoved) +
+           ",\"notesLengthened\":" + std::to_string(cost.notesLengthened) +
+           ",\"notesKeptShort\":" + std::to_string(cost.notesKeptShort) +
+           ",\"eventsPushed\":" + std::to_string(cost.eventsPushed) +
+           ",\"maxError\":" + JsonNumber(cost.maxError) +
+           ",\"maxErrorMs\":" + Fixed(cost.maxErrorMs, 3) + ",\"first\":" + first +
+           ",\"error\":null}\n";
+}
+
+std::string JsonRefused(const std::string& input, const std::optional<std::string>& output,
+                        const RescaleRefusal& refusal) {
+    std::string error = "{\"kind\":\"" + std::string(RefusalRow(refusal.kind).name) + "\"";
+    if (refusal.kind == RescaleRefusalKind::CheckFailed) {
+        FileReport failed;
+        failed.path = input;
+        failed.outcome = refusal.check;
+        error += ",\"check\":" + JsonError(failed);
+    }
+    for (const auto& [name, value] :
+         {std::pair<const char*, std::int64_t>{"resolution", refusal.resolution},
+          {"division", refusal.division},
+          {"divisor", refusal.divisor},
+          {"track", refusal.track},
+          {"offset", refusal.offset},
+          {"tick", refusal.tick},
+          {"value", refusal.value},
+          {"found", refusal.found}}) {
+        error += ",\"" + std::string(name) + "\":" + std::to_string(value);
+    }
+    error += ",\"path\":" + JsonString(refusal.path) + ",\"reason\":" + JsonString(refusal.reason) +
+             ",\"message\":" + JsonString(EnglishText(refusal)) + "}";
+    return JsonHead(input, output) + ",\"error\":" + error + "}\n";
+}
+
+std::string JsonFailed(const std::string& input, const std::optional<std::string>& output,
+                       std::string_view kind, const std::string& reason) {
+    return JsonHead(input, output) + ",\"error\":{\"kind\":\"" + std::string(kind) +
+           "\",\"reason\":" + JsonString(reason) + "}}\n";
 }
 
 } // namespace quorvel::cli

@@ -3,7 +3,9 @@
 #include "RescaleFile.h"
 #include "RescaleRefusal.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorvel::cli {
 
@@ -18,5 +20,18 @@ bool IsOutputRefusal(const RescaleRefusal& refusal);
 // What was written: the resolution, what the delta times became, and for a
 // rounded file what moved and by how much.
 std::string ReportText(const RescaleReport& report);
+
+// One line of JSON for each input, for scripts: the input, the output (null
+// when none was named), and either what was written, its figures named as
+// a grid row of quorvel-check names them, with "error" null, or an "error"
+// object whose "kind" is a stable English name, with its values.
+std::string JsonWritten(const std::string& input, const std::string& output,
+                        const RescaleReport& report);
+std::string JsonRefused(const std::string& input, const std::optional<std::string>& output,
+                        const RescaleRefusal& refusal);
+// A failure that is not the rescale's own: a folder given as a file, a
+// folder that could not be listed or made.
+std::string JsonFailed(const std::string& input, const std::optional<std::string>& output,
+                       std::string_view kind, const std::string& reason);
 
 } // namespace quorvel::cli

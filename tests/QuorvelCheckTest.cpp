@@ -328,16 +328,20 @@ TEST_F(QuorvelCheckTest, ExplainNamesTheDeltasThatSetTheDivisor) {
     const Outcome text = Check({"--explain", Path("steps.mid")});
     EXPECT_EQ(text.out, Path("steps.mid") +
                             "  分解能－480  最適分解能－480÷1＝480\n"
-                            "    track 1  offset 0x16  tick 240  delta 240  divisor 480 -> 240\n"
-                            "    track 2  offset 0x27  tick 120  delta 120  divisor 240 -> 120\n"
-                            "    track 2  offset 0x2B  tick 127  delta 7  divisor 120 -> 1\n");
+                            "    track 1 bar 1 beat 1 +240  offset 0x16  tick 240  delta 240  "
+                            "divisor 480 -> 240\n"
+                            "    track 2 bar 1 beat 1 +120  offset 0x27  tick 120  delta 120  "
+                            "divisor 240 -> 120\n"
+                            "    track 2 bar 1 beat 1 +127  offset 0x2B  tick 127  delta 7  "
+                            "divisor 120 -> 1\n");
     const Outcome json = Check({"--json", "--explain", Path("steps.mid")});
     EXPECT_NE(
         json.out.find(
             ",\"steps\":[{\"track\":1,\"offset\":22,\"tick\":240,\"delta\":240,\"before\":480,"
-            "\"after\":240},{\"track\":2,\"offset\":39,\"tick\":120,\"delta\":120,\"before\":"
-            "240,\"after\":120},{\"track\":2,\"offset\":43,\"tick\":127,\"delta\":7,\"before\":"
-            "120,\"after\":1}]}\n"),
+            "\"after\":240,\"bar\":1,\"beat\":1,\"beatTick\":240},{\"track\":2,\"offset\":39,"
+            "\"tick\":120,\"delta\":120,\"before\":240,\"after\":120,\"bar\":1,\"beat\":1,"
+            "\"beatTick\":120},{\"track\":2,\"offset\":43,\"tick\":127,\"delta\":7,\"before\":"
+            "120,\"after\":1,\"bar\":1,\"beat\":1,\"beatTick\":127}]}\n"),
         std::string::npos)
         << json.out;
 }
@@ -345,31 +349,58 @@ TEST_F(QuorvelCheckTest, ExplainNamesTheDeltasThatSetTheDivisor) {
 TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
     // Division 4: a note at tick 2, End of Track with it.
     dir.Write("grid.mid", MidiFile(4, {testing::WithEnd({0x02, 0x90, 0x3C, 0x64})}));
-    const Outcome json = Check({"--json", "--grid", Path("grid.mid"), Path("bad.mid")});
-    EXPECT_NE(json.out.find(",\"grid\":[{\"resolution\":1,\"offGrid\":2,\"offGridNotes\":1,"
-                            "\"maxError\":2,\"maxErrorMs\":250.000,\"first\":{\"track\":1,"
-                            "\"tick\":2}},{\"resolution\":2,\"offGrid\":0,\"offGridNotes\":0,"
-                            "\"maxError\":0,\"maxErrorMs\":0.000,\"first\":null},{\"resolution\":"
-                            "4,\"offGrid\":0,\"offGridNotes\":0,\"maxError\":0,\"maxErrorMs\":"
-                            "0.000,\"first\":null}]}\n"),
-              std::string::npos)
+    const Outcome json =
+        Check({"--json", "--grid", "--targets", "3", Path("grid.mid"), Path("bad.mid")});
+    // 3 divides nothing: tick 2 stands at 1.5 of 3, two thirds of a tick of 4
+    // from 2.
+    EXPECT_NE(
+        json.out.find(
+            ",\"grid\":[{\"resolution\":1,\"exact\":false,\"offGrid\":2,\"offGridNotes\":1,"
+            "\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,\"maxError\":2,"
+            "\"maxErrorMs\":250.000,\"first\":{\"track\":1,\"tick\":2,\"bar\":1,\"beat\":1,"
+            "\"beatTick\":2}},{\"resolution\":2,\"exact\":true,\"offGrid\":0,\"offGridNotes\":"
+            "0,\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,\"maxError\":0,"
+            "\"maxErrorMs\":0.000,\"first\":null},{\"resolution\":3,\"exact\":false,"
+            "\"offGrid\":2,\"offGridNotes\":1,\"notesLengthened\":0,\"notesKeptShort\":0,"
+            "\"eventsPushed\":0,\"maxError\":0.6666666666666666,\"maxErrorMs\":83.333,"),
+        std::string::npos)
         << json.out;
+    EXPECT_NE(json.out.find("{\"resolution\":960,\"exact\":true"), std::string::npos);
     EXPECT_NE(
         json.out.find("\"status\":\"error\",\"message\":\"トラック番号 2が異常です "
                       "(オフセット－0x1A)\",\"error\":{\"kind\":\"refused-track\",\"track\":2,"
                       "\"offset\":26},\"timing\":\"ticks\",\"grid\":null}\n"),
         std::string::npos)
         << json.out;
-    const Outcome text = Check({"--grid", Path("grid.mid")});
-    EXPECT_EQ(text.out,
+    const Outcome text = Check({"--grid", "--within", "100", Path("grid.mid")});
+    EXPECT_EQ(text.out.substr(0, text.out.find("\n            24") + 1),
               Path("grid.mid") +
                   "  分解能－4  最適分解能－4÷2＝2\n"
-                  "    resolution  events off  notes off  largest error     in ms  first off-grid "
-                  "event\n"
-                  "             1           2          1              2    250.00  track 1 tick 2\n"
-                  "             2           0          0              0      0.00  -  <- optimal\n"
-                  "             4           0          0              0      0.00  -\n");
+                  "    resolution  exact  events off  notes off  lengthened  largest error (ticks "
+                  "of 4)     in ms  first off-grid event\n"
+                  "             1     no           2          1           0                        "
+                  "  2.00    250.00  track 1 bar 1 beat 1 +2\n"
+                  "             2    yes           0          0           0                        "
+                  "  0.00      0.00  -  <- optimal  <- recommended (within 100.00 ms)\n"
+                  "             4    yes           0          0           0                        "
+                  "  0.00      0.00  -\n");
+    // Alone, --within names the row; no row is within a tolerance below 250
+    // ms but the exact ones, and a ÷1 file's optimal row is its division.
+    EXPECT_EQ(
+        Check({"--within", "0", Path("grid.mid")}).out,
+        Path("grid.mid") +
+            "  分解能－4  最適分解能－4÷2＝2\n    recommended resolution 2 (within 0.00 ms)\n");
+    EXPECT_NE(
+        Check({"--json", "--within", "250", Path("grid.mid")}).out.find(",\"recommended\":1}"),
+        std::string::npos);
     EXPECT_EQ(Check({"--tsv", "--grid", Path("grid.mid")}).status, 2);
+    EXPECT_EQ(Check({"--tsv", "--within", "1", Path("grid.mid")}).status, 2);
+    for (const char* bad : {"0", "32768", "1,,2", "x", ""}) {
+        EXPECT_EQ(Check({"--grid", "--targets", bad, Path("grid.mid")}).status, 2) << bad;
+    }
+    for (const char* bad : {"-1", "1,5", "1e3", ""}) {
+        EXPECT_EQ(Check({"--within", bad, Path("grid.mid")}).status, 2) << bad;
+    }
 }
 
 TEST_F(QuorvelCheckTest, DirectoryGivesItsMidiFilesInNameOrder) {

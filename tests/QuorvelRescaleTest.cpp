@@ -1,6 +1,7 @@
 #include "CheckCommand.h"
 #include "FileLoading.h"
 #include "MidiBytes.h"
+#include "ReportFormats.h"
 #include "RescaleCommand.h"
 #include "TempDirectory.h"
 
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #ifndef _WIN32
@@ -454,12 +456,84 @@ TEST_P(RescaleRefusalTest, LeavesTheFolderAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Arguments, RescaleRefusalTest, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each row of quorvel-check --grid --json, as (offGrid, maxErrorMs) by
+// resolution.
+std::map<std::int32_t, std::pair<std::int64_t, double>> GridRowsOf(const std::string& json) {
+    std::map<std::int32_t, std::pair<std::int64_t, double>> rows;
+    const std::regex row(
+        R"(\{"resolution":(\d+),"exact":\w+,"offGrid":(\d+),[^{}]*"maxErrorMs":([0-9.]+),)");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), row);
+         it != std::sregex_iterator(); ++it) {
+        rows[std::stoi((*it)[1])] = {std::stoll((*it)[2]), std::stod((*it)[3])};
+    }
+    return rows;
+}
+
+// What quorvel-check --grid says each resolution costs is what
+// quorvel-rescale --round reports when it writes the file at it.
+TEST_F(QuorvelRescaleTest, GridAndRescaleAgreeRowByRow) {
+    Bytes glissando;
+    for (std::uint8_t note = 0; note < 40; ++note) {
+        // Two-tick notes 15 ticks apart.
+        glissando.insert(glissando.end(), {static_cast<std::uint8_t>(note == 0 ? 0 : 13), 0x90,
+                                           static_cast<std::uint8_t>(40 + note), 0x64, 0x02, 0x80,
+                                           static_cast<std::uint8_t>(40 + note), 0x00});
+    }
+    dir.Write("humanised.mid", Humanised());
+    dir.Write("glissando.mid", MidiFile(480, {WithEnd(glissando)}));
+    for (const char* name : {"humanised.mid", "glissando.mid"}) {
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(CheckCommand({"--json", "--grid", "--targets", "100,1000", Path(name)}, out, err,
+                               false),
+                  0);
+        const auto rows = GridRowsOf(out.str());
+        ASSERT_GT(rows.size(), 30U) << out.str();
+        for (const auto& [resolution, figures] : rows) {
+            const ProgramRun run =
+                Rescale({"--json", "--round", "--force", "--to", std::to_string(resolution),
+                         Path(name), Path("out.mid")});
+            ASSERT_EQ(run.status, 0) << run.err;
+            std::smatch found;
+            ASSERT_TRUE(std::regex_search(
+                run.out, found, std::regex(R"("offGrid":(\d+),[^{}]*"maxErrorMs":([0-9.]+),)")))
+                << run.out;
+            EXPECT_EQ(std::stoll(found[1]), figures.first) << name << " at " << resolution;
+            EXPECT_NEAR(std::stod(found[2]), figures.second, 0.01) << name << " at " << resolution;
+        }
+    }
+}
+
+// --json: a record for every input, written or refused, on standard output.
+TEST_F(QuorvelRescaleTest, JsonGivesARecordForEveryInput) {
+    dir.Write("humanised.mid", Humanised());
+    dir.Write("smpte.mid", MidiFile(0xE728, {WithEnd({0x01, 0xC0, 0x05})}));
+    const ProgramRun written =
+        Rescale({"--json", "--round", "--to", "96", Path("humanised.mid"), Path("96.mid")});
+    EXPECT_EQ(written.status, 0);
+    EXPECT_EQ(written.out,
+              "{\"input\":" + JsonString(Path("humanised.mid")) +
+                  ",\"output\":" + JsonString(Path("96.mid")) +
+                  ",\"resolution\":96,\"division\":480,\"exact\":false,\"unchanged\":false,"
+                  "\"events\":7,\"offGrid\":4,\"offGridNotes\":2,\"notesLengthened\":1,"
+                  "\"notesKeptShort\":0,\"eventsPushed\":1,\"maxError\":5,\"maxErrorMs\":5.208,"
+                  "\"first\":{\"track\":1,\"tick\":123},\"error\":null}\n");
+    const ProgramRun refused = Rescale({"--json", Path("smpte.mid")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("{\"input\":" + JsonString(Path("smpte.mid")) +
+                               ",\"output\":null,\"error\":{\"kind\":\"smpte-division\""),
+              std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.err.find("SMPTE"), std::string::npos) << refused.err;
+}
+
 TEST(QuorvelRescaleUsageTest, HelpAndVersion) {
     const ProgramRun help = Rescale({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, RescaleUsageText());
-    EXPECT_EQ(help.out.rfind("usage: quorvel-rescale [--to R] [--round] [--force] IN OUT\n", 0),
-              0U);
+    EXPECT_EQ(
+        help.out.rfind("usage: quorvel-rescale [--to R] [--round] [--force] [--json] IN OUT\n", 0),
+        0U);
     const ProgramRun version = Rescale({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("quorvel-rescale ") + QUORVEL_VERSION + "\n");

@@ -152,12 +152,24 @@ TEST_P(ExactRescaleTest, WritesTheExpectedBytesWithAndWithoutRounding) {
 INSTANTIATE_TEST_SUITE_P(Files, ExactRescaleTest, ::testing::ValuesIn(kExactCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// What a rounded rescale reports, without the first event moved.
+struct ExpectedCost {
+    std::int64_t events = 0;
+    std::int64_t eventsMoved = 0;
+    std::int64_t notesMoved = 0;
+    std::int64_t notesLengthened = 0;
+    std::int64_t notesKeptShort = 0;
+    std::int64_t eventsPushed = 0;
+    double maxError = 0;
+    double maxErrorMs = 0;
+};
+
 struct RoundCase {
     const char* name;
     Bytes input;
     std::int32_t to;
     Bytes expected;
-    RoundingCost cost;
+    ExpectedCost cost;
 };
 
 // 0.5 ticks at 48 per quarter note: 5.208 ms at 120 a minute, twice that at 60.

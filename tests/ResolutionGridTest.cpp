@@ -319,7 +319,7 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
                     continue;
                 }
                 const double error =
-                    std::min(fraction, kDivision - fraction) / double{row.resolution};
+                    std::min(fraction, kDivision - fraction) / static_cast<double>(row.resolution);
                 expected.offGrid += plain.events;
                 expected.offGridNotes += plain.notes;
                 expected.maxError = std::max(expected.maxError, error);

@@ -41,6 +41,8 @@ public:
     void AddObserver(ResolutionGrid& grid) { check_.AddObserver(grid); }
 
     std::vector<GridRow> GridRows() const { return check_.GridRows(); }
+    // The check under the window's, for a caller that works on what it read.
+    const FileCheck& Check() const { return check_; }
     bool IsRunning() const { return check_.IsRunning(); }
     const CheckOutcome& Outcome() const { return check_.Outcome(); }
     const AnalysisState& State() const { return check_.State(); }

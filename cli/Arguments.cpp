@@ -1,5 +1,7 @@
 #include "Arguments.h"
 
+#include "NumberText.h"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
@@ -119,35 +121,6 @@ std::optional<std::vector<std::int32_t>> TargetsArgument(std::string_view text) 
     }
 }
 
-// A number of milliseconds: digits, with a fraction after a point if any.
-// Read by hand: the page's standard library reads no floating-point numbers
-// with from_chars, and strtod would take a locale's comma, "inf" and hex.
-std::optional<double> MillisecondsArgument(std::string_view text) {
-    double value = 0;
-    double scale = 1;
-    bool point = false;
-    bool digits = false;
-    for (const char c : text) {
-        if (c == '.' && !point) {
-            point = true;
-        } else if (c >= '0' && c <= '9') {
-            digits = true;
-            if (point) {
-                scale /= 10;
-                value += (c - '0') * scale;
-            } else {
-                value = value * 10 + (c - '0');
-            }
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!digits || value > 1e9) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 } // namespace
 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
@@ -172,7 +145,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 auto& listed = options.details.targets;
                 listed.insert(listed.end(), resolutions->begin(), resolutions->end());
             } else if (const auto within = OptionValue(all, i, "--within")) {
-                options.details.withinMs = *within ? MillisecondsArgument(**within) : std::nullopt;
+                options.details.withinMs = *within ? ParseMilliseconds(**within) : std::nullopt;
                 if (!options.details.withinMs) {
                     return "--within needs a number of milliseconds, 0 or more";
                 }

@@ -25,8 +25,8 @@ GridComparison ComparisonOf(const std::filesystem::path& file) {
     quorvel::FileCheck check;
     quorvel::ResolutionGrid grid;
     check.AddObserver(grid);
-    const quorvel::CheckOutcome& outcome = check.CheckPath(file);
-    return {outcome.path, Utf8(file.filename()), check.GridRows(), outcome.Optimal()};
+    check.CheckPath(file);
+    return quorvel::window::MakeGridComparison(check, grid);
 }
 
 // A comparison with no toolkit: it keeps what it was shown and asked, and
@@ -102,25 +102,70 @@ TEST_F(ComparisonPresenterTest, OpensWithEveryRowsCellsAndTheOptimalRowChosen) {
     ASSERT_EQ(view_.tables.size(), 1U);
     const quorvel::window::ComparisonTable& table = view_.tables[0];
     EXPECT_EQ(table.title, "分解能の比較 ― song.mid");
-    EXPECT_EQ(table.headers.size(), quorvel::window::kComparisonHeaders.size());
+    EXPECT_EQ(table.headers,
+              (std::vector<std::string>{"分解能", "状態", "ずれるイベント数", "ずれるノート数",
+                                        "延ばすノート数", "最大のずれ（ms）",
+                                        "最大のずれ（元の分解能 480 のティック）",
+                                        "最初のずれ（トラック・小節・拍）"}));
     EXPECT_EQ(table.resolutions.front(), 1);
-    EXPECT_EQ(table.resolutions.back(), 480);
+    EXPECT_EQ(table.resolutions.back(), 960);
     ASSERT_TRUE(table.chosenRow);
     EXPECT_EQ(table.resolutions[*table.chosenRow], 4);
     // Resolution 1 moves the note on 120 ticks of the 480 a quarter holds,
-    // at the default tempo of 500 ms a quarter; resolution 4 moves nothing.
-    EXPECT_EQ(table.cells[0],
-              (std::vector<std::string>{"1", "2", "1", "120", "125.00", "1 / 120"}));
+    // at the default tempo of 500 ms a quarter; resolution 4 moves nothing,
+    // and is the coarsest within 1 ms.
+    EXPECT_EQ(table.cells[0], (std::vector<std::string>{"1", "丸め", "2", "1", "0", "125.00",
+                                                        "120.00", "トラック 1・1 小節 1 拍 +120"}));
     EXPECT_EQ(table.cells[*table.chosenRow],
-              (std::vector<std::string>{"4", "0", "0", "0", "0.00", "―"}));
+              (std::vector<std::string>{"4", "正確・最適・推奨（1.00 ms 以内）", "0", "0", "0",
+                                        "0.00", "0.00", "―"}));
+    EXPECT_EQ(table.recommendedRow, table.chosenRow);
+    EXPECT_EQ(table.tolerance, "1.00");
     EXPECT_EQ(table.typedMin, 1);
     EXPECT_EQ(table.typedMax, 32767);
     EXPECT_EQ(table.typedDefault, 4);
 }
 
+// The tolerance marks the coarsest row within it; the user's row stays
+// chosen, and a tolerance that is no number is said under the table.
+TEST_F(ComparisonPresenterTest, TheToleranceMovesTheRecommendedRow) {
+    view_.selected = RowOf(8);
+    presenter_->ToleranceEdited("200");
+    ASSERT_EQ(view_.tables.size(), 2U);
+    const auto& table = view_.tables.back();
+    // Resolution 1 moves the note by 125 ms.
+    EXPECT_EQ(table.recommendedRow, RowOf(1));
+    EXPECT_EQ(table.cells[RowOf(1)][1], "丸め・推奨（200.00 ms 以内）");
+    EXPECT_EQ(table.cells[RowOf(4)][1], "正確・最適");
+    EXPECT_EQ(table.chosenRow, RowOf(8));
+    EXPECT_EQ(view_.results.back(), "");
+    presenter_->ToleranceEdited("1,5");
+    EXPECT_EQ(view_.tables.size(), 2U);
+    EXPECT_EQ(view_.results.back(), quorvel::window::kToleranceOutOfRange);
+}
+
+// A file whose every tick counts (÷1) opens on the coarsest row within the
+// tolerance, where its optimal row would save nothing.
+TEST(ComparisonTableTest, AFileOfEveryTickOpensOnItsRecommendedRow) {
+    GridComparison comparison;
+    comparison.division = 96;
+    comparison.optimal = 96;
+    comparison.rows = {quorvel::GridRow{24, 3, 1, 1, 5.2, std::nullopt},
+                       quorvel::GridRow{48, 2, 1, 0.5, 0.9, std::nullopt},
+                       quorvel::GridRow{96, 0, 0, 0, 0, std::nullopt}};
+    EXPECT_EQ(quorvel::window::MakeComparisonTable(comparison).chosenRow, 1U);
+    comparison.optimal = 48;
+    comparison.rows[1] = quorvel::GridRow{48, 0, 0, 0, 0, std::nullopt};
+    EXPECT_EQ(quorvel::window::MakeComparisonTable(comparison).chosenRow, 1U);
+    comparison.toleranceMs = 10;
+    EXPECT_EQ(quorvel::window::MakeComparisonTable(comparison).chosenRow, 1U);
+    EXPECT_EQ(quorvel::window::MakeComparisonTable(comparison).recommendedRow, 0U);
+}
+
 TEST(ComparisonTableTest, WithoutAnOptimalResolutionNoRowIsChosen) {
-    const auto table = quorvel::window::MakeComparisonTable(
-        {"x.mid", "x.mid", {quorvel::GridRow{1, 0, 0, 0, 0, std::nullopt}}, std::nullopt});
+    GridComparison comparison;
+    comparison.rows = {quorvel::GridRow{1, 2, 0, 0, 5, std::nullopt}};
+    const auto table = quorvel::window::MakeComparisonTable(comparison);
     EXPECT_FALSE(table.chosenRow);
     EXPECT_EQ(table.typedDefault, 1);
 }

@@ -19,6 +19,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
@@ -294,7 +295,8 @@ private slots:
         QCOMPARE(
             form_->findChild<QLabel*>("Label1_2")->toolTip(),
             QStringLiteral("ダブルクリックで分解能の比較を開きます\n"
-                           "トラック 1  オフセット 0x16  ティック 120  デルタ 120：480 → 120"));
+                           "トラック 1  オフセット 0x16  ティック 120（1 小節 1 拍 +120）  デルタ "
+                           "120：480 → 120"));
     }
 
     void doubleClickOnTheOptimalLineOpensTheComparison() {
@@ -313,10 +315,15 @@ private slots:
         const ShownComparison shown =
             OpenComparison([&] { QTest::mouseDClick(line, Qt::LeftButton); });
         QCOMPARE(shown.title, QStringLiteral("分解能の比較 ― grid.mid"));
-        QCOMPARE(shown.rows.size(), 12);
-        QCOMPARE(shown.rows[0], QStringList({"1", "2", "1", "25", "130.21", "1 / 24"}));
-        QCOMPARE(shown.rows[3], QStringList({"4", "1", "0", "1", "5.21", "1 / 25"}));
-        QCOMPARE(shown.rows[11], QStringList({"96", "0", "0", "0", "0.00", "―"}));
+        // The twelve divisors of 96 and ten common resolutions more.
+        QCOMPARE(shown.rows.size(), 22);
+        QCOMPARE(shown.rows[0], QStringList({"1", "丸め", "2", "1", "0", "130.21", "25.00",
+                                             "トラック 1・1 小節 1 拍 +24"}));
+        QCOMPARE(shown.rows[3], QStringList({"4", "丸め", "1", "0", "0", "5.21", "1.00",
+                                             "トラック 1・1 小節 1 拍 +25"}));
+        QCOMPARE(shown.rows[12], QStringList({"96", "正確・最適・推奨（1.00 ms 以内）", "0", "0",
+                                              "0", "0.00", "0.00", "―"}));
+        // A ÷1 file opens on its recommended row, here its division too.
         QCOMPARE(shown.highlighted, QStringLiteral("96"));
         QVERIFY(!shown.sidewaysScroll);
 
@@ -355,6 +362,21 @@ private slots:
         QCOMPARE(CheckedLine(dir_->path() / "曲-4.mid"),
                  QStringLiteral("分解能－4  最適分解能－4÷1＝4"));
         QCOMPARE(questions.beeps, 0);
+    }
+
+    void theToleranceFieldMarksTheRecommendedRow() {
+        // Division 96: a note at tick 24, End of Track one tick later. At 4
+        // the end moves a tick of 96, 5.21 ms.
+        dir_->Write("grid.mid", MidiFile(96, {{0x18, 0x90, 0x3C, 0x64, 0x01, 0xFF, 0x2F, 0x00}}));
+        InComparisonOf(*form_, dir_->path(), "grid.mid", [&](GridDialog& dialog) {
+            auto* table = dialog.findChild<QTableWidget*>("GridTable");
+            auto* tolerance = dialog.findChild<QLineEdit*>("Tolerance");
+            QCOMPARE(tolerance->text(), QStringLiteral("1.00"));
+            tolerance->selectAll();
+            QTest::keyClicks(tolerance, QStringLiteral("10"));
+            QCOMPARE(table->item(3, 1)->text(), QStringLiteral("丸め・推奨（10.00 ms 以内）"));
+            QCOMPARE(table->item(12, 1)->text(), QStringLiteral("正確・最適"));
+        });
     }
 
     void enterOnARowSavesItAndALossyOneAsksFirst() {

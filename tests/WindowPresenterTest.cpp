@@ -175,9 +175,10 @@ TEST_F(WindowPresenterTest, ACheckShowsItsLinesUnderTheBusyCursorAndOffersTheCom
     EXPECT_EQ(view_.lines, (std::array<std::string, 4>{"ファイル名－ song.mid", "分解能－480",
                                                        "最適分解能－480÷120＝4", "計算中－1/1"}));
     EXPECT_EQ(view_.busy, (std::vector<bool>{true, false}));
-    EXPECT_EQ(view_.comparisonTip,
-              "ダブルクリックで分解能の比較を開きます\n"
-              "トラック 1  オフセット 0x16  ティック 120  デルタ 120：480 → 120");
+    EXPECT_EQ(
+        view_.comparisonTip,
+        "ダブルクリックで分解能の比較を開きます\n"
+        "トラック 1  オフセット 0x16  ティック 120（1 小節 1 拍 +120）  デルタ 120：480 → 120");
     presenter_.ComparisonRequested();
     ASSERT_EQ(view_.comparisons.size(), 1U);
     const quorvel::window::GridComparison& shown = view_.comparisons.front();

@@ -8,9 +8,35 @@ namespace quorvel::window {
 
 namespace {
 
-std::string FirstOffGrid(const std::optional<GridPosition>& first) {
-    return first ? std::to_string(first->track) + " / " + std::to_string(first->tick)
-                 : std::string(kNothingMoves);
+std::string FirstMoved(const GridComparison& comparison, const std::optional<GridPosition>& first) {
+    if (!first) {
+        return std::string(kNothingMoves);
+    }
+    return PlaceText(first->track, first->tick,
+                     comparison.meters.At(first->track, first->tick, comparison.division));
+}
+
+std::string StateText(const GridComparison& comparison, const GridRow& row,
+                      std::optional<std::int32_t> recommended) {
+    std::string state(row.Exact() ? kExactState : kRoundedState);
+    if (comparison.optimal == row.resolution) {
+        state += kOptimalMark;
+    }
+    if (recommended == row.resolution) {
+        state += RecommendedMark(comparison.toleranceMs);
+    }
+    return state;
+}
+
+// The row chosen as the comparison opens: the recommended one for a file
+// whose every tick counts (÷1), where the optimal resolution is the
+// division itself and saves nothing; the optimal one otherwise.
+std::optional<std::int32_t> FirstChoice(const GridComparison& comparison) {
+    const bool everyTickCounts = comparison.optimal == comparison.division;
+    if (const auto recommended = comparison.Recommended(); everyTickCounts && recommended) {
+        return recommended;
+    }
+    return comparison.optimal;
 }
 
 } // namespace
@@ -18,18 +44,33 @@ std::string FirstOffGrid(const std::optional<GridPosition>& first) {
 ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
     ComparisonTable table;
     table.title = std::string(kComparisonTitle) + comparison.fileName;
-    table.headers.assign(kComparisonHeaders.begin(), kComparisonHeaders.end());
+    table.headers = {std::string(kResolutionHeader),
+                     std::string(kStateHeader),
+                     std::string(kEventsHeader),
+                     std::string(kNotesHeader),
+                     std::string(kLengthenedHeader),
+                     std::string(kErrorMsHeader),
+                     ErrorTicksHeader(comparison.division),
+                     std::string(kFirstHeader)};
+    const std::optional<std::int32_t> recommended = comparison.Recommended();
+    const std::optional<std::int32_t> chosen = FirstChoice(comparison);
     for (const GridRow& row : comparison.rows) {
-        if (comparison.optimal == row.resolution) {
+        if (chosen == row.resolution) {
             table.chosenRow = table.cells.size();
         }
-        table.cells.push_back({std::to_string(row.resolution), std::to_string(row.offGrid),
-                               std::to_string(row.offGridNotes), std::to_string(row.maxError),
-                               Fixed(row.maxErrorMs, 2), FirstOffGrid(row.first)});
+        if (recommended == row.resolution) {
+            table.recommendedRow = table.cells.size();
+        }
+        table.cells.push_back({std::to_string(row.resolution),
+                               StateText(comparison, row, recommended), std::to_string(row.offGrid),
+                               std::to_string(row.offGridNotes),
+                               std::to_string(row.notesLengthened), Fixed(row.maxErrorMs, 2),
+                               Fixed(row.maxError, 2), FirstMoved(comparison, row.first)});
         table.resolutions.push_back(row.resolution);
     }
     table.typedMax = kLargestResolution;
-    table.typedDefault = comparison.optimal.value_or(1);
+    table.typedDefault = chosen.value_or(1);
+    table.tolerance = Fixed(comparison.toleranceMs, 2);
     return table;
 }
 
@@ -44,6 +85,23 @@ ComparisonPresenter::ComparisonPresenter(ComparisonView& view, GridComparison co
     : view_(view), comparison_(std::move(comparison)) {}
 
 void ComparisonPresenter::Open() { view_.ShowTable(MakeComparisonTable(comparison_)); }
+
+void ComparisonPresenter::ToleranceEdited(std::string_view text) {
+    const std::optional<double> tolerance = ParseMilliseconds(text);
+    if (!tolerance) {
+        view_.ShowSaveResult(kToleranceOutOfRange, true);
+        return;
+    }
+    comparison_.toleranceMs = *tolerance;
+    // The user's row stays chosen where there is one.
+    const std::optional<std::size_t> selected = view_.SelectedRow();
+    ComparisonTable table = MakeComparisonTable(comparison_);
+    if (selected && *selected < table.cells.size()) {
+        table.chosenRow = selected;
+    }
+    view_.ShowTable(table);
+    view_.ShowSaveResult("", false);
+}
 
 void ComparisonPresenter::SaveRowRequested() {
     const std::optional<std::size_t> row = view_.SelectedRow();

@@ -23,6 +23,11 @@ struct ComparisonTable {
     std::vector<std::vector<std::string>> cells;
     std::vector<std::int32_t> resolutions; // of each row
     std::optional<std::size_t> chosenRow;  // selected as the comparison opens
+    // The coarsest row within the tolerance, which the state cell marks; a
+    // face may mark it more.
+    std::optional<std::size_t> recommendedRow;
+    // The tolerance's field, in milliseconds.
+    std::string tolerance;
     // The typed resolution's range, and its value as the comparison opens.
     std::int32_t typedMin = 1;
     std::int32_t typedMax = 0;
@@ -58,6 +63,9 @@ public:
 
     // The comparison opens: the view draws its table.
     void Open();
+    // The tolerance's field now holds text: the rows are marked anew, or
+    // the line under the table says what the field takes.
+    void ToleranceEdited(std::string_view text);
     // The save button under the table, or a double-click on a row.
     void SaveRowRequested();
     // The save button beside the typed resolution.

@@ -1,6 +1,25 @@
 #include "ComparisonTexts.h"
 
+#include "NumberText.h"
+
 namespace quorvel::window {
+
+std::string ErrorTicksHeader(std::int32_t division) {
+    return "最大のずれ（元の分解能 " + std::to_string(division) + " のティック）";
+}
+
+std::string RecommendedMark(double toleranceMs) {
+    return "・推奨（" + Fixed(toleranceMs, 2) + " ms 以内）";
+}
+
+std::string PlaceText(std::int32_t track, std::int64_t tick, const std::optional<BarBeat>& place) {
+    const std::string head = "トラック " + std::to_string(track) + "・";
+    if (!place) {
+        return head + "ティック " + std::to_string(tick);
+    }
+    return head + std::to_string(place->bar) + " 小節 " + std::to_string(place->beat) + " 拍 +" +
+           std::to_string(place->beatTick);
+}
 
 std::string WithoutAccessKey(std::string_view text) {
     std::string plain;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "MeterMap.h"
+
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,12 +14,28 @@
 namespace quorvel::window {
 
 inline constexpr std::string_view kComparisonTitle = "分解能の比較 ― ";
-inline constexpr std::array<std::string_view, 6> kComparisonHeaders{
-    "分解能",           "ずれるイベント数",
-    "ずれるノート数",   "最大のずれ (ティック)",
-    "最大のずれ（ms）", "最初のずれ (トラック/ティック)"};
+// The column headers; the error in ticks names the division they count in.
+inline constexpr std::string_view kResolutionHeader = "分解能";
+inline constexpr std::string_view kStateHeader = "状態";
+inline constexpr std::string_view kEventsHeader = "ずれるイベント数";
+inline constexpr std::string_view kNotesHeader = "ずれるノート数";
+inline constexpr std::string_view kLengthenedHeader = "延ばすノート数";
+inline constexpr std::string_view kErrorMsHeader = "最大のずれ（ms）";
+std::string ErrorTicksHeader(std::int32_t division);
+inline constexpr std::string_view kFirstHeader = "最初のずれ（トラック・小節・拍）";
+// The state cell: whether every event stays, and the row's marks.
+inline constexpr std::string_view kExactState = "正確";
+inline constexpr std::string_view kRoundedState = "丸め";
+inline constexpr std::string_view kOptimalMark = "・最適";
+std::string RecommendedMark(double toleranceMs);
 // The first-position cell of a row whose events all stay.
 inline constexpr std::string_view kNothingMoves = "―";
+// Where the first event moved stands.
+std::string PlaceText(std::int32_t track, std::int64_t tick, const std::optional<BarBeat>& place);
+// The tolerance's field: its label, and what it takes.
+inline constexpr std::string_view kToleranceLabel = "許容するずれ（ms）(&T)";
+inline constexpr std::string_view kToleranceOutOfRange =
+    "許容するずれは 0 以上の数で指定してください";
 
 inline constexpr std::string_view kSaveRowButton = "この分解能で保存(&S)…";
 inline constexpr std::string_view kTypedLabel = "分解能を指定(&R)";

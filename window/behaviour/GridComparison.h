@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileCheck.h"
+#include "MeterMap.h"
 #include "ResolutionGrid.h"
 
 #include <cstdint>
@@ -9,13 +11,30 @@
 
 namespace quorvel::window {
 
+// The tolerance a comparison opens with: an error a listener does not hear.
+inline constexpr double kDefaultToleranceMs = 1.0;
+
 // What the comparison of resolutions shows: the file a check completed and
-// what each resolution that divides its division would move. UTF-8.
+// what writing it at each listed resolution would cost. UTF-8.
 struct GridComparison {
     std::string path;
     std::string fileName;
     std::vector<GridRow> rows;
     std::optional<std::int32_t> optimal;
+    std::int32_t division = 0;
+    // The file's meters, to tell where each row's first move stands.
+    MeterMap meters;
+    // The largest error the recommended row may make.
+    double toleranceMs = kDefaultToleranceMs;
+
+    // The coarsest row within the tolerance.
+    std::optional<std::int32_t> Recommended() const {
+        return RecommendedResolution(rows, toleranceMs);
+    }
 };
+
+// The comparison of a file whose check completed, with grid watching it:
+// every listed row at its true cost, the file's meters and its name.
+GridComparison MakeGridComparison(const FileCheck& check, const ResolutionGrid& grid);
 
 } // namespace quorvel::window

@@ -91,10 +91,9 @@ void WindowPresenter::CheckRequested() {
     if (outcome.completed) {
         // From what was checked, not from what the list shows now: the user
         // may have moved the list during the check.
-        comparison_ =
-            GridComparison{outcome.path, Utf8FromPath(PathFromUtf8(outcome.path).filename()),
-                           check_.GridRows(), outcome.Optimal()};
-        view_.OfferComparison(OptimalLineTip(steps_.Steps()));
+        comparison_ = MakeGridComparison(check_.Check(), grid_);
+        view_.OfferComparison(
+            OptimalLineTip(steps_.Steps(), comparison_->meters, comparison_->division));
     }
     if (closeAfterCheck_) {
         closeAfterCheck_ = false;

@@ -8,15 +8,20 @@ std::string VersionBoxText() {
     return "最適分解能計算ソフト ― Quorvel\n" + std::string(40, ' ') + "Version " QUORVEL_VERSION;
 }
 
-std::string OptimalLineTip(const std::vector<DivisorStep>& steps) {
+std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap& meters,
+                           std::int32_t division) {
     std::string tip = "ダブルクリックで分解能の比較を開きます";
     for (const DivisorStep& step : steps) {
         char offset[24];
         std::snprintf(offset, sizeof offset, "%X", static_cast<unsigned>(step.offset));
+        const auto place = meters.At(step.track, step.tick, division);
         tip += "\nトラック " + std::to_string(step.track) + "  オフセット 0x" + offset +
-               "  ティック " + std::to_string(step.tick) + "  デルタ " +
-               std::to_string(step.delta) + "：" + std::to_string(step.before) + " → " +
-               std::to_string(step.after);
+               "  ティック " + std::to_string(step.tick) +
+               (place ? "（" + std::to_string(place->bar) + " 小節 " + std::to_string(place->beat) +
+                            " 拍 +" + std::to_string(place->beatTick) + "）"
+                      : "") +
+               "  デルタ " + std::to_string(step.delta) + "：" + std::to_string(step.before) +
+               " → " + std::to_string(step.after);
     }
     return tip;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DivisorSteps.h"
+#include "MeterMap.h"
 
 #include <string>
 #include <string_view>
@@ -18,6 +19,9 @@ std::string VersionBoxText();
 // comparison, then one line per delta time that brought the divisor down,
 // which is where the events stand that keep the resolution from being
 // coarser.
-std::string OptimalLineTip(const std::vector<DivisorStep>& steps);
+// Each step says where it stands in bars and beats, from meters, where the
+// division counts quarter notes.
+std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap& meters,
+                           std::int32_t division);
 
 } // namespace quorvel::window

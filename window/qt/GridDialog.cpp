@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -51,6 +52,14 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
     saveTyped->setAutoDefault(false);
     connect(saveTyped, &QPushButton::clicked, this, [this] { presenter_.SaveTypedRequested(); });
 
+    auto* toleranceLabel = new QLabel(FromUtf8(texts::kToleranceLabel), this);
+    tolerance_ = new QLineEdit(this);
+    tolerance_->setObjectName(QStringLiteral("Tolerance"));
+    tolerance_->setMaximumWidth(80);
+    toleranceLabel->setBuddy(tolerance_);
+    connect(tolerance_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { presenter_.ToleranceEdited(ToUtf8(text)); });
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
     close->setText(FromUtf8(texts::kCloseButton));
@@ -60,6 +69,8 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
     auto* saving = new QHBoxLayout;
     saving->addWidget(saveRow);
     saving->addStretch();
+    saving->addWidget(toleranceLabel);
+    saving->addWidget(tolerance_);
     saving->addWidget(typedLabel);
     saving->addWidget(typed_);
     saving->addWidget(saveTyped);
@@ -96,9 +107,15 @@ void GridDialog::ShowTable(const quorvel::window::ComparisonTable& table) {
     const int width = table_->horizontalHeader()->length() + table_->frameWidth() * 2 +
                       table_->verticalScrollBar()->sizeHint().width();
     table_->setMinimumWidth(width);
-    typed_->setRange(table.typedMin, table.typedMax);
-    typed_->setValue(table.typedDefault);
-    resize(width + 24, 420);
+    // The fields start from the table's values once; a table drawn again for
+    // a new tolerance keeps what the user typed.
+    if (!opened_) {
+        opened_ = true;
+        typed_->setRange(table.typedMin, table.typedMax);
+        typed_->setValue(table.typedDefault);
+        tolerance_->setText(FromUtf8(table.tolerance));
+        resize(width + 24, 420);
+    }
 }
 
 std::optional<std::size_t> GridDialog::SelectedRow() const {

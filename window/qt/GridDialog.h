@@ -9,6 +9,7 @@
 
 class QLabel;
 class QSpinBox;
+class QLineEdit;
 class QTableWidget;
 class SaveQuestions;
 
@@ -42,6 +43,8 @@ private:
     ::SaveQuestions& questions_;
     QTableWidget* table_ = nullptr;
     QSpinBox* typed_ = nullptr;
+    QLineEdit* tolerance_ = nullptr;
+    bool opened_ = false;
     QLabel* result_ = nullptr;
     quorvel::window::ComparisonPresenter presenter_;
 };

@@ -3,6 +3,8 @@
 // plain object made from the records the command-line programs print and the
 // texts the window shows; nothing of the check is done in JavaScript.
 #include "ComparisonPresenter.h"
+#include "GridComparison.h"
+#include "NumberText.h"
 #include "ComparisonTexts.h"
 #include "DisplayTexts.h"
 #include "FileCheck.h"
@@ -14,6 +16,8 @@
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
+
+#include <limits>
 
 #include <algorithm>
 #include <string>
@@ -74,33 +78,47 @@ val TableObject(const window::ComparisonTable& table) {
     object.set("typedMin", table.typedMin);
     object.set("typedMax", table.typedMax);
     object.set("typedDefault", table.typedDefault);
+    object.set("tolerance", table.tolerance);
     return object;
 }
 
 // quorvel-check --json --grid's record of the bytes, under name, with the
-// window's result lines and its comparison beside it.
-val CheckBytes(const std::string& name, const val& bytes, const val& progress) {
+// window's result lines and its comparison beside it, its recommended row
+// within tolerance (milliseconds as typed; the comparison's own when empty).
+val CheckBytes(const std::string& name, const val& bytes, const std::string& tolerance,
+               const val& progress) {
     ProgressToScript toScript(progress);
     FileCheck check;
     ResolutionGrid grid;
     check.AddObserver(grid);
     check.CheckBytes(ImageOf(bytes), toScript);
+    window::GridComparison comparison = window::MakeGridComparison(check, grid);
+    comparison.path = comparison.fileName = name;
+    val result = val::object();
+    if (!tolerance.empty()) {
+        const std::optional<double> ms = ParseMilliseconds(tolerance);
+        if (!ms) {
+            result.set("toleranceMessage", std::string(window::kToleranceOutOfRange));
+            return result;
+        }
+        comparison.toleranceMs = *ms;
+    }
     cli::FileReport report;
     report.path = name;
     report.outcome = check.Outcome();
-    report.grid = check.GridRows();
-    const cli::ReportDetails details{false, true};
+    report.grid = comparison.rows;
+    report.meters = comparison.meters;
+    cli::ReportDetails details;
+    details.grid = true;
     const auto formats = cli::Formats();
     const auto json = std::find_if(formats.begin(), formats.end(),
                                    [](const cli::ReportFormat& f) { return f.flag == "--json"; });
-    val result = val::object();
     result.set("record", json->record(report, details));
     if (report.outcome.completed) {
         result.set("resolutionLine", ResolutionText(*report.outcome.division));
         result.set("optimalLine",
                    OptimalResolutionText(*report.outcome.division, *report.outcome.divisor));
-        result.set("table", TableObject(window::MakeComparisonTable(
-                                {name, name, report.grid, report.outcome.Optimal()})));
+        result.set("table", TableObject(window::MakeComparisonTable(comparison)));
     }
     return result;
 }
@@ -138,15 +156,22 @@ val ComparisonTexts() {
     texts.set("saveRow", window::WithoutAccessKey(window::kSaveRowButton));
     texts.set("typedLabel", window::WithoutAccessKey(window::kTypedLabel));
     texts.set("saveTyped", window::WithoutAccessKey(window::kSaveTypedButton));
+    texts.set("toleranceLabel", window::WithoutAccessKey(window::kToleranceLabel));
     return texts;
 }
 
-// The resolution a user typed or chose, when the comparison takes it.
-std::optional<std::int32_t> Accepted(double typed) {
+// The resolution a user typed, when the comparison takes it; a row's own
+// resolution goes to the rescale as it is, which refuses what it must
+// (an SMPTE division before anything else), as it does in the windows.
+std::optional<std::int32_t> Accepted(double typed, bool fromRow) {
     if (!(typed == static_cast<double>(static_cast<std::int64_t>(typed)))) {
         return std::nullopt; // NaN, a fraction, or far out of range
     }
-    return window::AcceptedResolution(static_cast<std::int64_t>(typed));
+    const auto whole = static_cast<std::int64_t>(typed);
+    if (fromRow && whole > 0 && whole <= std::numeric_limits<std::int32_t>::max()) {
+        return static_cast<std::int32_t>(whole);
+    }
+    return window::AcceptedResolution(whole);
 }
 
 val OutOfRange() {
@@ -159,8 +184,8 @@ val OutOfRange() {
 // What saving at resolution would cost, asked before anything is written,
 // as the windows ask: the refusal, or whether events move and the question
 // that says what it costs.
-val EstimateBytes(const val& bytes, double typed) {
-    const std::optional<std::int32_t> resolution = Accepted(typed);
+val EstimateBytes(const val& bytes, double typed, bool fromRow) {
+    const std::optional<std::int32_t> resolution = Accepted(typed, fromRow);
     if (!resolution) {
         return OutOfRange();
     }
@@ -177,8 +202,9 @@ val EstimateBytes(const val& bytes, double typed) {
 
 // The bytes rescaled to resolution, with what moved; or the refusal. The
 // rescale's own check of what it wrote holds here as for a file.
-val RescaleBytesTo(const std::string& name, const val& bytes, double typed, bool round) {
-    const std::optional<std::int32_t> accepted = Accepted(typed);
+val RescaleBytesTo(const std::string& name, const val& bytes, double typed, bool round,
+                   bool fromRow) {
+    const std::optional<std::int32_t> accepted = Accepted(typed, fromRow);
     if (!accepted) {
         return OutOfRange();
     }

@@ -36,6 +36,7 @@ const comparison = document.getElementById('comparison');
 const gridBody = document.querySelector('#grid tbody');
 const saveResult = document.getElementById('save-result');
 const typed = document.getElementById('typed');
+const tolerance = document.getElementById('tolerance');
 let shown = null; // the file whose comparison is open
 let chosen = null; // the resolution of the selected row
 
@@ -83,7 +84,17 @@ async function checkFile(file) {
 function openComparison(entry, row) {
     selectOnly(results, row);
     shown = entry;
-    const table = entry.table;
+    drawTable(entry.table, null);
+    typed.min = entry.table.typedMin;
+    typed.max = entry.table.typedMax;
+    typed.value = entry.table.typedDefault;
+    tolerance.value = entry.table.tolerance;
+    comparison.hidden = false;
+}
+
+// The comparison's rows; keep names a resolution to stay chosen, where the
+// table is drawn again for a new tolerance.
+function drawTable(table, keep) {
     document.getElementById('comparison-title').textContent = table.title;
     const head = document.querySelector('#grid thead tr');
     head.textContent = '';
@@ -102,16 +113,33 @@ function openComparison(entry, row) {
             cell(gridRow, text, 'number');
         }
         gridRow.addEventListener('click', () => choose(gridRow));
-        gridRow.addEventListener('dblclick', () => saveAt(line.resolution));
-        if (index === table.chosenRow) {
+        gridRow.addEventListener('dblclick', () => saveAt(line.resolution, true));
+        if (keep === null ? index === table.chosenRow : line.resolution === keep) {
             choose(gridRow);
         }
     });
-    typed.min = table.typedMin;
-    typed.max = table.typedMax;
-    typed.value = table.typedDefault;
-    comparison.hidden = false;
 }
+
+// The tolerance marks the recommended row anew: the C++ checks the bytes
+// again with it and lays the table out, or says what the field takes.
+tolerance.addEventListener('input', async () => {
+    const entry = shown;
+    if (!entry) {
+        return;
+    }
+    const answer = await ask({ op: 'check', name: entry.name, bytes: entry.bytes,
+                               tolerance: tolerance.value });
+    if (shown !== entry) {
+        return;
+    }
+    if (answer.toleranceMessage !== undefined) {
+        report(answer.toleranceMessage, true);
+        return;
+    }
+    entry.table = answer.table;
+    drawTable(answer.table, chosen);
+    report('', false);
+});
 
 function choose(gridRow) {
     selectOnly(gridBody, gridRow);
@@ -126,11 +154,11 @@ function report(text, failed) {
 // The file at resolution, as the windows save it: what it costs is
 // estimated first, a save that moves events is asked about with that cost,
 // and only then is the file rescaled and downloaded.
-async function saveAt(resolution) {
+async function saveAt(resolution, fromRow) {
     if (!shown) {
         return;
     }
-    const estimate = await ask({ op: 'estimate', bytes: shown.bytes, resolution });
+    const estimate = await ask({ op: 'estimate', bytes: shown.bytes, resolution, fromRow });
     if (estimate.refused) {
         report(estimate.message, true);
         return;
@@ -139,7 +167,7 @@ async function saveAt(resolution) {
         return;
     }
     const answer = await ask({ op: 'rescale', name: shown.name, bytes: shown.bytes, resolution,
-                               round: true });
+                               round: true, fromRow });
     if (answer.refused) {
         report(answer.message, true);
         return;
@@ -165,13 +193,14 @@ ask({ op: 'texts' }).then(({ texts }) => {
 
 document.getElementById('save-row').addEventListener('click', () => {
     if (chosen !== null) {
-        saveAt(chosen);
+        saveAt(chosen, true);
     }
 });
-document.getElementById('save-typed').addEventListener('click', () => saveAt(Number(typed.value)));
+document.getElementById('save-typed').addEventListener('click',
+                                                     () => saveAt(Number(typed.value), false));
 typed.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {
-        saveAt(Number(typed.value));
+        saveAt(Number(typed.value), false);
     }
 });
 

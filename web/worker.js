@@ -9,9 +9,13 @@ onmessage = async (message) => {
     if (ask.op === 'texts') {
         postMessage({ id: ask.id, texts: module.comparisonTexts() });
     } else if (ask.op === 'check') {
-        const answer = module.checkBytes(ask.name, ask.bytes, (text) => {
+        const answer = module.checkBytes(ask.name, ask.bytes, ask.tolerance ?? '', (text) => {
             postMessage({ id: ask.id, progress: text });
         });
+        if (answer.toleranceMessage !== undefined) {
+            postMessage({ id: ask.id, toleranceMessage: answer.toleranceMessage });
+            return;
+        }
         postMessage({
             id: ask.id,
             record: JSON.parse(answer.record),
@@ -20,11 +24,12 @@ onmessage = async (message) => {
             table: answer.table,
         });
     } else if (ask.op === 'estimate') {
-        const answer = module.estimateBytes(ask.bytes, ask.resolution);
+        const answer = module.estimateBytes(ask.bytes, ask.resolution, ask.fromRow);
         postMessage({ id: ask.id, refused: answer.refused, message: answer.message,
                       exact: answer.exact, question: answer.question });
     } else if (ask.op === 'rescale') {
-        const answer = module.rescaleBytes(ask.name, ask.bytes, ask.resolution, ask.round);
+        const answer = module.rescaleBytes(ask.name, ask.bytes, ask.resolution, ask.round,
+                                           ask.fromRow);
         const reply = {
             id: ask.id, refused: answer.refused, message: answer.message, line: answer.line,
             exact: answer.exact, name: answer.name,

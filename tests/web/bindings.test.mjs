@@ -30,7 +30,7 @@ const checks = [
 for (const c of checks) {
     test(`check: ${c.name}`, () => {
         const progress = [];
-        const answer = module.checkBytes(c.name, c.bytes, (text) => progress.push(text));
+        const answer = module.checkBytes(c.name, c.bytes, '', (text) => progress.push(text));
         const record = JSON.parse(answer.record);
         assert.equal(record.path, c.name);
         assert.equal(record.status, c.status);
@@ -54,21 +54,21 @@ for (const c of checks) {
 }
 
 test('rescale: exact, written at once with the check of what was written', () => {
-    const answer = module.rescaleBytes('song.mid', song, 4, false);
+    const answer = module.rescaleBytes('song.mid', song, 4, false, false);
     assert.equal(answer.refused, false);
     assert.equal(answer.exact, true);
     assert.equal(answer.name, 'song-4.mid');
     assert.equal(answer.line, 'resolution 4 (was 96, delta times divided by 24)');
-    const again = JSON.parse(module.checkBytes('song-4.mid', answer.bytes, null).record);
+    const again = JSON.parse(module.checkBytes('song-4.mid', answer.bytes, '', null).record);
     assert.equal(again.division, 4);
     assert.equal(again.optimal, 4);
 });
 
 test('rescale: a lossy resolution is refused without rounding and costed with it', () => {
-    const refused = module.rescaleBytes('song.mid', song, 5, false);
+    const refused = module.rescaleBytes('song.mid', song, 5, false, false);
     assert.equal(refused.refused, true);
     assert.equal(refused.message, '分解能 5 ではイベントが動きます');
-    const rounded = module.rescaleBytes('song.mid', song, 5, true);
+    const rounded = module.rescaleBytes('song.mid', song, 5, true, false);
     assert.equal(rounded.refused, false);
     assert.equal(rounded.exact, false);
     assert.match(rounded.question, /^分解能 5 ではイベントが動きます。/);
@@ -77,7 +77,7 @@ test('rescale: a lossy resolution is refused without rounding and costed with it
 });
 
 test('the comparison as the windows lay it out, and its cost asked before a save', () => {
-    const { table } = module.checkBytes('song.mid', song, null);
+    const { table } = module.checkBytes('song.mid', song, '', null);
     assert.equal(table.title, '分解能の比較 ― song.mid');
     assert.deepEqual(table.headers.slice(0, 2), ['分解能', 'ずれるイベント数']);
     assert.equal(table.rows[table.chosenRow].resolution, 4);
@@ -86,21 +86,21 @@ test('the comparison as the windows lay it out, and its cost asked before a save
     assert.deepEqual(module.comparisonTexts(),
                      { saveRow: 'この分解能で保存…', typedLabel: '分解能を指定', saveTyped: '保存' });
 
-    assert.equal(module.estimateBytes(song, 4).exact, true);
-    const lossy = module.estimateBytes(song, 5);
+    assert.equal(module.estimateBytes(song, 4, false).exact, true);
+    const lossy = module.estimateBytes(song, 5, false);
     assert.equal(lossy.exact, false);
     assert.match(lossy.question, /動くイベント: 2 個（全 5 個）/);
     for (const typed of [0, 32768, NaN, 2.5]) {
-        assert.equal(module.estimateBytes(song, typed).message,
+        assert.equal(module.estimateBytes(song, typed, false).message,
                      '分解能は 1～32767 で指定してください', String(typed));
-        assert.equal(module.rescaleBytes('song.mid', song, typed, true).refused, true);
+        assert.equal(module.rescaleBytes('song.mid', song, typed, true, false).refused, true);
     }
 });
 
 test('rescale: a file the writer would have to guess at is refused', () => {
     const metaThenData = midiFile(96, [[0x00, 0x90, 0x3c, 0x64, 0x00, 0xff, 0x01, 0x01, 0x61,
                                         0x10, 0x3c, 0x00, ...endOfTrack]]);
-    const answer = module.rescaleBytes('meta.mid', metaThenData, 96, true);
+    const answer = module.rescaleBytes('meta.mid', metaThenData, 96, true, false);
     assert.equal(answer.refused, true);
     assert.equal(answer.message, 'トラック番号 1でメタイベントかシステムエクスクルーシブの直後に' +
                                  'ステータスのないデータがあります (オフセット－0x20)');

@@ -24,6 +24,8 @@ constexpr int kTypedLabelId = 204;
 constexpr int kTypedId = 205;
 constexpr int kTypedArrowsId = 206;
 constexpr int kSaveTypedId = 207;
+constexpr int kToleranceLabelId = 208;
+constexpr int kToleranceId = 209;
 
 // Pixels at 96 dots per inch, at the window's DPI.
 int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
@@ -73,11 +75,18 @@ void ComparisonWindow::CreateControls() {
               UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, kTypedArrowsId);
     saveTyped_ =
         child(WC_BUTTONW, Wide(window::kSaveTypedButton), BS_PUSHBUTTON | WS_TABSTOP, kSaveTypedId);
+    toleranceLabel_ = child(WC_STATICW, Wide(window::kToleranceLabel), SS_LEFT, kToleranceLabelId);
+    tolerance_ = child(WC_EDITW, L"", ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP, kToleranceId,
+                       WS_EX_CLIENTEDGE);
     close_ = child(WC_BUTTONW, Wide(window::kCloseButton), BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
 }
 
 void ComparisonWindow::ShowTable(const window::ComparisonTable& table) {
     SetWindowTextW(window_, Wide(table.title).c_str());
+    // A table drawn again, for a new tolerance, starts empty.
+    ListView_DeleteAllItems(table_);
+    while (ListView_DeleteColumn(table_, 0)) {
+    }
     // A list view aligns its first column to the left whatever it is told;
     // a column put before it and removed again lets every column be right
     // aligned.
@@ -124,9 +133,17 @@ void ComparisonWindow::ShowTable(const window::ComparisonTable& table) {
         ListView_SetItemState(table_, static_cast<int>(*table.chosenRow),
                               LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
-    SendMessageW(typedArrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(typed_), 0);
-    SendMessageW(typedArrows_, UDM_SETRANGE32, table.typedMin, table.typedMax);
-    SendMessageW(typedArrows_, UDM_SETPOS32, 0, table.typedDefault);
+    // The fields start from the table's values once; a table drawn again
+    // keeps what the user typed.
+    if (!opened_) {
+        opened_ = true;
+        SendMessageW(typedArrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(typed_), 0);
+        SendMessageW(typedArrows_, UDM_SETRANGE32, table.typedMin, table.typedMax);
+        SendMessageW(typedArrows_, UDM_SETPOS32, 0, table.typedDefault);
+        settingTolerance_ = true;
+        SetWindowTextW(tolerance_, Wide(table.tolerance).c_str());
+        settingTolerance_ = false;
+    }
     LayOut(tableWidth);
     if (table.chosenRow) {
         ListView_EnsureVisible(table_, static_cast<int>(*table.chosenRow), FALSE);
@@ -145,6 +162,10 @@ void ComparisonWindow::LayOut(int tableWidth) {
     top += tableHeight + Scaled(6, dpi_);
     MoveWindow(result_, margin, top, width, line * 2, FALSE);
     top += line * 2 + Scaled(4, dpi_);
+    const int toleranceLabel = Scaled(150, dpi_);
+    MoveWindow(toleranceLabel_, margin, top + Scaled(4, dpi_), toleranceLabel, line, FALSE);
+    MoveWindow(tolerance_, margin + toleranceLabel, top, Scaled(80, dpi_), line, FALSE);
+    top += line + Scaled(4, dpi_);
     const int button = Scaled(150, dpi_);
     MoveWindow(saveRow_, margin, top, button, line, FALSE);
     const int field = Scaled(80, dpi_);
@@ -223,6 +244,15 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
             return 0;
         case kSaveTypedId:
             Saving([this] { presenter_.SaveTypedRequested(); });
+            return 0;
+        case kToleranceId:
+            if (HIWORD(w) == EN_CHANGE && !settingTolerance_) {
+                std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(tolerance_)) + 1,
+                                  L'\0');
+                text.resize(static_cast<std::size_t>(
+                    GetWindowTextW(tolerance_, text.data(), static_cast<int>(text.size()))));
+                presenter_.ToleranceEdited(Utf8(text));
+            }
             return 0;
         case IDCANCEL:
             done_ = true;

@@ -55,7 +55,12 @@ private:
     HWND typed_ = nullptr;
     HWND typedArrows_ = nullptr;
     HWND saveTyped_ = nullptr;
+    HWND toleranceLabel_ = nullptr;
+    HWND tolerance_ = nullptr;
     HWND close_ = nullptr;
+    bool opened_ = false;
+    // The tolerance's text is being set from the table, not typed.
+    bool settingTolerance_ = false;
     BusyCursor busy_;
     bool done_ = false;
     window::ComparisonPresenter presenter_;

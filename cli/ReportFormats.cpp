@@ -5,8 +5,9 @@
 #include "Utf8Text.h"
 
 #include <array>
-#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 namespace quorvel::cli {
@@ -223,9 +224,20 @@ std::span<const ReportFormat> Formats() { return kFormats; }
 
 // A number as JSON writes it, as short as it reads back the same.
 std::string JsonNumber(double value) {
+    if (!std::isfinite(value)) {
+        return "null";
+    }
+    // The fewest digits that read back as the same number, as to_chars would
+    // give them; the page's standard library has no to_chars for a double.
+    // The programs never set a locale, so the point is a point.
     std::array<char, 32> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    return error == std::errc{} ? std::string(buffer.data(), end) : "null";
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, value);
+        if (std::strtod(buffer.data(), nullptr) == value) {
+            break;
+        }
+    }
+    return buffer.data();
 }
 
 // What went wrong, for a script: a stable English kind, and the refused

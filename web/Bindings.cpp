@@ -3,12 +3,12 @@
 // plain object made from the records the command-line programs print and the
 // texts the window shows; nothing of the check is done in JavaScript.
 #include "ComparisonPresenter.h"
-#include "GridComparison.h"
-#include "NumberText.h"
 #include "ComparisonTexts.h"
 #include "DisplayTexts.h"
 #include "FileCheck.h"
 #include "FileReport.h"
+#include "GridComparison.h"
+#include "NumberText.h"
 #include "ReportFormats.h"
 #include "RescaleFile.h"
 #include "RescaleMessages.h"

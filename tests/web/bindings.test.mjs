@@ -17,7 +17,7 @@ misnamed[0x1a] = 0x58; // "XTrk": the second chunk is refused at 0x1A
 
 const checks = [
     { name: 'song.mid', bytes: song, status: 'ok', optimalLine: '最適分解能－96÷24＝4',
-      error: null, optimal: 4, gridRows: 12 },
+      error: null, optimal: 4, gridRows: 22 },
     { name: 'misnamed.mid', bytes: misnamed, status: 'error',
       message: 'トラック番号 2が異常です (オフセット－0x1A)',
       error: { kind: 'refused-track', track: 2, offset: 26 } },
@@ -79,12 +79,30 @@ test('rescale: a lossy resolution is refused without rounding and costed with it
 test('the comparison as the windows lay it out, and its cost asked before a save', () => {
     const { table } = module.checkBytes('song.mid', song, '', null);
     assert.equal(table.title, '分解能の比較 ― song.mid');
-    assert.deepEqual(table.headers.slice(0, 2), ['分解能', 'ずれるイベント数']);
+    assert.deepEqual(table.headers.slice(0, 2), ['分解能', '状態']);
     assert.equal(table.rows[table.chosenRow].resolution, 4);
-    assert.deepEqual(table.rows[0].cells, ['1', '2', '2', '48', '250.00', '1 / 24']);
+    // At 1 both notes would vanish: each keeps one tick by its note off,
+    // the second a whole quarter (500 ms) late, and End of Track behind it.
+    assert.deepEqual(table.rows[0].cells, ['1', '丸め', '4', '1', '2', '500.00', '96.00',
+                                           'トラック 1・1 小節 1 拍 +24']);
     assert.deepEqual([table.typedMin, table.typedMax, table.typedDefault], [1, 32767, 4]);
+    assert.equal(table.tolerance, '1.00');
     assert.deepEqual(module.comparisonTexts(),
-                     { saveRow: 'この分解能で保存…', typedLabel: '分解能を指定', saveTyped: '保存' });
+                     { saveRow: 'この分解能で保存…', typedLabel: '分解能を指定', saveTyped: '保存',
+                       toleranceLabel: '許容するずれ（ms）' });
+    // A wider tolerance recommends a coarser row; a tolerance that is no
+    // number is said, not guessed at.
+    const wider = module.checkBytes('song.mid', song, '300', null).table;
+    const marked = wider.rows.find((row) => row.cells[1].includes('推奨'));
+    assert.equal(marked.resolution, 2);
+    assert.equal(marked.cells[1], '丸め・推奨（300.00 ms 以内）');
+    assert.equal(module.checkBytes('song.mid', song, '1,5', null).toleranceMessage,
+                 '許容するずれは 0 以上の数で指定してください');
+    // An SMPTE file's row is refused for its timing, not its number.
+    const smpte = midiFile(0xe728, [[0x01, 0xc0, 0x05, ...endOfTrack]]);
+    const smpteTable = module.checkBytes('smpte.mid', smpte, '', null).table;
+    const smpteRow = smpteTable.rows[smpteTable.chosenRow].resolution;
+    assert.match(module.estimateBytes(smpte, smpteRow, true).message, /SMPTE/);
 
     assert.equal(module.estimateBytes(song, 4, false).exact, true);
     const lossy = module.estimateBytes(song, 5, false);

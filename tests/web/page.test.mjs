@@ -97,15 +97,21 @@ test('the comparison downloads the optimal rescale at once', async () => {
     await page.locator('#results tbody tr[data-name="song.mid"]').click();
     assert.equal(await page.locator('#comparison-title').textContent(), '分解能の比較 ― song.mid');
     const rows = page.locator('#grid tbody tr');
-    assert.equal(await rows.count(), 12);
+    assert.equal(await rows.count(), 22);
     // The windows' words, from the one place they are written.
     assert.deepEqual((await page.locator('#grid thead th').allTextContents()).slice(0, 2),
-                     ['分解能', 'ずれるイベント数']);
+                     ['分解能', '状態']);
     assert.equal(await page.locator('#save-row').textContent(), 'この分解能で保存…');
-    // Resolution 1: the notes at ticks 24 and 48 are off, by up to 48 ticks,
-    // 250 ms at 120 quarter notes a minute.
+    // Resolution 1: both notes keep one tick by their note offs, the second
+    // a whole quarter late, 500 ms at 120 quarter notes a minute.
     assert.deepEqual(await rows.nth(0).locator('td').allTextContents(),
-                     ['1', '2', '2', '48', '250.00', '1 / 24']);
+                     ['1', '丸め', '4', '1', '2', '500.00', '96.00', 'トラック 1・1 小節 1 拍 +24']);
+    // The tolerance marks another row, and the chosen one stays.
+    await page.fill('#tolerance', '300');
+    await page.locator('#grid tbody tr[data-resolution="2"] td', { hasText: '推奨' }).waitFor();
+    assert.equal(await page.locator('#grid tbody tr.selected td').first().textContent(), '4');
+    await page.fill('#tolerance', '1');
+    await page.locator('#grid tbody tr[data-resolution="4"] td', { hasText: '推奨' }).waitFor();
     assert.equal(await page.locator('#grid tbody tr.selected td').first().textContent(), '4');
     const [download] = await Promise.all([page.waitForEvent('download'),
                                           page.click('#save-row')]);

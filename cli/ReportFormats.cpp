@@ -231,6 +231,11 @@ std::string JsonNumber(double value) {
     // give them; the page's standard library has no to_chars for a double.
     // The programs never set a locale, so the point is a point.
     std::array<char, 32> buffer{};
+    // A whole number as one, not in an exponent's form.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        std::snprintf(buffer.data(), buffer.size(), "%.0f", value);
+        return buffer.data();
+    }
     for (int digits = 1; digits <= 17; ++digits) {
         std::snprintf(buffer.data(), buffer.size(), "%.*g", digits, value);
         if (std::strtod(buffer.data(), nullptr) == value) {

@@ -144,6 +144,28 @@ TEST_F(ComparisonPresenterTest, TheToleranceMovesTheRecommendedRow) {
     EXPECT_EQ(view_.results.back(), quorvel::window::kToleranceOutOfRange);
 }
 
+// A typed resolution joins the rows once its save said what it costs, even
+// a save the user declined, and is chosen; one already listed adds nothing.
+TEST_F(ComparisonPresenterTest, ATypedResolutionJoinsTheRows) {
+    view_.confirm = false;
+    view_.typed = 7;
+    presenter_->EnterPressed(EnterIn::TypedField);
+    ASSERT_EQ(view_.questions.size(), 1U);
+    ASSERT_EQ(view_.tables.size(), 2U);
+    const auto& table = view_.tables.back();
+    ASSERT_TRUE(table.chosenRow);
+    EXPECT_EQ(table.resolutions[*table.chosenRow], 7);
+    EXPECT_EQ(table.resolutions.size(), view_.tables[0].resolutions.size() + 1);
+    EXPECT_TRUE(std::is_sorted(table.resolutions.begin(), table.resolutions.end()));
+    // The note at 120 would land on 1.75 of 7: it and End of Track move, as
+    // the question said.
+    EXPECT_EQ(table.cells[*table.chosenRow][1], "丸め");
+    EXPECT_EQ(table.cells[*table.chosenRow][2], "2");
+    view_.typed = 96;
+    presenter_->EnterPressed(EnterIn::TypedField);
+    EXPECT_EQ(view_.tables.size(), 2U);
+}
+
 // A file whose every tick counts (÷1) opens on the coarsest row within the
 // tolerance, where its optimal row would save nothing.
 TEST(ComparisonTableTest, AFileOfEveryTickOpensOnItsRecommendedRow) {

@@ -403,6 +403,41 @@ TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
     }
 }
 
+// Places in bars and beats follow the time signatures of every track (3/4,
+// then 6/8 from bar 3); an SMPTE file's milliseconds follow its frames
+// (25 a second, 40 ticks each: a tick is a millisecond), whatever the tempo;
+// and with no row at all, nothing is recommended.
+TEST_F(QuorvelCheckTest, PlacesInBarsAndBeatsSmpteMillisecondsAndNoRecommendation) {
+    dir.Write("meters.mid",
+              MidiFile(480, {testing::WithEnd({0x00, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x96,
+                                               0x40, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08}),
+                             // Tick 4570: bar 4, the second eighth, 10 ticks in.
+                             testing::WithEnd({0xA3, 0x5A, 0xC0, 0x05})}));
+    const Outcome meters = Check({"--json", "--grid", Path("meters.mid")});
+    EXPECT_NE(meters.out.find("{\"resolution\":1,\"exact\":false,\"offGrid\":2,\"offGridNotes\":0,"
+                              "\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,"
+                              "\"maxError\":230,\"maxErrorMs\":239.583,\"first\":{\"track\":2,"
+                              "\"tick\":4570,\"bar\":4,\"beat\":2,\"beatTick\":10}}"),
+              std::string::npos)
+        << meters.out;
+    EXPECT_NE(Check({"--grid", Path("meters.mid")}).out.find("track 2 bar 4 beat 2 +10"),
+              std::string::npos);
+
+    dir.Write("smpte.mid", MidiFile(0xE728, {testing::WithEnd({0x82, 0x40, 0xC0, 0x05})}));
+    const Outcome smpte = Check({"--json", "--grid", Path("smpte.mid")});
+    EXPECT_NE(smpte.out.find("{\"resolution\":1,\"exact\":false,\"offGrid\":2,\"offGridNotes\":0,"
+                             "\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,"
+                             "\"maxError\":320,\"maxErrorMs\":320.000,\"first\":{\"track\":1,"
+                             "\"tick\":320}}"),
+              std::string::npos)
+        << smpte.out;
+
+    dir.Write("zero.mid", MidiFile(0, {testing::WithEnd({0x01, 0xC0, 0x05})}));
+    EXPECT_NE(
+        Check({"--json", "--within", "1", Path("zero.mid")}).out.find(",\"recommended\":null}"),
+        std::string::npos);
+}
+
 TEST_F(QuorvelCheckTest, DirectoryGivesItsMidiFilesInNameOrder) {
     const Bytes song = MidiFile(96, {kEndOfTrack});
     const testing::TempDirectory songs;

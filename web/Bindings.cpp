@@ -83,16 +83,20 @@ val TableObject(const window::ComparisonTable& table) {
 }
 
 // quorvel-check --json --grid's record of the bytes, under name, with the
-// window's result lines and its comparison beside it, its recommended row
-// within tolerance (milliseconds as typed; the comparison's own when empty).
+// window's result lines and its comparison beside it: its rows with targets
+// (the resolutions the user typed) among them, its recommended row within
+// tolerance (milliseconds as typed; the comparison's own when empty).
 val CheckBytes(const std::string& name, const val& bytes, const std::string& tolerance,
-               const val& progress) {
+               const val& targets, const val& progress) {
     ProgressToScript toScript(progress);
     FileCheck check;
     ResolutionGrid grid;
     check.AddObserver(grid);
     check.CheckBytes(ImageOf(bytes), toScript);
-    window::GridComparison comparison = window::MakeGridComparison(check, grid);
+    const std::vector<std::int32_t> typed = targets.isArray()
+                                                ? emscripten::vecFromJSArray<std::int32_t>(targets)
+                                                : std::vector<std::int32_t>();
+    window::GridComparison comparison = window::MakeGridComparison(check, grid, typed);
     comparison.path = comparison.fileName = name;
     val result = val::object();
     if (!tolerance.empty()) {

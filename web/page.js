@@ -67,7 +67,7 @@ async function checkFile(file) {
     const answer = await ask({ op: 'check', name: file.name, bytes },
                              (text) => { status.textContent = text; });
     const record = answer.record;
-    const entry = { name: file.name, bytes, record, table: answer.table };
+    const entry = { name: file.name, bytes, record, table: answer.table, targets: [] };
     division.textContent = record.division ?? '';
     divisor.textContent = record.divisor ?? '';
     if (record.status === 'ok') {
@@ -120,25 +120,29 @@ function drawTable(table, keep) {
     });
 }
 
-// The tolerance marks the recommended row anew: the C++ checks the bytes
-// again with it and lays the table out, or says what the field takes.
-tolerance.addEventListener('input', async () => {
-    const entry = shown;
-    if (!entry) {
-        return;
-    }
+// The table laid out again by the C++, which checks the bytes again with
+// the tolerance and the typed resolutions, keeping keep chosen; false when
+// the tolerance is no number, which the line under the table then says.
+async function redraw(entry, keep) {
     const answer = await ask({ op: 'check', name: entry.name, bytes: entry.bytes,
-                               tolerance: tolerance.value });
+                               tolerance: tolerance.value, targets: entry.targets });
     if (shown !== entry) {
-        return;
+        return true;
     }
     if (answer.toleranceMessage !== undefined) {
         report(answer.toleranceMessage, true);
-        return;
+        return false;
     }
     entry.table = answer.table;
-    drawTable(answer.table, chosen);
-    report('', false);
+    drawTable(answer.table, keep);
+    return true;
+}
+
+// The tolerance marks the recommended row anew.
+tolerance.addEventListener('input', async () => {
+    if (shown && await redraw(shown, chosen)) {
+        report('', false);
+    }
 });
 
 function choose(gridRow) {
@@ -158,10 +162,16 @@ async function saveAt(resolution, fromRow) {
     if (!shown) {
         return;
     }
-    const estimate = await ask({ op: 'estimate', bytes: shown.bytes, resolution, fromRow });
+    const entry = shown;
+    const estimate = await ask({ op: 'estimate', bytes: entry.bytes, resolution, fromRow });
     if (estimate.refused) {
         report(estimate.message, true);
         return;
+    }
+    // A typed resolution joins the rows, chosen, as in the windows.
+    if (!entry.table.rows.some((row) => row.resolution === resolution)) {
+        entry.targets.push(resolution);
+        await redraw(entry, resolution);
     }
     if (!estimate.exact && !window.confirm(estimate.question)) {
         return;

@@ -9,9 +9,10 @@ onmessage = async (message) => {
     if (ask.op === 'texts') {
         postMessage({ id: ask.id, texts: module.comparisonTexts() });
     } else if (ask.op === 'check') {
-        const answer = module.checkBytes(ask.name, ask.bytes, ask.tolerance ?? '', (text) => {
-            postMessage({ id: ask.id, progress: text });
-        });
+        const answer = module.checkBytes(ask.name, ask.bytes, ask.tolerance ?? '',
+                                         ask.targets ?? [], (text) => {
+                                             postMessage({ id: ask.id, progress: text });
+                                         });
         if (answer.toleranceMessage !== undefined) {
             postMessage({ id: ask.id, toleranceMessage: answer.toleranceMessage });
             return;

@@ -30,7 +30,7 @@ const checks = [
 for (const c of checks) {
     test(`check: ${c.name}`, () => {
         const progress = [];
-        const answer = module.checkBytes(c.name, c.bytes, '', (text) => progress.push(text));
+        const answer = module.checkBytes(c.name, c.bytes, '', [], (text) => progress.push(text));
         const record = JSON.parse(answer.record);
         assert.equal(record.path, c.name);
         assert.equal(record.status, c.status);
@@ -59,7 +59,7 @@ test('rescale: exact, written at once with the check of what was written', () =>
     assert.equal(answer.exact, true);
     assert.equal(answer.name, 'song-4.mid');
     assert.equal(answer.line, 'resolution 4 (was 96, delta times divided by 24)');
-    const again = JSON.parse(module.checkBytes('song-4.mid', answer.bytes, '', null).record);
+    const again = JSON.parse(module.checkBytes('song-4.mid', answer.bytes, '', [], null).record);
     assert.equal(again.division, 4);
     assert.equal(again.optimal, 4);
 });
@@ -77,7 +77,7 @@ test('rescale: a lossy resolution is refused without rounding and costed with it
 });
 
 test('the comparison as the windows lay it out, and its cost asked before a save', () => {
-    const { table } = module.checkBytes('song.mid', song, '', null);
+    const { table } = module.checkBytes('song.mid', song, '', [], null);
     assert.equal(table.title, '分解能の比較 ― song.mid');
     assert.deepEqual(table.headers.slice(0, 2), ['分解能', '状態']);
     assert.equal(table.rows[table.chosenRow].resolution, 4);
@@ -92,17 +92,20 @@ test('the comparison as the windows lay it out, and its cost asked before a save
                        toleranceLabel: '許容するずれ（ms）' });
     // A wider tolerance recommends a coarser row; a tolerance that is no
     // number is said, not guessed at.
-    const wider = module.checkBytes('song.mid', song, '300', null).table;
+    const wider = module.checkBytes('song.mid', song, '300', [], null).table;
     const marked = wider.rows.find((row) => row.cells[1].includes('推奨'));
     assert.equal(marked.resolution, 2);
     assert.equal(marked.cells[1], '丸め・推奨（300.00 ms 以内）');
-    assert.equal(module.checkBytes('song.mid', song, '1,5', null).toleranceMessage,
+    assert.equal(module.checkBytes('song.mid', song, '1,5', [], null).toleranceMessage,
                  '許容するずれは 0 以上の数で指定してください');
     // An SMPTE file's row is refused for its timing, not its number.
     const smpte = midiFile(0xe728, [[0x01, 0xc0, 0x05, ...endOfTrack]]);
-    const smpteTable = module.checkBytes('smpte.mid', smpte, '', null).table;
+    const smpteTable = module.checkBytes('smpte.mid', smpte, '', [], null).table;
     const smpteRow = smpteTable.rows[smpteTable.chosenRow].resolution;
     assert.match(module.estimateBytes(smpte, smpteRow, true).message, /SMPTE/);
+    // A typed resolution is listed with the rest.
+    const typedRows = module.checkBytes('song.mid', song, '', [100], null).table.rows;
+    assert.ok(typedRows.some((row) => row.resolution === 100));
 
     assert.equal(module.estimateBytes(song, 4, false).exact, true);
     const lossy = module.estimateBytes(song, 5, false);

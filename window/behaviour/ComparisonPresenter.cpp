@@ -1,8 +1,11 @@
 #include "ComparisonPresenter.h"
 
 #include "ComparisonTexts.h"
+#include "GridCosts.h"
 #include "NumberText.h"
 #include "RescalePlan.h"
+
+#include <algorithm>
 
 namespace quorvel::window {
 
@@ -86,6 +89,21 @@ ComparisonPresenter::ComparisonPresenter(ComparisonView& view, GridComparison co
 
 void ComparisonPresenter::Open() { view_.ShowTable(MakeComparisonTable(comparison_)); }
 
+void ComparisonPresenter::AddRow(std::int32_t resolution, const RescaleReport& estimate) {
+    std::vector<GridRow>& rows = comparison_.rows;
+    const auto at = std::lower_bound(
+        rows.begin(), rows.end(), resolution,
+        [](const GridRow& row, std::int32_t wanted) { return row.resolution < wanted; });
+    if (at != rows.end() && at->resolution == resolution) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(at - rows.begin());
+    rows.insert(at, RowOfCost(resolution, estimate.cost));
+    ComparisonTable table = MakeComparisonTable(comparison_);
+    table.chosenRow = index;
+    view_.ShowTable(table);
+}
+
 void ComparisonPresenter::ToleranceEdited(std::string_view text) {
     const std::optional<double> tolerance = ParseMilliseconds(text);
     if (!tolerance) {
@@ -132,6 +150,9 @@ void ComparisonPresenter::EnterPressed(EnterIn where) {
 
 void ComparisonPresenter::SaveAt(std::int32_t resolution) {
     const SaveResult result = SaveAtResolution(comparison_, resolution, view_);
+    if (result.estimate) {
+        AddRow(resolution, *result.estimate);
+    }
     if (result.text.empty()) {
         return;
     }

@@ -80,6 +80,10 @@ public:
     const GridComparison& Comparison() const { return comparison_; }
 
 private:
+    // A resolution the user saved at, or asked about, joins the rows with
+    // the cost its save estimated, and is chosen.
+    void AddRow(std::int32_t resolution, const RescaleReport& estimate);
+
     ComparisonView& view_;
     GridComparison comparison_;
 };

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct GridComparison {
 
 // The comparison of a file whose check completed, with grid watching it:
 // every listed row at its true cost, the file's meters and its name.
-GridComparison MakeGridComparison(const FileCheck& check, const ResolutionGrid& grid);
+// targets are listed besides the divisors and the common resolutions.
+GridComparison MakeGridComparison(const FileCheck& check, const ResolutionGrid& grid,
+                                  std::span<const std::int32_t> targets = {});
 
 } // namespace quorvel::window

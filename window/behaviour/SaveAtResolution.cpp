@@ -34,11 +34,11 @@ SaveResult SaveAtResolution(const GridComparison& comparison, std::int32_t resol
     const RescaleResult estimate =
         WhileBusy(questions, [&] { return EstimateRescale(comparison.path, options); });
     if (const auto* refusal = std::get_if<RescaleRefusal>(&estimate)) {
-        return {RescaleRefusalMessage(*refusal), true};
+        return {RescaleRefusalMessage(*refusal), true, std::nullopt};
     }
     const RescaleReport& cost = std::get<RescaleReport>(estimate);
     if (!cost.exact && !questions.ConfirmRounding(RoundingQuestion(cost))) {
-        return {};
+        return {"", false, cost};
     }
     const std::filesystem::path input = PathFromUtf8(comparison.path);
     const std::string suggested = Utf8FromPath(
@@ -46,15 +46,15 @@ SaveResult SaveAtResolution(const GridComparison& comparison, std::int32_t resol
         PathFromUtf8(SuggestedRescaleName(Utf8FromPath(input.filename()), resolution)));
     const std::optional<std::string> output = questions.AskOutputPath(suggested);
     if (!output || output->empty()) {
-        return {};
+        return {"", false, cost};
     }
     const RescaleResult written =
         WhileBusy(questions, [&] { return RescaleFile(comparison.path, *output, options); });
     if (const auto* refusal = std::get_if<RescaleRefusal>(&written)) {
-        return {RescaleRefusalMessage(*refusal), true};
+        return {RescaleRefusalMessage(*refusal), true, cost};
     }
     const std::string name = Utf8FromPath(PathFromUtf8(*output).filename());
-    return {RescaleDoneMessage(name, std::get<RescaleReport>(written)), false};
+    return {RescaleDoneMessage(name, std::get<RescaleReport>(written)), false, cost};
 }
 
 } // namespace quorvel::window

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridComparison.h"
+#include "RescaleFile.h"
 
 #include <cstdint>
 #include <optional>
@@ -38,6 +39,8 @@ protected:
 struct SaveResult {
     std::string text;
     bool failed = false;
+    // What writing at the resolution costs, once estimated.
+    std::optional<RescaleReport> estimate;
 };
 
 SaveResult SaveAtResolution(const GridComparison& comparison, std::int32_t resolution,

@@ -43,6 +43,8 @@ public:
     std::vector<GridRow> GridRows() const { return check_.GridRows(); }
     // The check under the window's, for a caller that works on what it read.
     const FileCheck& Check() const { return check_; }
+    // The loaded image, for a caller that works on it further.
+    FileImage TakeImage() { return check_.TakeImage(); }
     bool IsRunning() const { return check_.IsRunning(); }
     const CheckOutcome& Outcome() const { return check_.Outcome(); }
     const AnalysisState& State() const { return check_.State(); }

@@ -86,38 +86,6 @@ std::optional<std::int32_t> RecommendedResolution(std::span<const GridRow> rows,
     return found == rows.end() ? std::nullopt : std::optional(found->resolution);
 }
 
-int ResolutionGrid::NoteKind(const WalkedEvent& event) {
-    // The walk stepped over the event without reading its data; read here
-    // within the image, where a cut event has no note to tell.
-    const auto at = static_cast<std::size_t>(event.eventOffset);
-    if (at >= image_.size()) {
-        return 0;
-    }
-    const std::size_t data = at + (image_[at] >= 0x80 ? 1 : 0);
-    if (data + 2 > image_.size()) {
-        return 0;
-    }
-    Key& key = keys_[(event.status & 0x0Fu) * 128 + (image_[data] & 0x7Fu)];
-    if (key.track != track_) {
-        key = Key{track_};
-    }
-    if ((event.status & 0xF0) == 0x90 && image_[data + 1] != 0) {
-        key.onBefore = key.lastOn;
-        key.lastOn = event.tick;
-        ++key.sounding;
-        return 1;
-    }
-    if (key.sounding > 0) {
-        const std::int64_t length = event.tick - (key.sounding == 1 ? key.lastOn : key.onBefore);
-        // A note of no length has none to lose; a bound of none may hide one.
-        if (length > 0 || key.sounding > 1) {
-            shortestNote_ = std::min(shortestNote_, std::max<std::int64_t>(length, 1));
-        }
-        --key.sounding;
-    }
-    return 0;
-}
-
 std::vector<GridRow> ResolutionGrid::Rows() const { return Rows(ListedResolutions(division_, {})); }
 
 std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resolutions) const {

@@ -23,14 +23,16 @@ GridRow RowOfCost(std::int32_t resolution, const RoundingCost& cost) {
 }
 
 std::vector<GridRow> RowsAsRescaled(const FileCheck& check, std::span<const std::int32_t> targets) {
-    std::vector<GridRow> rows = check.GridRows(targets);
-    const CheckOutcome& outcome = check.Outcome();
+    return RowsAsRescaled(check.GridRows(targets), check.Outcome(), check.State().FileData);
+}
+
+std::vector<GridRow> RowsAsRescaled(std::vector<GridRow> rows, const CheckOutcome& outcome,
+                                    std::span<const std::uint8_t> image) {
     if (std::none_of(rows.begin(), rows.end(),
                      [](const GridRow& row) { return row.notesMayVanish; }) ||
         !std::holds_alternative<std::int32_t>(ChooseResolution(outcome, {std::nullopt, true}))) {
         return rows;
     }
-    const FileImage& image = check.State().FileData;
     const auto tempos = ReadTempoMap(image);
     if (!std::holds_alternative<TempoMap>(tempos)) {
         return rows;

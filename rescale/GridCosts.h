@@ -17,6 +17,9 @@ namespace quorvel {
 // the rescale would refuse the file, the counted rows are all there is.
 std::vector<GridRow> RowsAsRescaled(const FileCheck& check,
                                     std::span<const std::int32_t> targets = {});
+// The same for rows a check of image counted, with its outcome.
+std::vector<GridRow> RowsAsRescaled(std::vector<GridRow> rows, const CheckOutcome& outcome,
+                                    std::span<const std::uint8_t> image);
 
 // A row from the cost of a rescale at its resolution.
 GridRow RowOfCost(std::int32_t resolution, const RoundingCost& cost);

@@ -203,6 +203,30 @@ TEST_F(WindowPresenterTest, NothingSelectedDoesNothingAndAFailedCheckOffersNoCom
     EXPECT_TRUE(view_.comparisons.empty());
 }
 
+// The rows where a note may lose its length are costed by the rescale's
+// planner when the comparison opens, under the busy cursor, from the bytes
+// of the file that was checked, whatever was checked after it.
+TEST_F(WindowPresenterTest, TheComparisonIsCostedWhenItOpensFromTheCheckedFilesBytes) {
+    // A note ten ticks long: at 1 it would vanish, and keeps one tick.
+    dir_.Write(
+        "short.mid",
+        quorvel::testing::MidiFile(
+            480, {quorvel::testing::WithEnd({0x00, 0x90, 0x3C, 0x64, 0x0A, 0x80, 0x3C, 0x00})}));
+    presenter_.FolderChosen(Utf8(dir_.path()));
+    ASSERT_TRUE(view_.SelectFile("short.mid"));
+    presenter_.CheckRequested();
+    ASSERT_TRUE(view_.SelectFile("bad.mid"));
+    presenter_.CheckRequested();
+    view_.busy.clear();
+    presenter_.ComparisonRequested();
+    ASSERT_EQ(view_.comparisons.size(), 1U);
+    const quorvel::window::GridComparison& shown = view_.comparisons.front();
+    EXPECT_EQ(shown.fileName, "short.mid");
+    ASSERT_EQ(shown.rows.front().resolution, 1);
+    EXPECT_EQ(shown.rows.front().notesLengthened, 1);
+    EXPECT_EQ(view_.busy, (std::vector<bool>{true, false}));
+}
+
 TEST_F(WindowPresenterTest, DuringACheckStartsAndTheComparisonWaitAndClosingStopsItFirst) {
     ASSERT_TRUE(view_.SelectFile("song.mid"));
     presenter_.CheckRequested();

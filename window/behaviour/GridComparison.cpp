@@ -5,17 +5,43 @@
 
 namespace quorvel::window {
 
-GridComparison MakeGridComparison(const FileCheck& check, const ResolutionGrid& grid,
-                                  std::span<const std::int32_t> targets) {
+namespace {
+
+GridComparison Counted(const FileCheck& check, const ResolutionGrid& grid,
+                       std::span<const std::int32_t> targets) {
     const CheckOutcome& outcome = check.Outcome();
     GridComparison comparison;
     comparison.path = outcome.path;
     comparison.fileName = Utf8FromPath(PathFromUtf8(outcome.path).filename());
-    comparison.rows = RowsAsRescaled(check, targets);
+    comparison.rows = check.GridRows(targets);
     comparison.optimal = outcome.Optimal();
     comparison.division = outcome.division.value_or(0);
     comparison.meters = grid.Meters();
+    comparison.outcome = outcome;
     return comparison;
+}
+
+} // namespace
+
+GridComparison MakeGridComparison(const FileCheck& check, const ResolutionGrid& grid,
+                                  std::span<const std::int32_t> targets) {
+    GridComparison comparison = Counted(check, grid, targets);
+    comparison.rows =
+        RowsAsRescaled(std::move(comparison.rows), comparison.outcome, check.State().FileData);
+    return comparison;
+}
+
+GridComparison MakeCountedComparison(const FileCheck& check, const ResolutionGrid& grid) {
+    return Counted(check, grid, {});
+}
+
+void CostRows(GridComparison& comparison) {
+    if (!comparison.uncosted) {
+        return;
+    }
+    comparison.rows =
+        RowsAsRescaled(std::move(comparison.rows), comparison.outcome, *comparison.uncosted);
+    comparison.uncosted.reset();
 }
 
 } // namespace quorvel::window

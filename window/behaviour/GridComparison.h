@@ -5,6 +5,7 @@
 #include "ResolutionGrid.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +28,12 @@ struct GridComparison {
     MeterMap meters;
     // The largest error the recommended row may make.
     double toleranceMs = kDefaultToleranceMs;
+    // Until the rows are costed (CostRows): the checked file's bytes and its
+    // outcome. The rows where a note may lose its length are placed by the
+    // rescale's planner only when the comparison opens, a pass over the file
+    // each, which a check alone should not wait for.
+    std::shared_ptr<const FileImage> uncosted;
+    CheckOutcome outcome;
 
     // The coarsest row within the tolerance.
     std::optional<std::int32_t> Recommended() const {
@@ -39,5 +46,11 @@ struct GridComparison {
 // targets are listed besides the divisors and the common resolutions.
 GridComparison MakeGridComparison(const FileCheck& check, const ResolutionGrid& grid,
                                   std::span<const std::int32_t> targets = {});
+// The same with the rows as the check counted them, to be costed when the
+// comparison opens: the caller hands it the checked file's bytes
+// (uncosted) once this has returned.
+GridComparison MakeCountedComparison(const FileCheck& check, const ResolutionGrid& grid);
+// Gives every row its true cost, once.
+void CostRows(GridComparison& comparison);
 
 } // namespace quorvel::window

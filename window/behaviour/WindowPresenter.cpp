@@ -91,7 +91,11 @@ void WindowPresenter::CheckRequested() {
     if (outcome.completed) {
         // From what was checked, not from what the list shows now: the user
         // may have moved the list during the check.
-        comparison_ = MakeGridComparison(check_.Check(), grid_);
+        // Costed when the comparison opens: a check alone waits for no
+        // rescale's planner. The bytes are taken once the rows are counted,
+        // which may walk them again.
+        comparison_ = MakeCountedComparison(check_.Check(), grid_);
+        comparison_->uncosted = std::make_shared<const FileImage>(check_.TakeImage());
         view_.OfferComparison(
             OptimalLineTip(steps_.Steps(), comparison_->meters, comparison_->division));
     }
@@ -143,6 +147,11 @@ void WindowPresenter::FilesGiven(const std::vector<std::string>& paths) {
 void WindowPresenter::ComparisonRequested() {
     if (!comparison_ || check_.IsRunning()) {
         return;
+    }
+    {
+        // The planner may take a pass over the file for several rows.
+        const Busy busy(view_);
+        CostRows(*comparison_);
     }
     view_.ShowComparison(*comparison_);
 }

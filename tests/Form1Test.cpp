@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -477,12 +478,26 @@ private slots:
         form_->show();
         auto* files = form_->findChild<QListWidget*>("File1");
         files->setCurrentItem(files->findItems("long.mid", Qt::MatchExactly).front());
-        // Arrives during the check's first pause for window events.
-        QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+        // Arrives during the check's first pause for window events: the
+        // window stays until the check has stopped.
+        bool stayedForTheCheck = false;
+        QTimer::singleShot(0, form_.get(), [&] {
+            form_->close();
+            stayedForTheCheck = form_->isVisible();
+        });
         QTest::mouseClick(form_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QVERIFY(stayedForTheCheck);
         QVERIFY(!form_->isVisible());
         QCOMPARE(Lines(*form_)[3], QStringLiteral("計算中－1/3"));
         QCOMPARE(Lines(*form_)[1], QStringLiteral("分解能－"));
+    }
+
+    void closingAnIdleWindowEndsItAsADialogEnds() {
+        form_->show();
+        QSignalSpy finished(form_.get(), &QDialog::finished);
+        QVERIFY(form_->close());
+        QVERIFY(!form_->isVisible());
+        QCOMPARE(finished.count(), 1);
     }
 
     void droppedFileIsSelectedAndChecked() {

@@ -161,6 +161,9 @@ val ComparisonTexts() {
     texts.set("typedLabel", window::WithoutAccessKey(window::kTypedLabel));
     texts.set("saveTyped", window::WithoutAccessKey(window::kSaveTypedButton));
     texts.set("toleranceLabel", window::WithoutAccessKey(window::kToleranceLabel));
+    // The window's words for a file that cannot be read, for the page's rows.
+    texts.set("noFile", std::string(kNoFileText));
+    texts.set("abnormalFile", std::string(kAbnormalFileText));
     return texts;
 }
 

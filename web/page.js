@@ -1,27 +1,53 @@
-// The page: it moves bytes to the Worker and draws what comes back. Every
-// figure and every text comes from the C++ (the records quorvel-check prints,
-// and the comparison as the windows' presenter lays it out, with its texts);
-// nothing of the check, and no decision of the comparison, is made here.
+// The page: it hands files to the Worker and draws what comes back. Every
+// figure and every text of the check and the comparison comes from the C++
+// (the records quorvel-check prints, and the comparison as the windows'
+// presenter lays it out, with its texts); nothing of the check, and no
+// decision of the comparison, is made here.
 'use strict';
 
-const worker = new Worker(URL.createObjectURL(new Blob(
-    [document.getElementById('worker-source').textContent], { type: 'text/javascript' })));
+// The page's own words, for what only a browser meets.
+const kTooLargeForThePage = 'ファイルが大きすぎて、このページでは読めません（1.5 GB まで）';
+const kOutOfMemory = 'メモリが足りず、このページでは最後まで処理できませんでした';
+// The largest file the page reads: its WebAssembly holds 2 GB in all, the
+// file's bytes and what the check and the rescale make of them.
+const kLargestFile = 1.5 * 1024 * 1024 * 1024;
+// The check's own limit: a file of 2 GiB or more is abnormal, as in the window.
+const kLargestCheckedFile = 2 * 1024 * 1024 * 1024 - 1;
+
+const workerUrl = URL.createObjectURL(new Blob(
+    [document.getElementById('worker-source').textContent], { type: 'text/javascript' }));
 const waiting = new Map(); // question id -> { resolve, progress }
 let nextId = 1;
 
-worker.onmessage = (message) => {
-    const answer = message.data;
-    const asked = waiting.get(answer.id);
-    if (!asked) {
-        return;
-    }
-    if (answer.progress !== undefined) {
-        asked.progress(answer.progress);
-        return;
-    }
-    waiting.delete(answer.id);
-    asked.resolve(answer);
-};
+// A Worker whose C++ aborted (out of memory) is of no more use: the questions
+// it left are answered as failed, and another Worker takes its place.
+function startWorker() {
+    const started = new Worker(workerUrl);
+    started.onmessage = (message) => {
+        const answer = message.data;
+        const asked = waiting.get(answer.id);
+        if (!asked) {
+            return;
+        }
+        if (answer.progress !== undefined) {
+            asked.progress(answer.progress);
+            return;
+        }
+        waiting.delete(answer.id);
+        asked.resolve(answer);
+    };
+    started.onerror = (event) => {
+        event.preventDefault();
+        started.terminate();
+        worker = startWorker();
+        for (const [id, asked] of waiting) {
+            waiting.delete(id);
+            asked.resolve({ id, crashed: true });
+        }
+    };
+    return started;
+}
+let worker = startWorker();
 
 function ask(question, progress = () => {}) {
     return new Promise((resolve) => {
@@ -30,6 +56,9 @@ function ask(question, progress = () => {}) {
         worker.postMessage({ ...question, id });
     });
 }
+
+// The comparison's and the check's words, as the windows show them.
+const pageTexts = ask({ op: 'texts' }).then(({ texts }) => texts);
 
 const results = document.querySelector('#results tbody');
 const comparison = document.getElementById('comparison');
@@ -55,6 +84,24 @@ function selectOnly(body, row) {
     }
 }
 
+// Why a file's answer holds no record, in words for its row or the line
+// under the comparison; nothing when it holds one.
+async function failureOf(answer) {
+    const texts = await pageTexts;
+    if (answer.unreadable) {
+        return texts.noFile;
+    }
+    if (answer.crashed) {
+        return kOutOfMemory;
+    }
+    return null;
+}
+
+function failRow(row, status, text) {
+    status.textContent = text;
+    row.classList.add('failed', 'done');
+}
+
 async function checkFile(file) {
     const row = results.insertRow();
     row.dataset.name = file.name;
@@ -63,11 +110,25 @@ async function checkFile(file) {
     const divisor = cell(row, '', 'number divisor');
     const optimal = cell(row, '', 'optimal');
     const status = cell(row, '読み込み中', 'status');
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    const answer = await ask({ op: 'check', name: file.name, bytes },
+    // Refused before it is read: a file the check itself calls abnormal, and
+    // one the page cannot hold.
+    if (file.size > kLargestCheckedFile) {
+        failRow(row, status, (await pageTexts).abnormalFile);
+        return;
+    }
+    if (file.size > kLargestFile) {
+        failRow(row, status, kTooLargeForThePage);
+        return;
+    }
+    const answer = await ask({ op: 'check', name: file.name, file },
                              (text) => { status.textContent = text; });
+    const failure = await failureOf(answer);
+    if (failure !== null) {
+        failRow(row, status, failure);
+        return;
+    }
     const record = answer.record;
-    const entry = { name: file.name, bytes, record, table: answer.table, targets: [] };
+    const entry = { name: file.name, file, record, table: answer.table, targets: [] };
     division.textContent = record.division ?? '';
     divisor.textContent = record.divisor ?? '';
     if (record.status === 'ok') {
@@ -124,10 +185,15 @@ function drawTable(table, keep) {
 // the tolerance and the typed resolutions, keeping keep chosen; false when
 // the tolerance is no number, which the line under the table then says.
 async function redraw(entry, keep) {
-    const answer = await ask({ op: 'check', name: entry.name, bytes: entry.bytes,
+    const answer = await ask({ op: 'check', name: entry.name, file: entry.file,
                                tolerance: tolerance.value, targets: entry.targets });
     if (shown !== entry) {
         return true;
+    }
+    const failure = await failureOf(answer);
+    if (failure !== null) {
+        report(failure, true);
+        return false;
     }
     if (answer.toleranceMessage !== undefined) {
         report(answer.toleranceMessage, true);
@@ -163,7 +229,12 @@ async function saveAt(resolution, fromRow) {
         return;
     }
     const entry = shown;
-    const estimate = await ask({ op: 'estimate', bytes: entry.bytes, resolution, fromRow });
+    const estimate = await ask({ op: 'estimate', file: entry.file, resolution, fromRow });
+    const unread = await failureOf(estimate);
+    if (unread !== null) {
+        report(unread, true);
+        return;
+    }
     if (estimate.refused) {
         report(estimate.message, true);
         return;
@@ -176,8 +247,13 @@ async function saveAt(resolution, fromRow) {
     if (!estimate.exact && !window.confirm(estimate.question)) {
         return;
     }
-    const answer = await ask({ op: 'rescale', name: shown.name, bytes: shown.bytes, resolution,
+    const answer = await ask({ op: 'rescale', name: entry.name, file: entry.file, resolution,
                                round: true, fromRow });
+    const failure = await failureOf(answer);
+    if (failure !== null) {
+        report(failure, true);
+        return;
+    }
     if (answer.refused) {
         report(answer.message, true);
         return;
@@ -193,7 +269,7 @@ async function saveAt(resolution, fromRow) {
 }
 
 // The comparison's own words, as the windows show them.
-ask({ op: 'texts' }).then(({ texts }) => {
+pageTexts.then((texts) => {
     for (const element of document.querySelectorAll('[data-text]')) {
         // A label keeps a space before its field.
         element.firstChild.textContent = texts[element.dataset.text] +
@@ -219,6 +295,16 @@ async function checkAll(files) {
         await checkFile(file);
     }
 }
+
+// The list cleared: the files' rows and the comparison go, and with them
+// every reference the page kept to the files.
+document.getElementById('clear').addEventListener('click', () => {
+    results.textContent = '';
+    gridBody.textContent = '';
+    comparison.hidden = true;
+    shown = null;
+    chosen = null;
+});
 
 const input = document.getElementById('files');
 input.addEventListener('change', () => checkAll([...input.files]));

@@ -1,6 +1,9 @@
 // The Worker that runs the check and the rescale, so that a large file never
 // freezes the page. QuorvelModule comes from the compiled C++ placed before
-// this text. Bytes come in as copies; rescaled bytes go out transferred.
+// this text. Files come in as File objects and are read here, so the page
+// never copies their bytes; rescaled bytes go out transferred. A file that
+// cannot be read is answered as such; should the C++ abort (out of memory),
+// the error reaches the page, which starts another Worker.
 'use strict';
 const ready = QuorvelModule();
 onmessage = async (message) => {
@@ -8,7 +11,15 @@ onmessage = async (message) => {
     const ask = message.data;
     if (ask.op === 'texts') {
         postMessage({ id: ask.id, texts: module.comparisonTexts() });
-    } else if (ask.op === 'check') {
+        return;
+    }
+    try {
+        ask.bytes = new Uint8Array(await ask.file.arrayBuffer());
+    } catch (error) {
+        postMessage({ id: ask.id, unreadable: true });
+        return;
+    }
+    if (ask.op === 'check') {
         const answer = module.checkBytes(ask.name, ask.bytes, ask.tolerance ?? '',
                                          ask.targets ?? [], (text) => {
                                              postMessage({ id: ask.id, progress: text });

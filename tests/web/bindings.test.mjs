@@ -89,7 +89,8 @@ test('the comparison as the windows lay it out, and its cost asked before a save
     assert.equal(table.tolerance, '1.00');
     assert.deepEqual(module.comparisonTexts(),
                      { saveRow: 'この分解能で保存…', typedLabel: '分解能を指定', saveTyped: '保存',
-                       toleranceLabel: '許容するずれ（ms）' });
+                       toleranceLabel: '許容するずれ（ms）', noFile: 'ファイルがありません',
+                       abnormalFile: 'ファイルが異常です' });
     // A wider tolerance recommends a coarser row; a tolerance that is no
     // number is said, not guessed at.
     const wider = module.checkBytes('song.mid', song, '300', [], null).table;

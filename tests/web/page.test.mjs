@@ -163,3 +163,28 @@ test('no request left the page, and its policy blocked nothing it needs', () => 
     assert.deepEqual(requests, []);
     assert.deepEqual(policyErrors, []);
 });
+
+// A file that is gone by the time the page reads it fails alone, with the
+// window's text, and the files after it are checked; the list can be cleared.
+test('a file that cannot be read fails alone, and the list can be cleared', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-web-'));
+    try {
+        // A first file large enough that the second is read well after it.
+        const long = midiFile(96, [Array.from({ length: 300000 }, (_, i) =>
+            [0x00, 0x90, 0x3c, i % 2 ? 0x00 : 0x64]).flat().concat(endOfTrack)]);
+        const names = ['first.mid', 'gone.mid', 'last.mid'];
+        fs.writeFileSync(path.join(folder, names[0]), long);
+        fs.writeFileSync(path.join(folder, names[1]), song);
+        fs.writeFileSync(path.join(folder, names[2]), song);
+        await page.setInputFiles('#files', names.map((name) => path.join(folder, name)));
+        fs.unlinkSync(path.join(folder, 'gone.mid'));
+        assert.deepEqual(await rowTexts('gone.mid'), ['gone.mid', '', '', '', 'ファイルがありません']);
+        assert.deepEqual(await rowTexts('last.mid'),
+                         ['last.mid', '96', '24', '最適分解能－96÷24＝4', 'OK']);
+    } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+    }
+    await page.click('#clear');
+    assert.equal(await page.locator('#results tbody tr').count(), 0);
+    assert.equal(await page.locator('#comparison').isHidden(), true);
+});

@@ -167,6 +167,20 @@ val ComparisonTexts() {
     return texts;
 }
 
+// name as a browser saves a download under it: each character no file name
+// may hold on some system (< > : " / \ | ? * and the controls) as "_", so
+// that the message names the file that was saved.
+std::string DownloadName(std::string name) {
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F ||
+            std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
 // The resolution a user typed, when the comparison takes it; a row's own
 // resolution goes to the rescale as it is, which refuses what it must
 // (an SMPTE division before anything else), as it does in the windows.
@@ -223,9 +237,9 @@ val RescaleBytesTo(const std::string& name, const val& bytes, double typed, bool
     const RescaledBytes& rescaled = std::get<RescaledBytes>(result);
     val object = ReportObject(rescaled.report);
     object.set("refused", false);
-    object.set("name", SuggestedRescaleName(name, resolution));
-    object.set("message",
-               RescaleDoneMessage(SuggestedRescaleName(name, resolution), rescaled.report));
+    const std::string saved = DownloadName(SuggestedRescaleName(name, resolution));
+    object.set("name", saved);
+    object.set("message", RescaleDoneMessage(saved, rescaled.report));
     object.set("question", RoundingQuestion(rescaled.report));
     // A copy that belongs to JavaScript, for the download.
     object.set("bytes",

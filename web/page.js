@@ -69,11 +69,16 @@ const tolerance = document.getElementById('tolerance');
 let shown = null; // the file whose comparison is open
 let chosen = null; // the resolution of the selected row
 
-function cell(row, text, className) {
+// A cell, with its column's name for a narrow screen, where each row reads
+// as a card.
+function cell(row, text, className, label) {
     const td = row.insertCell();
     td.textContent = text;
     if (className) {
         td.className = className;
+    }
+    if (label) {
+        td.dataset.label = label;
     }
     return td;
 }
@@ -81,7 +86,33 @@ function cell(row, text, className) {
 function selectOnly(body, row) {
     for (const other of body.rows) {
         other.classList.toggle('selected', other === row);
+        other.setAttribute('aria-selected', String(other === row));
     }
+}
+
+// Rows take the focus: the arrow keys move between them, Enter does what a
+// click (a file's row) or a double-click (a resolution's row) does.
+function keyboardRows(body, enter) {
+    body.addEventListener('keydown', (event) => {
+        const row = event.target.closest('tr');
+        if (!row || row.parentElement !== body) {
+            return;
+        }
+        const next = event.key === 'ArrowDown' ? row.nextElementSibling
+                   : event.key === 'ArrowUp' ? row.previousElementSibling : null;
+        if (next) {
+            event.preventDefault();
+            next.focus();
+        } else if (event.key === 'Enter') {
+            event.preventDefault();
+            enter(row);
+        }
+    });
+}
+
+function focusableRow(row) {
+    row.tabIndex = 0;
+    row.setAttribute('aria-selected', 'false');
 }
 
 // Why a file's answer holds no record, in words for its row or the line
@@ -102,14 +133,17 @@ function failRow(row, status, text) {
     row.classList.add('failed', 'done');
 }
 
+const resultLabels = [...document.querySelectorAll('#results thead th')].map((th) => th.textContent);
+
 async function checkFile(file) {
     const row = results.insertRow();
     row.dataset.name = file.name;
-    cell(row, file.name, 'name');
-    const division = cell(row, '', 'number division');
-    const divisor = cell(row, '', 'number divisor');
-    const optimal = cell(row, '', 'optimal');
-    const status = cell(row, '読み込み中', 'status');
+    focusableRow(row);
+    cell(row, file.name, 'name', resultLabels[0]);
+    const division = cell(row, '', 'number division', resultLabels[1]);
+    const divisor = cell(row, '', 'number divisor', resultLabels[2]);
+    const optimal = cell(row, '', 'optimal', resultLabels[3]);
+    const status = cell(row, '読み込み中', 'status', resultLabels[4]);
     // Refused before it is read: a file the check itself calls abnormal, and
     // one the page cannot hold.
     if (file.size > kLargestCheckedFile) {
@@ -135,6 +169,7 @@ async function checkFile(file) {
         optimal.textContent = answer.optimalLine;
         status.textContent = 'OK';
         row.addEventListener('click', () => openComparison(entry, row));
+        row.open = () => openComparison(entry, row);
     } else {
         status.textContent = record.message;
         row.classList.add('failed');
@@ -151,6 +186,10 @@ function openComparison(entry, row) {
     typed.value = entry.table.typedDefault;
     tolerance.value = entry.table.tolerance;
     comparison.hidden = false;
+    // Below a long list the comparison is out of sight: it comes into view,
+    // and its chosen row takes the focus.
+    comparison.scrollIntoView({ block: 'start' });
+    (gridBody.querySelector('tr.selected') ?? comparison).focus();
 }
 
 // The comparison's rows; keep names a resolution to stay chosen, where the
@@ -170,9 +209,8 @@ function drawTable(table, keep) {
     table.rows.forEach((line, index) => {
         const gridRow = gridBody.insertRow();
         gridRow.dataset.resolution = line.resolution;
-        for (const text of line.cells) {
-            cell(gridRow, text, 'number');
-        }
+        focusableRow(gridRow);
+        line.cells.forEach((text, column) => cell(gridRow, text, 'number', table.headers[column]));
         gridRow.addEventListener('click', () => choose(gridRow));
         gridRow.addEventListener('dblclick', () => saveAt(line.resolution, true));
         if (keep === null ? index === table.chosenRow : line.resolution === keep) {
@@ -308,6 +346,14 @@ document.getElementById('clear').addEventListener('click', () => {
 
 const input = document.getElementById('files');
 input.addEventListener('change', () => checkAll([...input.files]));
+// The picker is a button in the page's words over the hidden file input,
+// whose own button the browser labels in its own language.
+document.getElementById('pick').addEventListener('click', () => input.click());
+keyboardRows(results, (row) => row.open?.());
+keyboardRows(gridBody, (row) => {
+    choose(row);
+    saveAt(Number(row.dataset.resolution), true);
+});
 const drop = document.getElementById('drop');
 document.addEventListener('dragover', (event) => {
     event.preventDefault();

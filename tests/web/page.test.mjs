@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
+import { createRequire } from 'node:module';
 import { fileURLToPath } from 'node:url';
 
 import { chromium } from 'playwright-core';
@@ -187,4 +188,60 @@ test('a file that cannot be read fails alone, and the list can be cleared', asyn
     await page.click('#clear');
     assert.equal(await page.locator('#results tbody tr').count(), 0);
     assert.equal(await page.locator('#comparison').isHidden(), true);
+});
+
+test('the keyboard alone reaches and uses the comparison', async () => {
+    await page.setInputFiles('#files', [midiUpload('one.mid', song), midiUpload('two<b>.mid', song)]);
+    await rowTexts('two<b>.mid');
+    const first = page.locator('#results tbody tr[data-name="one.mid"]');
+    await first.focus();
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.name), 'two<b>.mid');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.locator('#comparison-title').textContent(),
+                 '分解能の比較 ― two<b>.mid');
+    assert.equal(await page.locator('#results tbody tr[data-name="two<b>.mid"]')
+        .getAttribute('aria-selected'), 'true');
+    // The comparison's chosen row has the focus, and says it is chosen.
+    const focused = () => page.evaluate(() => document.activeElement.dataset.resolution);
+    assert.equal(await focused(), '4');
+    assert.equal(await page.locator('#grid tbody tr[data-resolution="4"]')
+        .getAttribute('aria-selected'), 'true');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focused(), '6');
+    // Enter saves the row; this one moves events and asks first.
+    const asked = new Promise((resolve) => page.once('dialog', (dialog) => {
+        resolve(dialog.message());
+        dialog.dismiss();
+    }));
+    await page.keyboard.press('Enter');
+    assert.match(await asked, /^分解能 6 ではイベントが動きます。/);
+    // The saved name is the one the browser keeps, and the line says so.
+    await page.keyboard.press('ArrowUp');
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                          page.keyboard.press('Enter')]);
+    assert.equal(download.suggestedFilename(), 'two_b_-4.mid');
+    await page.locator('#save-result', { hasText: 'two_b_-4.mid' }).waitFor();
+});
+
+test('axe-core finds nothing to fix, with the comparison open', async () => {
+    const axeSource = fs.readFileSync(
+        createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+    await page.evaluate(axeSource);
+    const violations = await page.evaluate(async () => (await window.axe.run()).violations
+        .map((v) => `${v.id}: ${v.nodes.map((n) => n.target.join(' ')).join(', ')}`));
+    assert.deepEqual(violations, []);
+});
+
+test('on a phone nothing scrolls sideways', async () => {
+    await page.setViewportSize({ width: 390, height: 800 });
+    try {
+        const width = await page.evaluate(() => document.documentElement.scrollWidth);
+        assert.ok(width <= 390, `the page is ${width} px wide`);
+        // Each cell of a file's card says what it is.
+        const status = page.locator('#results tbody tr[data-name="one.mid"] td.status');
+        assert.equal(await status.getAttribute('data-label'), '状態');
+    } finally {
+        await page.setViewportSize({ width: 1280, height: 720 });
+    }
 });

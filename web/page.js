@@ -49,10 +49,26 @@ function startWorker() {
 }
 let worker = startWorker();
 
+// A Worker's WebAssembly memory grows to the largest file it held and never
+// shrinks: after a large file, once it has nothing more to answer, another
+// Worker takes its place and the memory is given back.
+const kLargeFile = 64 * 1024 * 1024;
+
 function ask(question, progress = () => {}) {
     return new Promise((resolve) => {
         const id = nextId++;
-        waiting.set(id, { resolve, progress });
+        const asked = worker;
+        waiting.set(id, {
+            resolve: (answer) => {
+                if ((question.file?.size ?? 0) > kLargeFile && waiting.size === 0 &&
+                    worker === asked) {
+                    asked.terminate();
+                    worker = startWorker();
+                }
+                resolve(answer);
+            },
+            progress,
+        });
         worker.postMessage({ ...question, id });
     });
 }
@@ -297,7 +313,7 @@ async function saveAt(resolution, fromRow) {
         return;
     }
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([answer.bytes], { type: 'audio/midi' }));
+    link.href = URL.createObjectURL(answer.blob);
     link.download = answer.name;
     document.body.append(link);
     link.click();

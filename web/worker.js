@@ -1,7 +1,7 @@
 // The Worker that runs the check and the rescale, so that a large file never
 // freezes the page. QuorvelModule comes from the compiled C++ placed before
 // this text. Files come in as File objects and are read here, so the page
-// never copies their bytes; rescaled bytes go out transferred. A file that
+// never copies their bytes; rescaled bytes go out as a Blob. A file that
 // cannot be read is answered as such; should the C++ abort (out of memory),
 // the error reaches the page, which starts another Worker.
 'use strict';
@@ -46,11 +46,10 @@ onmessage = async (message) => {
             id: ask.id, refused: answer.refused, message: answer.message, line: answer.line,
             exact: answer.exact, name: answer.name,
         };
-        if (answer.refused) {
-            postMessage(reply);
-        } else {
-            reply.bytes = answer.bytes;
-            postMessage(reply, [answer.bytes.buffer]);
+        if (!answer.refused) {
+            // Made here: a Blob of 100 MB made on the page held it 0.5 s.
+            reply.blob = new Blob([answer.bytes], { type: 'audio/midi' });
         }
+        postMessage(reply);
     }
 };

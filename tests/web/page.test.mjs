@@ -245,3 +245,44 @@ test('on a phone nothing scrolls sideways', async () => {
         await page.setViewportSize({ width: 1280, height: 720 });
     }
 });
+
+// A 100 MB file is read by the Worker, never copied on the page: no task on
+// the page's thread takes over 100 ms while it is checked and saved.
+test('no long task while a 100 MB file is checked and saved', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-web-'));
+    try {
+        // Running-status notes on a grid of 30 ticks of 480: optimal 16.
+        const events = 33 * 1024 * 1024;
+        const body = Buffer.alloc(4 + 3 * (events - 1) + 4);
+        body.set([0x00, 0x90, 0x3c, 0x64], 0);
+        for (let i = 1; i < events; ++i) {
+            const at = 4 + 3 * (i - 1);
+            body[at] = (i % 4) * 30;
+            body[at + 1] = 0x30 + (i % 40);
+            body[at + 2] = i % 2 ? 0 : 100;
+        }
+        body.set([0x00, 0xff, 0x2f, 0x00], body.length - 4);
+        const header = Buffer.from([0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xe0,
+                                    0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, 0]);
+        header.writeUInt32BE(body.length, 18);
+        const file = path.join(folder, 'large.mid');
+        fs.writeFileSync(file, Buffer.concat([header, body]));
+        await page.evaluate(() => {
+            window.longTasks = [];
+            new PerformanceObserver((list) => {
+                for (const entry of list.getEntries()) {
+                    window.longTasks.push(Math.round(entry.duration));
+                }
+            }).observe({ type: 'longtask' });
+        });
+        await page.setInputFiles('#files', [file]);
+        await rowTexts('large.mid');
+        await page.locator('#results tbody tr[data-name="large.mid"]').click();
+        const [download] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }),
+                                              page.click('#save-row')]);
+        assert.equal(download.suggestedFilename(), 'large-16.mid');
+        assert.deepEqual(await page.evaluate(() => window.longTasks.filter((ms) => ms > 100)), []);
+    } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+    }
+});

@@ -76,6 +76,17 @@ function ask(question, progress = () => {}) {
 // The comparison's and the check's words, as the windows show them.
 const pageTexts = ask({ op: 'texts' }).then(({ texts }) => texts);
 
+// Served over http(s), the page can be installed and works offline: its
+// manifest is named and its service worker keeps it. Opened from the disk it
+// needs neither.
+if (location.protocol === 'http:' || location.protocol === 'https:') {
+    const manifest = document.createElement('link');
+    manifest.rel = 'manifest';
+    manifest.href = 'manifest.webmanifest';
+    document.head.append(manifest);
+    navigator.serviceWorker?.register('service-worker.js');
+}
+
 const results = document.querySelector('#results tbody');
 const comparison = document.getElementById('comparison');
 const gridBody = document.querySelector('#grid tbody');

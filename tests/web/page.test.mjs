@@ -4,6 +4,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -284,5 +285,52 @@ test('no long task while a 100 MB file is checked and saved', async () => {
         assert.deepEqual(await page.evaluate(() => window.longTasks.filter((ms) => ms > 100)), []);
     } finally {
         fs.rmSync(folder, { recursive: true, force: true });
+    }
+});
+
+// Served over http, the page names its manifest, its service worker keeps
+// it, and it opens and checks files with the network gone.
+test('served, the page installs its service worker and works offline', async () => {
+    const folder = path.dirname(pageFile);
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.svg': 'image/svg+xml',
+                    '.webmanifest': 'application/manifest+json' };
+    const server = http.createServer((request, response) => {
+        const name = path.basename(new URL(request.url, 'http://localhost').pathname);
+        const file = path.join(folder, name);
+        if (!fs.existsSync(file)) {
+            response.writeHead(404).end();
+            return;
+        }
+        response.writeHead(200, { 'Content-Type': types[path.extname(name)] ?? 'text/plain' });
+        response.end(fs.readFileSync(file));
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const served = await browser.newContext({ locale: 'ja-JP' });
+    try {
+        const url = `http://127.0.0.1:${server.address().port}/quorvel.html`;
+        const servedPage = await served.newPage();
+        await servedPage.goto(url);
+        // Ready, or not within 20 s.
+        assert.equal(await servedPage.evaluate(() => Promise.race([
+            navigator.serviceWorker.ready.then((registration) => !!registration.active),
+            new Promise((resolve) => setTimeout(() => resolve(false), 20000)),
+        ])), true);
+        assert.equal(await servedPage.locator('link[rel="manifest"]').getAttribute('href'),
+                     'manifest.webmanifest');
+        const manifest = await (await served.request.get(new URL('manifest.webmanifest', url).href))
+            .json();
+        assert.equal(manifest.start_url, 'quorvel.html');
+        assert.equal(manifest.icons[0].src, 'quorvel.svg');
+        await served.setOffline(true);
+        await servedPage.reload();
+        assert.equal(await servedPage.title(), '最適分解能計算ソフト－Quorvel');
+        await servedPage.setInputFiles('#files', [midiUpload('song.mid', song)]);
+        const row = servedPage.locator('#results tbody tr[data-name="song.mid"].done');
+        await row.waitFor();
+        assert.deepEqual(await row.locator('td').allTextContents(),
+                         ['song.mid', '96', '24', '最適分解能－96÷24＝4', 'OK']);
+    } finally {
+        await served.close();
+        server.close();
     }
 });

@@ -191,6 +191,28 @@ test('a file that cannot be read fails alone, and the list can be cleared', asyn
     assert.equal(await page.locator('#comparison').isHidden(), true);
 });
 
+// Files too large are refused before a byte of them is read: sparse files
+// here, which take no room on the disk.
+test('a file too large for the page, or for the check, is refused before it is read', async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-web-'));
+    try {
+        const sized = (name, bytes) => {
+            const file = path.join(folder, name);
+            fs.writeFileSync(file, song);
+            fs.truncateSync(file, bytes);
+            return file;
+        };
+        await page.setInputFiles('#files', [sized('large.mid', 1600 * 1024 ** 2),
+                                            sized('huge.mid', 2 * 1024 ** 3)]);
+        assert.deepEqual(await rowTexts('large.mid'),
+                         ['large.mid', '', '', '', 'ファイルが大きすぎて、このページでは読めません（1.5 GB まで）']);
+        assert.deepEqual(await rowTexts('huge.mid'), ['huge.mid', '', '', '', 'ファイルが異常です']);
+    } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+    }
+    await page.click('#clear');
+});
+
 test('the keyboard alone reaches and uses the comparison', async () => {
     await page.setInputFiles('#files', [midiUpload('one.mid', song), midiUpload('two<b>.mid', song)]);
     await rowTexts('two<b>.mid');

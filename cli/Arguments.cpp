@@ -19,37 +19,7 @@ const ReportFormat* FormatWithFlag(std::string_view flag) {
     return found == formats.end() ? nullptr : &*found;
 }
 
-constexpr unsigned kMostJobs = 256;
-
-// -j N, -jN, --jobs N or --jobs=N at arguments[i]: nothing when it is none of
-// those; 0 when N is missing or not from 1 to kMostJobs.
-std::optional<unsigned> JobsOption(const std::vector<std::string>& all, std::size_t& i) {
-    const std::string& argument = all[i];
-    std::string value;
-    if (argument == "-j" || argument == "--jobs") {
-        if (i + 1 >= all.size()) {
-            return 0U;
-        }
-        value = all[++i];
-    } else if (argument.starts_with("--jobs=")) {
-        value = argument.substr(7);
-    } else if (argument.starts_with("-j")) {
-        value = argument.substr(2);
-    } else {
-        return std::nullopt;
-    }
-    unsigned jobs = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-    if (error != std::errc() || end != value.data() + value.size() || jobs < 1 ||
-        jobs > kMostJobs) {
-        return 0U;
-    }
-    return jobs;
-}
-
 } // namespace
-
-unsigned EveryCore() { return std::max(1U, std::thread::hardware_concurrency()); }
 
 std::string UsageText() {
     std::string flags;

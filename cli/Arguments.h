@@ -25,9 +25,6 @@ struct ParsedArguments {
 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments);
 
-// How many threads the machine runs at once, at least 1.
-unsigned EveryCore();
-
 std::string UsageText();
 
 } // namespace quorvel::cli

@@ -47,6 +47,16 @@ std::optional<std::optional<std::string>> OptionValue(const std::vector<std::str
                                                       std::size_t& i, std::string_view name,
                                                       std::string_view shortName = {});
 
+// The most files a program works on at once.
+inline constexpr unsigned kMostJobs = 256;
+
+// -j N, -jN, --jobs N or --jobs=N at all[i], moving i past N: nothing when it
+// is none of those; 0 when N is missing or not from 1 to kMostJobs.
+std::optional<unsigned> JobsOption(const std::vector<std::string>& all, std::size_t& i);
+
+// How many threads the machine runs at once, at least 1.
+unsigned EveryCore();
+
 // A program's exit status once its output is flushed: a write that failed
 // (a full disk, a closed pipe the program outlived) is a failure, said on
 // err, whatever the work itself came to.

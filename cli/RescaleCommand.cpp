@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "FileLoading.h"
 #include "InputFiles.h"
+#include "OrderedJobs.h"
 #include "RescaleFile.h"
 #include "RescaleTexts.h"
 
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <system_error>
 #include <variant>
 
@@ -27,6 +29,8 @@ struct RescaleArguments {
     std::optional<std::string> outputFolder; // -o DIR: many inputs into one folder
     bool recursive = false;
     bool json = false; // a JSON record on out for each input
+    // Files written at once with -o DIR: every core unless -j says otherwise.
+    unsigned jobs = 1;
     std::vector<std::string> paths;
 };
 
@@ -39,6 +43,7 @@ struct ParsedRescale {
 ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
     ParsedRescale parsed;
     RescaleArguments& options = parsed.arguments;
+    options.jobs = EveryCore();
     const CommandLine line = ReadCommandLine(
         arguments,
         [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<std::string> {
@@ -53,6 +58,13 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
             }
             if (argument == "--json") {
                 options.json = true;
+                return std::string();
+            }
+            if (const auto jobs = JobsOption(all, i)) {
+                if (*jobs == 0) {
+                    return "-j needs a number of files from 1 to " + std::to_string(kMostJobs);
+                }
+                options.jobs = *jobs;
                 return std::string();
             }
             if (argument == "-r" || argument == "--recursive") {
@@ -225,6 +237,49 @@ std::optional<Clash> OutputClash(const std::vector<InputFile>& inputs,
 
 // Every input under its own name in the folder, keeping the subfolders a
 // recursive listing found it in.
+// One input's lines, made on a thread of its own and written in order.
+struct FolderResult {
+    std::string out;
+    std::string err;
+    bool written = false;
+};
+
+// One input written into folder under its own name, its lines kept.
+FolderResult RescaleIntoFolderOne(const InputFile& input, const std::filesystem::path& folder,
+                                  const RescaleArguments& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const Said said{out, err, arguments.json};
+    FolderResult result;
+    if (input.unlisted) {
+        err << kProgram << TextField(input.path)
+            << ": cannot list the folder: " << input.reason.message() << '\n';
+        if (said.json) {
+            out << JsonFailed(input.path, std::nullopt, "unlisted-folder", input.reason.message());
+        }
+    } else {
+        const std::filesystem::path output = OutputIn(folder, input);
+        std::error_code error;
+        std::filesystem::create_directories(output.parent_path(), error);
+        if (error) {
+            err << kProgram << TextField(Utf8FromPath(output.parent_path()))
+                << ": cannot make the folder: " << error.message() << '\n';
+            if (said.json) {
+                out << JsonFailed(input.path, Utf8FromPath(output), "cannot-make-folder",
+                                  error.message());
+            }
+        } else {
+            result.written = RescaleOne(input.path, Utf8FromPath(output), arguments.rescale, said);
+        }
+    }
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+// Every input under its own name in the folder, keeping the subfolders a
+// recursive listing found it in; up to arguments.jobs files at once, their
+// lines in the order of the inputs, as with one.
 int RescaleIntoFolder(const RescaleArguments& arguments, const Said& said) {
     std::ostream& err = said.err;
     const std::filesystem::path folder = PathFromUtf8(*arguments.outputFolder);
@@ -240,34 +295,16 @@ int RescaleIntoFolder(const RescaleArguments& arguments, const Said& said) {
         return 1;
     }
     bool allWritten = true;
-    for (const InputFile& input : inputs) {
-        if (input.unlisted) {
-            err << kProgram << TextField(input.path)
-                << ": cannot list the folder: " << input.reason.message() << '\n';
-            if (said.json) {
-                said.out << JsonFailed(input.path, std::nullopt, "unlisted-folder",
-                                       input.reason.message());
-            }
-            allWritten = false;
-            continue;
-        }
-        const std::filesystem::path output = OutputIn(folder, input);
-        std::error_code error;
-        std::filesystem::create_directories(output.parent_path(), error);
-        if (error) {
-            err << kProgram << TextField(Utf8FromPath(output.parent_path()))
-                << ": cannot make the folder: " << error.message() << '\n';
-            if (said.json) {
-                said.out << JsonFailed(input.path, Utf8FromPath(output), "cannot-make-folder",
-                                       error.message());
-            }
-            allWritten = false;
-            continue;
-        }
-        allWritten =
-            RescaleOne(input.path, Utf8FromPath(output), arguments.rescale, said) && allWritten;
-        said.out << std::flush;
-    }
+    RunInOrder<FolderResult>(
+        inputs.size(), arguments.jobs,
+        [&](std::size_t i) { return RescaleIntoFolderOne(inputs[i], folder, arguments); },
+        [&](std::size_t /*i*/, const FolderResult& result) {
+            allWritten = allWritten && result.written;
+            said.err << result.err;
+            said.out << result.out << std::flush;
+            // Nothing more can be said: the rest would be written for no one.
+            return static_cast<bool>(said.out);
+        });
     return allWritten ? 0 : 1;
 }
 
@@ -276,7 +313,8 @@ int RescaleIntoFolder(const RescaleArguments& arguments, const Said& said) {
 std::string RescaleUsageText() {
     return "usage: quorvel-rescale [--to R] [--round] [--force] [--json] IN OUT\n"
            "       quorvel-rescale [--to R] [--round] [--force] [--json] IN\n"
-           "       quorvel-rescale [--to R] [--round] [--force] [--json] [-r] -o DIR IN...\n"
+           "       quorvel-rescale [--to R] [--round] [--force] [--json] [-r] [-j N]\n"
+           "                       -o DIR IN...\n"
            "Writes the Standard MIDI File IN to OUT at another resolution: the division\n"
            "becomes R and every event is put at its own time counted in ticks of R.\n"
            "Every byte other than the delta times is kept as it is. A resolution is\n"
@@ -301,6 +339,8 @@ std::string RescaleUsageText() {
            "                   write each IN into DIR under its own name; a folder IN\n"
            "                   gives its *.mid files (made when missing)\n"
            "  -r, --recursive  with -o, descend into subfolders and keep them in DIR\n"
+           "  -j, --jobs N     with -o, write N files at once (default: one for each\n"
+           "                   core); the lines come out in the same order whatever N is\n"
            "  --help           this text\n"
            "  --version        the version\n"
            "\n"

@@ -3,6 +3,7 @@
 // chosen by the input, with every event's bytes kept at its planned tick.
 #include "RefusalTable.h"
 #include "RescaleFile.h"
+#include "RescaledMessages.h"
 #include "WalkedFile.h"
 
 #include <cstddef>
@@ -15,8 +16,9 @@ using quorvel::RescaleRefusalKind;
 
 // Aborts, so that the fuzzer keeps the input, unless the rescale either is
 // refused for what the file is, or writes a file that the check's own walk
-// finds with the same events in the same order, ticks that never go back,
-// and each event at its nearest tick but for the moves reported.
+// finds complete at the resolution, and that holds what UnsoundRescale asks:
+// the same messages, in each key's order, at their nearest ticks but for the
+// moves reported, none more than 1.5 ticks off.
 void ExpectSoundRescale(const quorvel::testing::Bytes& file, std::int32_t resolution) {
     auto result = quorvel::RescaleBytes(quorvel::testing::ImageOf(file), {resolution, true, false});
     if (const auto* refusal = std::get_if<quorvel::RescaleRefusal>(&result)) {
@@ -30,27 +32,21 @@ void ExpectSoundRescale(const quorvel::testing::Bytes& file, std::int32_t resolu
         return;
     }
     const auto& rescaled = std::get<quorvel::RescaledBytes>(result);
+    const quorvel::RoundingCost& cost = rescaled.report.cost;
     const quorvel::testing::Bytes output(rescaled.image.begin(), rescaled.image.end());
     const auto before = quorvel::testing::WalkFile(file);
     const auto after = quorvel::testing::WalkFile(output);
-    if (!after.outcome.completed || *after.outcome.division != resolution ||
-        before.kept != after.kept || before.events.size() != after.events.size()) {
+    if (!after.outcome.completed || *after.outcome.division != resolution) {
         std::abort();
     }
-    const std::int64_t division = *before.outcome.division;
-    std::int64_t off = 0;
-    for (std::size_t i = 0; i < before.events.size(); ++i) {
-        const auto [track, tick, status] = before.events[i];
-        const auto [outTrack, outTick, outStatus] = after.events[i];
-        const std::int64_t nearest = (2 * tick * resolution + division) / (2 * division);
-        const bool goesBack = i > 0 && std::get<0>(after.events[i - 1]) == outTrack &&
-                              std::get<1>(after.events[i - 1]) > outTick;
-        if (track != outTrack || status != outStatus || goesBack || outTick < nearest) {
-            std::abort();
-        }
-        off += outTick != nearest ? 1 : 0;
+    // Where no note was lengthened, no event changed its place, and every
+    // byte but the division, the lengths and the delta times is kept.
+    if (cost.notesLengthened == 0 && before.kept != after.kept) {
+        std::abort();
     }
-    if (off != rescaled.report.cost.notesLengthened + rescaled.report.cost.eventsPushed) {
+    if (!quorvel::testing::UnsoundRescale(file, output, resolution,
+                                          cost.notesLengthened + cost.eventsPushed)
+             .empty()) {
         std::abort();
     }
 }

@@ -225,6 +225,51 @@ TEST_F(QuorvelRescaleTest, ConvertsAFolderIntoAnotherOneFileAtATime) {
     EXPECT_EQ(Snapshot(dir.path() / "flat").size(), 2U); // a.mid and in.mid
 }
 
+// Many files at once write the very same files and say the very same lines,
+// in the same order, as one at a time: written, rounded, refused and broken
+// files mixed, as text and as JSON.
+TEST_F(QuorvelRescaleTest, ManyFilesAtOnceSayAndWriteWhatOneAtATimeDoes) {
+    std::filesystem::create_directories(dir.path() / "many");
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "many/" + std::to_string(100 + i) + ".mid";
+        dir.Write(name, i % 7 == 3   ? dir.Read("meta.mid")
+                        : i % 5 == 0 ? Humanised()
+                                     : dir.Read("in.mid"));
+    }
+    for (const bool json : {false, true}) {
+        std::vector<ProgramRun> runs;
+        std::vector<std::map<std::string, std::string>> written;
+        for (const char* jobs : {"1", "4"}) {
+            const std::string out = std::string("out-") + jobs + (json ? "-json" : "");
+            std::vector<std::string> arguments{"--to", "96",      "-j",        jobs,
+                                               "-o",   Path(out), Path("many")};
+            if (json) {
+                arguments.insert(arguments.begin(), "--json");
+            }
+            runs.push_back(Rescale(arguments));
+            written.push_back(Snapshot(dir.path() / out));
+        }
+        EXPECT_EQ(runs[0].status, 1);
+        EXPECT_EQ(runs[1].status, runs[0].status);
+        const auto same = [&](std::string text) {
+            // The lines name their output folder, which differs.
+            for (const char* jobs : {"1", "4"}) {
+                const std::string out = std::string("out-") + jobs + (json ? "-json" : "");
+                for (std::size_t at; (at = text.find(Path(out))) != std::string::npos;) {
+                    text.replace(at, Path(out).size(), "OUT");
+                }
+            }
+            return text;
+        };
+        EXPECT_EQ(same(runs[1].out), same(runs[0].out));
+        EXPECT_EQ(same(runs[1].err), same(runs[0].err));
+        EXPECT_EQ(written[1], written[0]);
+        // Six files a writer would have to guess at, and seven played-in ones
+        // that 96 would move events of without --round, are refused.
+        EXPECT_EQ(written[0].size(), 40U - 6U - 7U);
+    }
+}
+
 #ifndef _WIN32
 // A file of 2 GiB, made sparse so that it takes no room: both programs say
 // why it is abnormal, beside the line they always give.

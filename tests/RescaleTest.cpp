@@ -4,6 +4,7 @@
 #include "RefusalTable.h"
 #include "RescaleFile.h"
 #include "RescalePlan.h"
+#include "RescaledMessages.h"
 #include "RewriteCheck.h"
 #include "SafeWrite.h"
 #include "StrictReader.h"
@@ -922,71 +923,11 @@ Bytes RandomFile(std::mt19937& random) {
     return file;
 }
 
-// Each event of a file as the check's own walk finds it: its track, its
-// tick and its message, status byte included whether or not the file
-// leaned on running status. The last event of a track is End of Track in
-// the files tested here, and stands for itself with its status.
-struct Message {
-    std::int32_t track = 0;
-    std::int64_t tick = 0;
-    Bytes bytes;
-};
-
-std::vector<Message> MessagesOf(const Bytes& file) {
-    struct Offsets : WalkObserver {
-        std::vector<std::tuple<std::int32_t, WalkedEvent>> events;
-        std::int32_t track = 0;
-        void OnTrackStart(const TrackChunk&) override { ++track; }
-        bool WatchesEveryEvent() const override { return true; }
-        void OnEvent(const WalkedEvent& event) override { events.emplace_back(track, event); }
-    };
-    Offsets offsets;
-    FileCheck check;
-    check.AddObserver(offsets);
-    check.CheckBytes(testing::ImageOf(file));
-    std::vector<Message> messages;
-    for (std::size_t i = 0; i < offsets.events.size(); ++i) {
-        const auto& [track, event] = offsets.events[i];
-        Message message{track, event.tick, {event.status}};
-        const bool last =
-            i + 1 == offsets.events.size() || std::get<0>(offsets.events[i + 1]) != track;
-        if (!last) {
-            const auto from = static_cast<std::size_t>(event.eventOffset) +
-                              (file[static_cast<std::size_t>(event.eventOffset)] >= 0x80 ? 1 : 0);
-            const auto to =
-                static_cast<std::size_t>(std::get<1>(offsets.events[i + 1]).deltaOffset);
-            message.bytes.insert(message.bytes.end(),
-                                 file.begin() + static_cast<std::ptrdiff_t>(from),
-                                 file.begin() + static_cast<std::ptrdiff_t>(to));
-        }
-        messages.push_back(std::move(message));
-    }
-    return messages;
-}
-
-// Each key's note ons and note offs of a track, in order: true for a note on.
-std::map<std::tuple<std::int32_t, int, int>, std::vector<bool>>
-KeyOrder(const std::vector<Message>& messages) {
-    std::map<std::tuple<std::int32_t, int, int>, std::vector<bool>> order;
-    for (const Message& m : messages) {
-        const int kind = m.bytes[0] >> 4;
-        if ((kind == 0x8 || kind == 0x9) && m.bytes.size() >= 3) {
-            order[{m.track, m.bytes[0] & 0x0F, m.bytes[1]}].push_back(kind == 0x9 &&
-                                                                      m.bytes[2] != 0);
-        }
-    }
-    return order;
-}
-
-// What must hold of a file written at any resolution, told from the check's
-// own walk of both files, not from the writer's reading: the same bytes
-// besides the division, lengths and delta times, where no event changed its
-// place; the same messages in each track, each message's repeats in their
-// order, and each key's note ons and note offs in theirs; ticks that never
-// decrease in a track; each tick the nearest one to t × R ÷ division but for
-// the moves the report owns up to, and none more than 1.5 ticks of R from
-// its exact time; and, for an exact resolution, the same file with and
-// without rounding.
+// What must hold of a file written at any resolution: the check's own walk
+// finds the same bytes besides the division, lengths and delta times, where
+// no event changed its place; UnsoundRescale's properties (the same
+// messages, in each key's order, each near its exact time); and, for an
+// exact resolution, the same file with and without rounding.
 void ExpectSoundRescale(const Bytes& file, std::int32_t resolution, const std::string& name) {
     auto result = RescaleBytes(testing::ImageOf(file), {resolution, true, false});
     if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
@@ -1006,35 +947,11 @@ void ExpectSoundRescale(const Bytes& file, std::int32_t resolution, const std::s
     if (cost.notesLengthened == 0) {
         ASSERT_EQ(walkedBefore.kept, walkedAfter.kept) << name << " at " << resolution;
     }
-    const std::vector<Message> before = MessagesOf(file);
-    const std::vector<Message> after = MessagesOf(output);
-    ASSERT_EQ(before.size(), after.size()) << name;
-    std::map<std::pair<std::int32_t, Bytes>, std::vector<std::size_t>> written;
-    for (std::size_t j = after.size(); j-- > 0;) {
-        written[{after[j].track, after[j].bytes}].push_back(j);
-        if (j > 0 && after[j - 1].track == after[j].track) {
-            ASSERT_LE(after[j - 1].tick, after[j].tick) << name << " event " << j;
-        }
-    }
-    const std::int64_t division = *walkedBefore.outcome.division;
-    std::int64_t off = 0;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        auto& places = written[{before[i].track, before[i].bytes}];
-        ASSERT_FALSE(places.empty()) << name << " event " << i;
-        const std::int64_t outTick = after[places.back()].tick;
-        places.pop_back();
-        const std::int64_t tick = before[i].tick;
-        const std::int64_t nearest = (2 * tick * resolution + division) / (2 * division);
-        ASSERT_LE(2 * std::abs(outTick * division - tick * resolution), 3 * division)
-            << name << " at " << resolution << " event " << i;
-        if (outTick != nearest) {
-            ASSERT_GT(outTick, nearest) << name << " event " << i;
-            ++off;
-        }
-    }
-    EXPECT_EQ(KeyOrder(before), KeyOrder(after)) << name << " at " << resolution;
-    EXPECT_EQ(off, cost.notesLengthened + cost.eventsPushed) << name << " at " << resolution;
-    EXPECT_EQ(cost.events, std::ssize(before)) << name;
+    EXPECT_EQ(
+        testing::UnsoundRescale(file, output, resolution, cost.notesLengthened + cost.eventsPushed),
+        "")
+        << name << " at " << resolution;
+    EXPECT_EQ(cost.events, std::ssize(testing::MessagesOf(file))) << name;
     if (rescaled.report.exact) {
         auto plain = RescaleBytes(testing::ImageOf(file), {resolution, false, false});
         ASSERT_TRUE(std::holds_alternative<RescaledBytes>(plain)) << name;

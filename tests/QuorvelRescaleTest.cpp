@@ -252,11 +252,15 @@ TEST_F(QuorvelRescaleTest, ManyFilesAtOnceSayAndWriteWhatOneAtATimeDoes) {
         EXPECT_EQ(runs[0].status, 1);
         EXPECT_EQ(runs[1].status, runs[0].status);
         const auto same = [&](std::string text) {
-            // The lines name their output folder, which differs.
+            // The lines name their output folder, which differs: as it is,
+            // and as JSON writes it (with Windows' backslashes escaped).
             for (const char* jobs : {"1", "4"}) {
                 const std::string out = std::string("out-") + jobs + (json ? "-json" : "");
-                for (std::size_t at; (at = text.find(Path(out))) != std::string::npos;) {
-                    text.replace(at, Path(out).size(), "OUT");
+                const std::string quoted = JsonString(Path(out));
+                for (const std::string& name : {Path(out), quoted.substr(1, quoted.size() - 2)}) {
+                    for (std::size_t at; (at = text.find(name)) != std::string::npos;) {
+                        text.replace(at, name.size(), "OUT");
+                    }
                 }
             }
             return text;

@@ -122,6 +122,30 @@ private:
     return step;
 }
 
+// How a re-check's loop over the written file's tracks ended, as its answer:
+// at the file's end, nothing when the bytes after the last track are the
+// same too (sameTail, asked only then); where the written file was refused,
+// where it was; where a track stopped the loop, what that track said.
+template <class SameTail>
+std::optional<RescaleRefusal> Verdict(StrictReader::Step end, const StrictReader& found,
+                                      RescaleRefusal differs, SameTail sameTail) {
+    switch (end) {
+    case StrictReader::Step::FileEnd:
+        if (!sameTail()) {
+            differs.track = 0;
+            differs.offset = static_cast<std::int64_t>(found.TailStart());
+            return differs;
+        }
+        return std::nullopt;
+    case StrictReader::Step::Refused:
+        differs.track = found.Chunk().track;
+        differs.offset = found.Refusal().offset;
+        return differs;
+    default: // a track stopped the loop, and said why
+        return differs;
+    }
+}
+
 RescaleRefusal Differs(std::int32_t resolution) {
     RescaleRefusal differs;
     differs.kind = RescaleRefusalKind::WrittenFileDiffers;
@@ -169,21 +193,8 @@ std::optional<RescaleRefusal> VerifyScaled(std::span<const std::uint8_t> input,
         }
         return true;
     });
-    switch (end) {
-    case StrictReader::Step::FileEnd:
-        if (!planned.EndFile(written, found.TailStart())) {
-            differs.track = 0;
-            differs.offset = static_cast<std::int64_t>(found.TailStart());
-            return differs;
-        }
-        return std::nullopt;
-    case StrictReader::Step::Refused:
-        differs.track = found.Chunk().track;
-        differs.offset = found.Refusal().offset;
-        return differs;
-    default: // a track stopped the loop, and said why
-        return differs;
-    }
+    return Verdict(end, found, differs,
+                   [&] { return planned.EndFile(written, found.TailStart()); });
 }
 
 // Whether two events are the same message, whether or not each carries its
@@ -282,23 +293,11 @@ std::optional<RescaleRefusal> VerifyPlanned(std::span<const std::uint8_t> input,
                SameBytes(input, planned.TailStart(), planned.Chunk().dataEnd, written,
                          found.TailStart(), chunk.dataEnd);
     });
-    switch (end) {
-    case StrictReader::Step::FileEnd:
-        if (planned.Next() != StrictReader::Step::FileEnd ||
-            !SameBytes(input, planned.TailStart(), input.size(), written, found.TailStart(),
-                       written.size())) {
-            differs.track = 0;
-            differs.offset = static_cast<std::int64_t>(found.TailStart());
-            return differs;
-        }
-        return std::nullopt;
-    case StrictReader::Step::Refused:
-        differs.track = found.Chunk().track;
-        differs.offset = found.Refusal().offset;
-        return differs;
-    default: // a track stopped the loop, and said why
-        return differs;
-    }
+    return Verdict(end, found, differs, [&] {
+        return planned.Next() == StrictReader::Step::FileEnd &&
+               SameBytes(input, planned.TailStart(), input.size(), written, found.TailStart(),
+                         written.size());
+    });
 }
 
 } // namespace

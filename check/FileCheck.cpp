@@ -154,6 +154,9 @@ void FileCheck::CalcOptDiv(CheckProgress& progress) {
     }
     outcome_.completed = true;
     outcome_.divisor = state_.CommonDiv;
+    if (grid_ != nullptr) {
+        grid_->OrderTempos(); // for GridRows' second walk, if it needs one
+    }
 }
 
 } // namespace quorvel

@@ -39,7 +39,7 @@ void ResolutionGrid::OnCalculationStart(std::span<const std::uint8_t> image,
     residues_.assign(static_cast<std::size_t>(division), {});
     track_ = 0;
     image_ = image;
-    tempos_ = presetTempos_ ? *presetTempos_ : TempoMap(TempoPerTrack(image));
+    tempos_ = TempoMap(TempoPerTrack(image));
     meters_ = MeterMap(TempoPerTrack(image));
     reader_.reset();
     tempoStale_ = false;
@@ -57,7 +57,7 @@ void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
     residue_ = 0;
     lastTick_ = 0;
     tempoUntil_ = 0;
-    reader_.emplace(tempos_, track_);
+    reader_.emplace(LookedUp(), track_);
 }
 
 bool ResolutionGrid::NoteMetaEvent(std::int32_t eventOffset, std::int64_t tick) {
@@ -65,7 +65,7 @@ bool ResolutionGrid::NoteMetaEvent(std::int32_t eventOffset, std::int64_t tick) 
         meters_.Add(track_, tick, meter->first, meter->second);
         return false;
     }
-    if (presetTempos_) {
+    if (presetTempos_ != nullptr) {
         return false;
     }
     const auto tempo = SetTempoAt(image_, eventOffset);

@@ -171,11 +171,13 @@ public:
     // The Time Signature events the last walk met.
     const MeterMap& Meters() const { return meters_; }
     bool TemposComplete() const { return !tempoStale_; }
-    // The next walks use this finished map instead of building their own.
-    void UseTempoMap(TempoMap tempos) {
-        tempos.Order();
-        presetTempos_ = std::move(tempos);
-    }
+    // The next walks look tempos up in finished, which must be Ordered() and
+    // outlive them, instead of building a map of their own. Borrowed, not
+    // copied: the map of a file of many tempo events is megabytes, and a
+    // copy cost more than the walk (bench/run-tempo).
+    void UseTempoMap(const TempoMap& finished) { presetTempos_ = &finished; }
+    // Puts the map the last walk built in order, for a walk that uses it.
+    void OrderTempos() { tempos_.Order(); }
 
 private:
     friend class TrackCounter;
@@ -221,15 +223,19 @@ private:
     // be made again by a second walk (TemposComplete): the tempo stays as it
     // is, and is not looked up again.
     std::uint32_t TempoAt(std::int64_t tick, std::uint32_t current, std::int64_t& until) {
-        if (!tempos_.Ordered()) {
+        if (!LookedUp().Ordered()) {
             until = std::numeric_limits<std::int64_t>::max();
             return current;
         }
         if (!reader_) {
-            reader_.emplace(tempos_, track_);
+            reader_.emplace(LookedUp(), track_);
         }
         return reader_->At(tick, until);
     }
+
+    // The map tempos are looked up in: the finished one given, else the one
+    // this walk builds.
+    const TempoMap& LookedUp() const { return presetTempos_ != nullptr ? *presetTempos_ : tempos_; }
 
     std::int32_t division_ = 0;
     std::vector<Residue> residues_;
@@ -238,9 +244,9 @@ private:
     std::span<const std::uint8_t> image_;
     TempoMap tempos_;
     MeterMap meters_;
-    // Looks up tempos_ for the current track, from where it looked last.
+    // Looks up LookedUp() for the current track, from where it looked last.
     std::optional<TempoMap::Reader> reader_;
-    std::optional<TempoMap> presetTempos_;
+    const TempoMap* presetTempos_ = nullptr;
     bool tempoStale_ = false;
     // The tempo in force in the current track, up to the tick before
     // tempoUntil_: ticks only grow within a track, so it is looked up again

@@ -17,43 +17,47 @@ std::vector<TempoMap::Change>::const_iterator TempoMap::After(std::int32_t track
                                                               std::int64_t tick) const {
     const std::int32_t sequence = perTrack_ ? track : 0;
     return std::partition_point(changes_.begin(), changes_.end(), [&](const Change& change) {
-        return Holds(change, sequence, tick);
+        return Holds(SequenceOf(change), change.tick, sequence, tick);
     });
 }
 
 void TempoMap::Add(std::int32_t track, std::int64_t tick, std::uint32_t microsecondsPerQuarter) {
-    const Change change{perTrack_ ? track : 0, tick, microsecondsPerQuarter};
-    if (!changes_.empty() && changes_.back().sequence == change.sequence &&
-        changes_.back().tick == change.tick) {
-        changes_.back().tempo = microsecondsPerQuarter; // the later one holds
-        return;
+    if (!changes_.empty()) {
+        const Change& last = changes_.back();
+        const std::int32_t sequence = perTrack_ ? track : 0;
+        if (SequenceOf(last) == sequence && last.tick == tick) {
+            changes_.back() = Change{tick, microsecondsPerQuarter, track}; // the later one holds
+            return;
+        }
+        if (Holds(sequence, tick, SequenceOf(last), last.tick)) {
+            ordered_ = false;
+        }
     }
-    if (!changes_.empty() && Holds(change, changes_.back().sequence, changes_.back().tick)) {
-        ordered_ = false;
-    }
-    changes_.push_back(change);
+    changes_.push_back(Change{tick, microsecondsPerQuarter, track});
 }
 
 void TempoMap::Order() {
     if (ordered_) {
         return;
     }
-    // Stable, so that of two changes at one place the later added stays last,
-    // and is the one kept.
-    std::stable_sort(changes_.begin(), changes_.end(), [](const Change& a, const Change& b) {
-        return std::tie(a.sequence, a.tick) < std::tie(b.sequence, b.tick);
+    // Changes come in file order, and a track's changes one after another,
+    // one at each tick (Add keeps the later of two): so the track orders two
+    // changes at one tick as the file does, and a plain sort, which needs no
+    // buffer, orders them as a stable one would.
+    std::sort(changes_.begin(), changes_.end(), [this](const Change& a, const Change& b) {
+        return std::make_tuple(SequenceOf(a), a.tick, a.track) <
+               std::make_tuple(SequenceOf(b), b.tick, b.track);
     });
-    std::vector<Change> kept;
-    kept.reserve(changes_.size());
-    for (const Change& change : changes_) {
-        if (!kept.empty() && kept.back().sequence == change.sequence &&
-            kept.back().tick == change.tick) {
-            kept.back() = change;
-        } else {
-            kept.push_back(change);
+    // Of the changes at one tick of one sequence, the last one holds.
+    auto kept = changes_.begin();
+    for (auto change = changes_.begin(); change != changes_.end(); ++change) {
+        const auto next = std::next(change);
+        if (next == changes_.end() || SequenceOf(*next) != SequenceOf(*change) ||
+            next->tick != change->tick) {
+            *kept++ = *change;
         }
     }
-    changes_ = std::move(kept);
+    changes_.erase(kept, changes_.end());
     ordered_ = true;
 }
 
@@ -65,7 +69,7 @@ std::uint32_t TempoMap::At(std::int32_t track, std::int64_t tick) const {
         return ordered.At(track, tick);
     }
     const auto after = After(track, tick);
-    if (after == changes_.begin() || std::prev(after)->sequence != (perTrack_ ? track : 0)) {
+    if (after == changes_.begin() || SequenceOf(*std::prev(after)) != (perTrack_ ? track : 0)) {
         return kDefaultTempo;
     }
     return std::prev(after)->tempo;
@@ -78,7 +82,7 @@ std::int64_t TempoMap::NextChangeAfter(std::int32_t track, std::int64_t tick) co
         return ordered.NextChangeAfter(track, tick);
     }
     const auto after = After(track, tick);
-    if (after == changes_.end() || after->sequence != (perTrack_ ? track : 0)) {
+    if (after == changes_.end() || SequenceOf(*after) != (perTrack_ ? track : 0)) {
         return std::numeric_limits<std::int64_t>::max();
     }
     return after->tick;

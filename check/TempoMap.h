@@ -31,6 +31,8 @@ public:
     // Puts every change in the order it holds, once all are added: one sort,
     // where putting each in its place as it came cost the square of their
     // number (two tracks of 100,000 tempo events took --grid ten seconds).
+    // In place: a map of many changes is megabytes, and on this kind of
+    // machine each page a buffer first touches costs more than sorting it.
     void Order();
     // Whether every change stands where it holds, as the lookups need.
     bool Ordered() const { return ordered_; }
@@ -54,14 +56,16 @@ public:
         // tempo may change.
         std::uint32_t At(std::int64_t tick, std::int64_t& until) {
             const std::vector<Change>& changes = map_->changes_;
-            while (next_ < changes.size() && Holds(changes[next_], sequence_, tick)) {
+            while (next_ < changes.size() &&
+                   Holds(map_->SequenceOf(changes[next_]), changes[next_].tick, sequence_, tick)) {
                 ++next_;
             }
-            until = next_ < changes.size() && changes[next_].sequence == sequence_
+            until = next_ < changes.size() && map_->SequenceOf(changes[next_]) == sequence_
                         ? changes[next_].tick
                         : std::numeric_limits<std::int64_t>::max();
-            return next_ > 0 && changes[next_ - 1].sequence == sequence_ ? changes[next_ - 1].tempo
-                                                                         : kDefaultTempo;
+            return next_ > 0 && map_->SequenceOf(changes[next_ - 1]) == sequence_
+                       ? changes[next_ - 1].tempo
+                       : kDefaultTempo;
         }
 
     private:
@@ -89,16 +93,26 @@ public:
     bool operator==(const TempoMap&) const = default;
 
 private:
+    // Sixteen bytes: the map of a file of many tempo events is its largest
+    // allocation, and the grid's walk takes its time in first touching it.
     struct Change {
-        std::int32_t sequence = 0; // the track, or 0 for every track unless per track
         std::int64_t tick = 0;
         std::uint32_t tempo = kDefaultTempo;
+        // Which track set it: of two changes at one tick of one sequence, the
+        // later track's holds, as it comes later in the file.
+        std::int32_t track = 0;
         bool operator==(const Change&) const = default;
     };
 
-    // Whether change comes at or before tick of sequence, in the map's order.
-    static bool Holds(const Change& change, std::int32_t sequence, std::int64_t tick) {
-        return change.sequence < sequence || (change.sequence == sequence && change.tick <= tick);
+    // The sequence a change belongs to: its track, or 0 for every track
+    // unless each track has its own.
+    std::int32_t SequenceOf(const Change& change) const { return perTrack_ ? change.track : 0; }
+
+    // Whether a change at changeTick of changeSequence comes at or before
+    // tick of sequence, in the map's order.
+    static bool Holds(std::int32_t changeSequence, std::int64_t changeTick, std::int32_t sequence,
+                      std::int64_t tick) {
+        return changeSequence < sequence || (changeSequence == sequence && changeTick <= tick);
     }
 
     // The first change past tick of track's sequence.

@@ -183,7 +183,9 @@ TEST(ResolutionGridRunTest, MillisecondsFollowTheTempoMap) {
     ResolutionGrid late;
     rowsOf(MidiFile(96, {notes, tempoTrack}), late);
     ASSERT_FALSE(late.TemposComplete());
-    late.UseTempoMap(late.Tempos());
+    TempoMap finished = late.Tempos();
+    finished.Order();
+    late.UseTempoMap(finished);
     EXPECT_DOUBLE_EQ(rowsOf(MidiFile(96, {notes, tempoTrack}), late)[5].maxErrorMs, 2 * Ms(1, 96));
 }
 

@@ -26,7 +26,17 @@ std::string Utf8(const std::wstring& wide) {
 
 std::wstring Text(HWND window) {
     wchar_t text[4096] = {};
-    GetWindowTextW(window, text, 4096);
+    wchar_t type[16] = {};
+    GetClassNameW(window, type, 16);
+    // An edit control's text is its contents, which GetWindowText does not
+    // ask another process for: the message does.
+    if (lstrcmpiW(type, L"Edit") == 0) {
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text),
+                            SMTO_ABORTIFHUNG, 2000, &copied);
+    } else {
+        GetWindowTextW(window, text, 4096);
+    }
     return text;
 }
 

@@ -6,7 +6,9 @@
 # user would with keys and the mouse: Tab to the file list, Down, Enter
 # checks the file; a double-click on the optimal line opens the comparison,
 # Alt+S and Enter in the save dialog write the file at the optimal
-# resolution, and the comparison says so; the version box names the
+# resolution, and the comparison says so, and Alt+R and Alt+T reach its two
+# fields; the file list follows its folder, of 2 files and of 19, as files
+# come and go; the version box names the
 # program and its version, and closes with Enter. Last, the window's size at 96
 # and at 144 dots per inch. Needs Wine
 # and its prefix set up; starts Xvfb when there is no display, and a Wine
@@ -121,6 +123,19 @@ texts_when() {
     printf '%s\n' "$texts"
 }
 
+# Prints the file list's names, one a line, once they are wanted, or as
+# they stood when time ran out.
+files_when() {
+    local wanted=$1 files=""
+    for _ in $(seq 40); do
+        files=$(wine "$reader" QuorvelWindow 10 2>/dev/null | tr -d '\r' |
+            awk -F '\t' '$1 ~ /^103\./ { print $3 }')
+        [[ "$files" == "$wanted" ]] && break
+        sleep 0.5
+    done
+    printf '%s\n' "$files"
+}
+
 (cd "$work/songs" && exec wine "$program") >/dev/null 2>&1 &
 app=$!
 window=$(window_named "Quorvel")
@@ -141,6 +156,29 @@ $texts"
     files=$(awk -F '\t' '$1 ~ /^103\./ { print $1 " " $3 }' <<<"$texts")
     [[ "$files" == $'103.item a new song.mid\n103.selected song.mid' ]] ||
         fail "after a file was added the file list holds:
+$files"
+
+    # In a folder of many files, a file removed and another added at once
+    # both show, and so does a change after them: once, only the first
+    # change into a full folder ever showed.
+    for take in $(seq -w 1 17); do
+        cp "$work/songs/song.mid" "$work/songs/take $take.mid"
+    done
+    takes=$(seq -w 1 17 | sed 's/.*/take &.mid/')
+    files=$(files_when "a new song.mid"$'\n'"song.mid"$'\n'"$takes")
+    [[ "$files" == "a new song.mid"$'\n'"song.mid"$'\n'"$takes" ]] ||
+        fail "after 17 files were added the file list holds:
+$files"
+    rm "$work/songs/a new song.mid"
+    touch "$work/songs/zz-new.mid"
+    files=$(files_when "song.mid"$'\n'"$takes"$'\n'"zz-new.mid")
+    [[ "$files" == "song.mid"$'\n'"$takes"$'\n'"zz-new.mid" ]] ||
+        fail "after one file was removed and one added the file list holds:
+$files"
+    rm "$work/songs/zz-new.mid" "$work/songs/take 17.mid"
+    files=$(files_when "song.mid"$'\n'"$(head -n 16 <<<"$takes")")
+    [[ "$files" == "song.mid"$'\n'"$(head -n 16 <<<"$takes")" ]] ||
+        fail "after two more files were removed the file list holds:
 $files"
 
     # バージョン情報 stands at (312, 152), 113 × 33 pixels: its box names the
@@ -176,6 +214,19 @@ $texts"
         fail "after saving the comparison says: $result"
     written=$(od -An -tx1 -j12 -N2 "$work/songs/song-4.mid" 2>/dev/null | tr -d ' ')
     [[ "$written" == "0004" ]] || fail "song-4.mid's division is '$written', not 4"
+
+    # The fields' access keys: Alt+R goes to the resolution, Alt+T to the
+    # tolerance, and each takes what is typed next.
+    xdotool key --window "$comparison" alt+r 4 8 2>/dev/null
+    texts=$(texts_when QuorvelComparison 205 "48")
+    typed=$(awk -F '\t' '$1 == 205 { print $3 }' <<<"$texts")
+    [[ "$typed" == "48" ]] || fail "after Alt+R and 48 the resolution field holds '$typed':
+$texts"
+    xdotool key --window "$comparison" alt+t 2 period 5 2>/dev/null
+    texts=$(texts_when QuorvelComparison 209 "2.5")
+    typed=$(awk -F '\t' '$1 == 209 { print $3 }' <<<"$texts")
+    [[ "$typed" == "2.5" ]] || fail "after Alt+T and 2.5 the tolerance field holds '$typed':
+$texts"
 fi
 wineserver -k 2>/dev/null || true
 wineserver -w

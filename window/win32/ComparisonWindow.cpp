@@ -268,6 +268,20 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
         }
         return 0;
     }
+    case WM_NEXTDLGCTL: {
+        // A label's access key moves the focus through this message, which
+        // only a dialog's own procedure answers: the field after the label
+        // takes the focus, its text chosen, as in a dialog.
+        HWND next = LOWORD(l) != 0 ? reinterpret_cast<HWND>(w)
+                                   : GetNextDlgTabItem(window_, GetFocus(), w != 0);
+        if (next != nullptr) {
+            SetFocus(next);
+            if ((SendMessageW(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+                SendMessageW(next, EM_SETSEL, 0, -1);
+            }
+        }
+        return 0;
+    }
     case WM_SETCURSOR:
         if (busy_.Show()) {
             return TRUE;

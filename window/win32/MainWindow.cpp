@@ -4,6 +4,7 @@
 #include "DisplayTexts.h"
 #include "FileNameElision.h"
 #include "FolderContents.h"
+#include "FolderIcons.h"
 #include "WideText.h"
 #include "WindowBase.h"
 #include "WindowLayout.h"
@@ -22,29 +23,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"QuorvelWindow";
 constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_ACCEPTFILES;
-
-// The small folder icons of the shell, closed (0) and open (1).
-HIMAGELIST FolderIcons(UINT dpi) {
-    const int size = GetSystemMetricsForDpi(SM_CXSMICON, dpi);
-    HIMAGELIST icons = ImageList_Create(size, size, ILC_COLOR32 | ILC_MASK, 2, 0);
-    for (const SHSTOCKICONID id : {SIID_FOLDER, SIID_FOLDEROPEN}) {
-        SHSTOCKICONINFO info{};
-        info.cbSize = sizeof info;
-        HICON icon = nullptr;
-        if (SUCCEEDED(SHGetStockIconInfo(id, SHGSI_ICON | SHGSI_SMALLICON, &info))) {
-            icon = info.hIcon;
-        }
-        // Some systems answer without an icon: shell32's own, by its place.
-        if (icon == nullptr) {
-            ExtractIconExW(L"shell32.dll", id == SIID_FOLDER ? 3 : 4, nullptr, &icon, 1);
-        }
-        ImageList_AddIcon(icons, icon);
-        if (icon != nullptr) {
-            DestroyIcon(icon);
-        }
-    }
-    return icons;
-}
 
 // A drive as the drive list shows it: its letter, and its label in brackets.
 std::wstring DriveText(const std::wstring& root) {
@@ -125,8 +103,7 @@ void MainWindow::CreateControls() {
     drive1_ = child(WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, kDrive1Id);
     dir1_ = child(WC_LISTVIEWW, L"",
                   LVS_REPORT | LVS_NOCOLUMNHEADER | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-                      LVS_SHAREIMAGELISTS | WS_TABSTOP |
-                      WS_VSCROLL,
+                      LVS_SHAREIMAGELISTS | WS_TABSTOP | WS_VSCROLL,
                   kDir1Id, WS_EX_CLIENTEDGE);
     file1_ = child(WC_LISTBOXW, L"",
                    LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP,
@@ -423,8 +400,7 @@ void MainWindow::FillFiles() {
     }
     SelectObject(context, previous);
     ReleaseDC(file1_, context);
-    SendMessageW(file1_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + Pixels(90, dpi_)),
-                 0);
+    SendMessageW(file1_, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(widest + Pixels(90, dpi_)), 0);
     SendMessageW(file1_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(file1_, nullptr, TRUE);
 }

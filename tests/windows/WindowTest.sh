@@ -8,7 +8,8 @@
 # Alt+S and Enter in the save dialog write the file at the optimal
 # resolution, and the comparison says so, and Alt+R and Alt+T reach its two
 # fields; the file list follows its folder, of 2 files and of 19, as files
-# come and go; the version box names the
+# come and go, and a file in a folder deeper than MAX_PATH saves; the
+# version box names the
 # program and its version, and closes with Enter. Last, the window's size at 96
 # and at 144 dots per inch. Needs Wine
 # and its prefix set up; starts Xvfb when there is no display, and a Wine
@@ -228,6 +229,39 @@ $texts"
     [[ "$typed" == "2.5" ]] || fail "after Alt+T and 2.5 the tolerance field holds '$typed':
 $texts"
 fi
+wineserver -k 2>/dev/null || true
+wineserver -w
+
+# Saving a file from a folder deeper than MAX_PATH: the save dialog opens in
+# the deepest folder above it that fits, and saves there. It used to fault
+# inside the dialog and end the window.
+deep="$work/songs"
+while ((${#deep} < 300)); do
+    deep="$deep/a folder of forty characters in its name"
+done
+mkdir -p "$deep"
+cp "$work/songs/song.mid" "$deep/deep.mid"
+(cd "$work/songs" && exec wine "$program" "Z:$deep/deep.mid") >/dev/null 2>&1 &
+app=$!
+window=$(window_named "Quorvel")
+texts=$(texts_when QuorvelWindow 112 "最適分解能－96")
+xdotool mousemove --window "$window" 212 272 click --repeat 2 --delay 80 1 2>/dev/null
+comparison=$(window_named "分解能の比較")
+[[ -n "$comparison" ]] && xdotool key --window "$comparison" alt+s 2>/dev/null
+save=$(window_named "この分解能で保存")
+if [[ -z "$save" ]]; then
+    fail "in a folder of ${#deep} characters Alt+S opened no save dialog"
+else
+    sleep 1
+    xdotool key --window "$save" Return 2>/dev/null
+    texts=$(texts_when QuorvelComparison 202 "deep-4.mid")
+    result=$(awk -F '\t' '$1 == 202 { print $3 }' <<<"$texts")
+    [[ "$result" == "deep-4.mid を分解能 4 で保存しました（動いたイベントはありません）" ]] ||
+        fail "saving from a folder of ${#deep} characters, the comparison says: $result"
+    saved=$(find "$work/songs" -name deep-4.mid | wc -l)
+    [[ "$saved" == 1 ]] || fail "deep-4.mid was written $saved times"
+fi
+kill -0 "$app" 2>/dev/null || fail "the window ended while saving from a long folder"
 wineserver -k 2>/dev/null || true
 wineserver -w
 

@@ -40,7 +40,12 @@ inline FloorResult FloorWalk(const std::uint8_t* file, std::size_t size) {
         p += 8;
         bool ended = false;
         while (p < end && !ended) {
-            result.divisor = std::gcd(result.divisor, quantity(p));
+            // Most delta times are multiples of the divisor found so far,
+            // and a remainder is one division where gcd is a loop of them.
+            const std::uint32_t delta = quantity(p);
+            if (result.divisor == 0 || delta % result.divisor != 0) {
+                result.divisor = std::gcd(result.divisor, delta);
+            }
             std::uint8_t status = *p;
             if (status < 0x80) {
                 status = running;

@@ -23,6 +23,34 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
     template <class U, class... Args> void construct(U* place, Args&&... args) {
         ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
     }
+
+    // A buffer of a huge page or more starts on a huge page's boundary and
+    // takes whole huge pages, so that the system can back all of it with
+    // them (WholeFileBuffer asks it to): from the usual allocator its first
+    // and last megabytes came in 4 KiB pages, whose faults cost the 9 MiB
+    // check a third of its time on this kind of machine (bench/).
+    static constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    static constexpr std::size_t HugePagesFor(std::size_t bytes) {
+        return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    }
+
+    T* allocate(std::size_t n) {
+        if (n > (std::numeric_limits<std::size_t>::max() - kHugePage) / sizeof(T)) {
+            throw std::bad_array_new_length();
+        }
+        if (n * sizeof(T) < kHugePage) {
+            return std::allocator<T>::allocate(n);
+        }
+        return static_cast<T*>(
+            ::operator new (HugePagesFor(n * sizeof(T)), std::align_val_t{kHugePage}));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < kHugePage) {
+            std::allocator<T>::deallocate(p, n);
+            return;
+        }
+        ::operator delete (p, HugePagesFor(n * sizeof(T)), std::align_val_t{kHugePage});
+    }
 };
 
 // The largest offset into an image, and the most bytes an image may hold:

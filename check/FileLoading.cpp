@@ -18,18 +18,16 @@ constexpr char kSeparator = std::filesystem::path::preferred_separator == '\\' ?
 
 // A buffer of exactly size bytes. On Linux a large one asks for huge pages
 // before it is first touched: filling a 256 MiB image in 4 KiB pages costs
-// 65,536 page faults, which take longer than walking the whole file.
+// 65,536 page faults, which take longer than walking the whole file. The
+// allocator gives such a buffer whole huge pages of its own.
 FileImage WholeFileBuffer(std::size_t size) {
     FileImage buffer;
     buffer.reserve(size);
 #ifdef __linux__
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
-    if (last > first) {
+    using Allocator = FileImage::allocator_type;
+    if (size >= Allocator::kHugePage) {
         // Only a hint: where huge pages are not to be had, nothing changes.
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+        madvise(buffer.data(), Allocator::HugePagesFor(size), MADV_HUGEPAGE);
     }
 #endif
     buffer.resize(size);

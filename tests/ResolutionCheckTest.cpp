@@ -406,6 +406,31 @@ TEST_F(ResolutionCheckTest, ImageIsCheckedAsAFileWouldBe) {
     EXPECT_EQ(window.beeps, 1);
 }
 
+// A file of some megabytes is read whole into memory that starts on a huge
+// page's boundary (so that the system may back all of it with huge pages),
+// and memory of that kind is given back alike whatever it grew from or
+// shrinks to (under the sanitizers, a mismatched release is reported).
+TEST(FileImageTest, ALargeFileIsReadWholeIntoHugePageAlignedMemory) {
+    constexpr std::size_t kHugePage = FileImage::allocator_type::kHugePage;
+    Bytes bytes(2 * kHugePage + 123);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    }
+    testing::TempDirectory folder;
+    const auto read = ReadWholeFile(folder.Write("large.mid", bytes), bytes.size());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_TRUE(std::equal(read->begin(), read->end(), bytes.begin(), bytes.end()));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(read->data()) % kHugePage, 0U);
+
+    FileImage growing(100, 1);
+    for (const std::size_t size : {kHugePage - 1, kHugePage, 3 * kHugePage + 1, std::size_t{10}}) {
+        growing.resize(size, 2);
+        growing.shrink_to_fit();
+        EXPECT_EQ(growing.front(), 1);
+        EXPECT_EQ(growing.back(), size <= 100 ? 1 : 2);
+    }
+}
+
 struct ComposeCase {
     std::string directory;
     std::string expected;

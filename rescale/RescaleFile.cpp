@@ -85,13 +85,15 @@ FileImage TouchedMemory(std::size_t size) {
 // the input is checked, where the rewrite would otherwise wait for its pages
 // to be cleared: a 96 MiB rescale took 0.430 s and takes 0.407 s (medians
 // of 21 pairs). At a resolution the user named, the rewrite itself starts
-// beside the check (EarlyRewrite), into that memory.
+// beside the check (EarlyRewrite), into that memory. Both only for a file
+// of kSecondCoreFrom bytes or more.
 std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
                                                    const RescaleOptions& options, bool write) {
     std::future<FileImage> room;
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(SystemPath(PathFromUtf8(input)), error);
-    if (write && !error && size <= static_cast<std::uintmax_t>(kMaxOffset)) {
+    const bool large = !error && size >= kSecondCoreFrom;
+    if (write && large && size <= static_cast<std::uintmax_t>(kMaxOffset)) {
         const std::size_t bytes = RewriteRoom(static_cast<std::size_t>(size));
         try {
             room = std::async(std::launch::async, TouchedMemory, bytes);
@@ -102,7 +104,7 @@ std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
     FileCheck check;
     // After the check, so that it is gone before the image it reads.
     std::optional<EarlyRewrite> early;
-    if (write && options.resolution) {
+    if (write && large && options.resolution) {
         early.emplace(*options.resolution, room);
         check.AddObserver(*early);
     }

@@ -104,11 +104,16 @@ std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
     // The bytes are checked on a second core while they are written, flushed
     // and read back, and what is read back must be those bytes: what reached
     // the disk is what was checked, and the check, the longest of the three,
-    // costs no time of its own. Where no thread can be started, it runs here.
+    // costs no time of its own. Where no thread can be started, or the file
+    // is small, it runs here.
     std::future<std::optional<RescaleRefusal>> checked;
-    try {
-        checked = std::async(std::launch::async, [&check, &bytes] { return check(bytes); });
-    } catch (const std::system_error&) {
+    if (bytes.size() >= kSecondCoreFrom) {
+        try {
+            checked = std::async(std::launch::async, [&check, &bytes] { return check(bytes); });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!checked.valid()) {
         checked = std::async(std::launch::deferred, [&check, &bytes] { return check(bytes); });
     }
     failure = temporary->WriteAll(bytes);

@@ -17,8 +17,15 @@ namespace quorvel {
 std::optional<RescaleRefusal> RefusedOutput(const std::filesystem::path& input,
                                             const std::filesystem::path& output, bool replace);
 
+// The size of a file from which its rescale hands work to a second core:
+// starting and ending a thread costs about a tenth of a millisecond here,
+// as long as the whole rescale of a file of some kilobytes, and a batch on
+// every core already keeps them all busy with files (bench/run-ratios).
+inline constexpr std::size_t kSecondCoreFrom = std::size_t{1} << 20;
+
 // Checks the bytes to be written; the refusal, or nothing. It runs on a
-// thread of its own, beside the write, and may only read.
+// thread of its own, beside the write, when there are kSecondCoreFrom bytes
+// or more, and may only read.
 using WrittenCheck =
     std::function<std::optional<RescaleRefusal>(std::span<const std::uint8_t> written)>;
 

@@ -524,8 +524,8 @@ TEST(RescaleTest, WhatTheCheckRefusesIsNotWritten) {
 // the rewrite before the check has ended, taking the resolution to be
 // exact: what it writes, or why it refuses, must be what the rescale in
 // memory, which starts it after, gives.
-void ExpectFileAsInMemory(const Bytes& file, const RescaleOptions& options,
-                          const std::string& name) {
+void ExpectFileAsInMemoryOnce(const Bytes& file, const RescaleOptions& options,
+                              const std::string& name) {
     const auto inMemory = RescaleBytes(testing::ImageOf(file), options);
     testing::TempDirectory dir;
     dir.Write("in.mid", file);
@@ -556,6 +556,42 @@ void ExpectFileAsInMemory(const Bytes& file, const RescaleOptions& options,
     EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(out), {}),
               Bytes(expected.image.begin(), expected.image.end()))
         << name;
+}
+
+// The file with a text event of kSecondCoreFrom bytes first in its first
+// track, where it has one at 14 whose length can grow by it: a file large
+// enough for the rescale to hand work to a second core.
+std::optional<Bytes> Enlarged(const Bytes& file) {
+    constexpr std::size_t kTrackData = 22;
+    if (file.size() < kTrackData || !std::equal(file.begin() + 14, file.begin() + 18, "MTrk")) {
+        return std::nullopt;
+    }
+    Bytes text = {0x00, 0xFF, 0x01};
+    for (int shift = 21; shift > 0; shift -= 7) {
+        text.push_back(static_cast<std::uint8_t>(0x80 | ((kSecondCoreFrom >> shift) & 0x7F)));
+    }
+    text.push_back(static_cast<std::uint8_t>(kSecondCoreFrom & 0x7F));
+    text.resize(text.size() + kSecondCoreFrom, 'x');
+    const std::uint64_t length = (std::uint64_t{file[18]} << 24) | (std::uint64_t{file[19]} << 16) |
+                                 (std::uint64_t{file[20]} << 8) | file[21];
+    if (length + text.size() > 0xFFFFFFFF) {
+        return std::nullopt;
+    }
+    Bytes out(file.begin(), file.begin() + 18);
+    testing::AppendBigEndian32(out, static_cast<std::uint32_t>(length + text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+    out.insert(out.end(), file.begin() + kTrackData, file.end());
+    return out;
+}
+
+// As the file, and as the file made large enough for the rescale to work on
+// two cores: the rewrite beside the check and the check beside the write.
+void ExpectFileAsInMemory(const Bytes& file, const RescaleOptions& options,
+                          const std::string& name) {
+    ExpectFileAsInMemoryOnce(file, options, name);
+    if (const std::optional<Bytes> large = Enlarged(file)) {
+        ExpectFileAsInMemoryOnce(*large, options, name + ", enlarged");
+    }
 }
 
 TEST(RescaleFileTest, WritesWhatTheRescaleInMemoryWrites) {

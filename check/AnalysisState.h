@@ -11,6 +11,10 @@
 
 namespace quorvel {
 
+// Asks the system to back the memory from begin, bytes long, with huge
+// pages where it has them; only a hint, which changes nothing elsewhere.
+void AskForHugePages(void* begin, std::size_t bytes) noexcept;
+
 // Leaves new elements uninitialised: a file is read straight over its
 // buffer, so clearing the buffer first would only cost time.
 template <class T> struct UninitializedAllocator : std::allocator<T> {
@@ -25,10 +29,12 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
     }
 
     // A buffer of a huge page or more starts on a huge page's boundary and
-    // takes whole huge pages, so that the system can back all of it with
-    // them (WholeFileBuffer asks it to): from the usual allocator its first
-    // and last megabytes came in 4 KiB pages, whose faults cost the 9 MiB
-    // check a third of its time on this kind of machine (bench/).
+    // takes whole huge pages, which the system is asked to back it with:
+    // filling a buffer in 4 KiB pages costs a fault for each, and faults are
+    // slow on this kind of machine. From the usual allocator the first and
+    // last megabytes of a file's image came in 4 KiB pages and cost the
+    // 9 MiB check a third of its time; the rescale's output, all of it
+    // (bench/).
     static constexpr std::size_t kHugePage = std::size_t{2} << 20;
     static constexpr std::size_t HugePagesFor(std::size_t bytes) {
         return (bytes + kHugePage - 1) / kHugePage * kHugePage;
@@ -41,8 +47,10 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
         if (n * sizeof(T) < kHugePage) {
             return std::allocator<T>::allocate(n);
         }
-        return static_cast<T*>(
-            ::operator new (HugePagesFor(n * sizeof(T)), std::align_val_t{kHugePage}));
+        const std::size_t bytes = HugePagesFor(n * sizeof(T));
+        void* memory = ::operator new (bytes, std::align_val_t{kHugePage});
+        AskForHugePages(memory, bytes);
+        return static_cast<T*>(memory);
     }
     void deallocate(T* p, std::size_t n) noexcept {
         if (n * sizeof(T) < kHugePage) {

@@ -16,25 +16,24 @@ namespace {
 
 constexpr char kSeparator = std::filesystem::path::preferred_separator == '\\' ? '\\' : '/';
 
-// A buffer of exactly size bytes. On Linux a large one asks for huge pages
-// before it is first touched: filling a 256 MiB image in 4 KiB pages costs
-// 65,536 page faults, which take longer than walking the whole file. The
-// allocator gives such a buffer whole huge pages of its own.
+// A buffer of exactly size bytes. A large one comes in huge pages (the
+// allocator's): filling a 256 MiB image in 4 KiB pages costs 65,536 page
+// faults, which take longer than walking the whole file.
 FileImage WholeFileBuffer(std::size_t size) {
     FileImage buffer;
     buffer.reserve(size);
-#ifdef __linux__
-    using Allocator = FileImage::allocator_type;
-    if (size >= Allocator::kHugePage) {
-        // Only a hint: where huge pages are not to be had, nothing changes.
-        madvise(buffer.data(), Allocator::HugePagesFor(size), MADV_HUGEPAGE);
-    }
-#endif
     buffer.resize(size);
     return buffer;
 }
 
 } // namespace
+
+void AskForHugePages([[maybe_unused]] void* begin, [[maybe_unused]] std::size_t bytes) noexcept {
+#ifdef __linux__
+    // Only a hint: where huge pages are not to be had, nothing changes.
+    madvise(begin, bytes, MADV_HUGEPAGE);
+#endif
+}
 
 std::string ComposePath(std::string_view directory, std::string_view fileName) {
     std::string path(directory);

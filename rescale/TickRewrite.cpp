@@ -1,6 +1,7 @@
 #include "TickRewrite.h"
 
 #include "ByteWriter.h"
+#include "DeltaDivider.h"
 #include "ExactPlacer.h"
 #include "SmfLayout.h"
 #include "StrictReader.h"
@@ -139,6 +140,7 @@ template <bool kRewrite, bool kStoppable>
                                               ByteWriter& out, std::span<const std::uint8_t> file,
                                               const std::atomic<bool>* stop) {
     const std::uint32_t down = placer.Down();
+    const DeltaDivider divide(down);
     const std::uint64_t up = placer.Up();
     EventsRewritten done;
     std::int64_t events = 0;
@@ -150,7 +152,8 @@ template <bool kRewrite, bool kStoppable>
                 return false;
             }
         }
-        const std::uint32_t whole = event.delta / down;
+        // The strict reader reads four bytes of a quantity at most.
+        const std::uint32_t whole = divide(event.delta);
         const std::uint64_t delta = whole * up;
         if (whole * down != event.delta || delta > kLargestQuantity) {
             done.stop = whole * down != event.delta ? Stop::NotPlaced : Stop::DeltaTooLarge;

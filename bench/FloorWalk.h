@@ -8,6 +8,18 @@
 // MIDI File can do. It trusts every byte (no bounds checks, no refusals, no
 // observers, no window) and folds each delta time into the divisor. Only for
 // measuring: it reads past the end of a broken file.
+//
+// Why nothing simpler is faster: every byte of a delta time and of a status
+// must be looked at to find the next event, and that is all it looks at;
+// the data of channel messages is stepped over by their length, that of
+// meta and system exclusive events by theirs. The divisor costs one
+// remainder an event, since most delta times are multiples of the divisor
+// found so far; gcd, a loop of remainders, runs only where one is not
+// (calling it for every delta time took 1.2 times as long on the 96 MiB
+// file: the base floor of bench/run-ratios). How the
+// file comes into memory is the caller's: bench/run-ratios times it read
+// into huge pages, mapped, and mapped with every page brought in at once,
+// and takes the fastest of the sitting.
 namespace quorvel::bench {
 
 struct FloorResult {

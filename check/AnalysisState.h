@@ -57,7 +57,8 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
             std::allocator<T>::deallocate(p, n);
             return;
         }
-        ::operator delete (p, HugePagesFor(n * sizeof(T)), std::align_val_t{kHugePage});
+        // Unsized: clang declares the sized form only when asked to.
+        ::operator delete (p, std::align_val_t{kHugePage});
     }
 };
 

@@ -15,7 +15,7 @@ using smf::kSetTempoType;
 
 std::vector<TempoMap::Change>::const_iterator TempoMap::After(std::int32_t track,
                                                               std::int64_t tick) const {
-    const std::int32_t sequence = perTrack_ ? track : 0;
+    const std::int32_t sequence = SequenceOfTrack(track);
     return std::partition_point(changes_.begin(), changes_.end(), [&](const Change& change) {
         return Holds(SequenceOf(change), change.tick, sequence, tick);
     });
@@ -24,7 +24,7 @@ std::vector<TempoMap::Change>::const_iterator TempoMap::After(std::int32_t track
 void TempoMap::Add(std::int32_t track, std::int64_t tick, std::uint32_t microsecondsPerQuarter) {
     if (!changes_.empty()) {
         const Change& last = changes_.back();
-        const std::int32_t sequence = perTrack_ ? track : 0;
+        const std::int32_t sequence = SequenceOfTrack(track);
         if (SequenceOf(last) == sequence && last.tick == tick) {
             changes_.back() = Change{tick, microsecondsPerQuarter, track}; // the later one holds
             return;
@@ -69,7 +69,7 @@ std::uint32_t TempoMap::At(std::int32_t track, std::int64_t tick) const {
         return ordered.At(track, tick);
     }
     const auto after = After(track, tick);
-    if (after == changes_.begin() || SequenceOf(*std::prev(after)) != (perTrack_ ? track : 0)) {
+    if (after == changes_.begin() || SequenceOf(*std::prev(after)) != SequenceOfTrack(track)) {
         return kDefaultTempo;
     }
     return std::prev(after)->tempo;
@@ -82,7 +82,7 @@ std::int64_t TempoMap::NextChangeAfter(std::int32_t track, std::int64_t tick) co
         return ordered.NextChangeAfter(track, tick);
     }
     const auto after = After(track, tick);
-    if (after == changes_.end() || SequenceOf(*after) != (perTrack_ ? track : 0)) {
+    if (after == changes_.end() || SequenceOf(*after) != SequenceOfTrack(track)) {
         return std::numeric_limits<std::int64_t>::max();
     }
     return after->tick;

@@ -50,7 +50,7 @@ public:
     class Reader {
     public:
         Reader(const TempoMap& map, std::int32_t track)
-            : map_(&map), sequence_(map.perTrack_ ? track : 0) {}
+            : map_(&map), sequence_(map.SequenceOfTrack(track)) {}
 
         // The tempo at tick, and in until the first tick after it where the
         // tempo may change.
@@ -104,9 +104,10 @@ private:
         bool operator==(const Change&) const = default;
     };
 
-    // The sequence a change belongs to: its track, or 0 for every track
-    // unless each track has its own.
-    std::int32_t SequenceOf(const Change& change) const { return perTrack_ ? change.track : 0; }
+    // The sequence a track's changes, or a change, belong to: the track, or
+    // 0 for every track unless each track has its own.
+    std::int32_t SequenceOfTrack(std::int32_t track) const { return perTrack_ ? track : 0; }
+    std::int32_t SequenceOf(const Change& change) const { return SequenceOfTrack(change.track); }
 
     // Whether a change at changeTick of changeSequence comes at or before
     // tick of sequence, in the map's order.

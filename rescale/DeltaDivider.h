@@ -6,8 +6,9 @@ namespace quorvel {
 
 // Divides delta times, which four bytes of a variable-length quantity keep
 // below 2^28, by one divisor many times over: a multiplication and a shift
-// where a division instruction took the rewrite at the optimal resolution
-// a quarter of its time (bench/). For N-bit dividends, with l = ceil(log2 d)
+// where the exact rewrite made a division for every event (the in-memory
+// rescale of bench/ from 76 to 71 ms on running-status notes, best of six
+// runs of nine). For N-bit dividends, with l = ceil(log2 d)
 // and m = ceil(2^(N + l) ÷ d), n ÷ d = (m × n) >> (N + l) for every n below
 // 2^N (Granlund and Montgomery); m is below 2^(N + 1), so m × n fits 64
 // bits. Held against the plain division in tests/DeltaDividerTest.cpp.

@@ -154,8 +154,11 @@ void FileCheck::CalcOptDiv(CheckProgress& progress) {
     }
     outcome_.completed = true;
     outcome_.divisor = state_.CommonDiv;
+    for (WalkObserver* observer : observers_) {
+        observer->OnCalculationComplete();
+    }
     if (grid_ != nullptr) {
-        grid_->OrderTempos(); // for GridRows' second walk, if it needs one
+        grid_->OnCalculationComplete();
     }
 }
 

@@ -1,6 +1,9 @@
 #include "MeterMap.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
+#include <tuple>
 
 namespace quorvel {
 
@@ -11,46 +14,100 @@ constexpr std::uint8_t kTimeSignatureType = 0x58;
 constexpr std::uint8_t kTimeSignatureLength = 4;
 constexpr std::uint8_t kLargestDenominatorPower = 8;
 
+// A span of ticks in bars of a meter: whole bars, and the ticks into the
+// last one scaled by the denominator's power, so that a beat of any note is
+// whole (a beat is 4 × division of them, a bar numerator beats). Ticks are
+// split before they are scaled, so that no tick of a file overflows it; a bar
+// number past 2^62 saturates rather than wraps.
+struct BarsAndRest {
+    std::int64_t bars = 0;
+    std::int64_t scaledRest = 0;
+};
+
+BarsAndRest Bars(std::int64_t ticks, std::int64_t numerator, std::int32_t denominatorPower,
+                 std::int32_t division) {
+    const std::int64_t barLength = numerator * 4 * division; // scaled ticks, below 2^25
+    const std::int64_t whole = ticks / barLength;
+    const std::int64_t rest = (ticks % barLength) << denominatorPower; // below 2^33
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max() / 4;
+    const std::int64_t bars = whole > (kLargest >> denominatorPower)
+                                  ? kLargest
+                                  : (whole << denominatorPower) + rest / barLength;
+    return {bars, rest % barLength};
+}
+
+// A bar begun and not finished counts as a bar: a change of meter starts one.
+std::int64_t BarsBetween(std::int64_t fromTick, std::int64_t toTick, std::int64_t numerator,
+                         std::int32_t denominatorPower, std::int32_t division) {
+    const BarsAndRest span = Bars(toTick - fromTick, numerator, denominatorPower, division);
+    return span.bars + (span.scaledRest != 0 ? 1 : 0);
+}
+
+bool CountsBars(std::int32_t division) { return division > 0 && (division & 0x8000) == 0; }
+
 } // namespace
 
 void MeterMap::Add(std::int32_t track, std::int64_t tick, std::uint8_t numerator,
                    std::uint8_t denominatorPower) {
     changes_.push_back({perTrack_ ? track : 0, tick, numerator, denominatorPower});
+    orderedFor_ = -1;
+}
+
+void MeterMap::Order(std::int32_t division) {
+    if (orderedFor_ == division) {
+        return;
+    }
+    std::stable_sort(changes_.begin(), changes_.end(), [](const Change& a, const Change& b) {
+        return std::tie(a.sequence, a.tick) < std::tie(b.sequence, b.tick);
+    });
+    // Of the changes at one tick of one sequence, the last one added holds.
+    auto kept = changes_.begin();
+    for (auto change = changes_.begin(); change != changes_.end(); ++change) {
+        const auto next = std::next(change);
+        if (next == changes_.end() || next->sequence != change->sequence ||
+            next->tick != change->tick) {
+            *kept++ = *change;
+        }
+    }
+    changes_.erase(kept, changes_.end());
+    if (CountsBars(division)) {
+        for (std::size_t i = 0; i < changes_.size(); ++i) {
+            Change& change = changes_[i];
+            const bool first = i == 0 || changes_[i - 1].sequence != change.sequence;
+            const Change before = first ? Change{change.sequence} : changes_[i - 1];
+            change.bar =
+                std::min(std::numeric_limits<std::int64_t>::max() / 2,
+                         before.bar + BarsBetween(before.tick, change.tick, before.numerator,
+                                                  before.denominatorPower, division));
+        }
+    }
+    orderedFor_ = division;
 }
 
 std::optional<BarBeat> MeterMap::At(std::int32_t track, std::int64_t tick,
                                     std::int32_t division) const {
-    if (division <= 0 || (division & 0x8000) != 0 || tick < 0) {
+    if (!CountsBars(division) || tick < 0) {
         return std::nullopt;
     }
+    if (orderedFor_ != division) {
+        MeterMap ordered = *this;
+        ordered.Order(division);
+        return ordered.At(track, tick, division);
+    }
     const std::int32_t sequence = perTrack_ ? track : 0;
-    std::vector<Change> changes;
-    for (const Change& change : changes_) {
-        if (change.sequence == sequence && change.tick <= tick) {
-            changes.push_back(change);
-        }
-    }
-    std::stable_sort(changes.begin(), changes.end(),
-                     [](const Change& a, const Change& b) { return a.tick < b.tick; });
-    // Ticks scaled by the denominator's power, so that a beat of any note
-    // is whole: a beat is 4 × division of them, a bar numerator beats.
-    Change meter;
-    std::int64_t barOfMeter = 1;
-    const auto scaled = [&](std::int64_t ticks, const Change& at) {
-        return ticks << at.denominatorPower;
-    };
-    const auto barLength = [&](const Change& at) { return at.numerator * 4 * division; };
-    for (const Change& change : changes) {
-        const std::int64_t elapsed = scaled(change.tick - meter.tick, meter);
-        // A bar begun and not finished counts as a bar.
-        barOfMeter += (elapsed + barLength(meter) - 1) / barLength(meter);
-        meter = change;
-    }
-    const std::int64_t elapsed = scaled(tick - meter.tick, meter);
-    const std::int64_t within = elapsed % barLength(meter);
+    const auto after =
+        std::partition_point(changes_.begin(), changes_.end(), [&](const Change& change) {
+            return std::tie(change.sequence, change.tick) <= std::tie(sequence, tick);
+        });
+    const Change meter = after != changes_.begin() && std::prev(after)->sequence == sequence
+                             ? *std::prev(after)
+                             : Change{sequence};
+    const BarsAndRest span =
+        Bars(tick - meter.tick, meter.numerator, meter.denominatorPower, division);
     const std::int64_t beatLength = 4 * std::int64_t{division};
-    return BarBeat{barOfMeter + elapsed / barLength(meter), within / beatLength + 1,
-                   (within % beatLength) >> meter.denominatorPower};
+    const std::int64_t largest = std::numeric_limits<std::int64_t>::max() / 2;
+    return BarBeat{std::min(largest, meter.bar + span.bars), span.scaledRest / beatLength + 1,
+                   (span.scaledRest % beatLength) >> meter.denominatorPower};
 }
 
 std::optional<std::pair<std::uint8_t, std::uint8_t>>

@@ -33,9 +33,17 @@ public:
     void Add(std::int32_t track, std::int64_t tick, std::uint8_t numerator,
              std::uint8_t denominatorPower);
 
+    // Puts the changes in the order they hold and counts the bar each one
+    // starts, for the division the file counts, once all are added: every
+    // lookup after it is a binary search. A map that is not ordered still
+    // answers, by ordering a copy at each lookup.
+    void Order(std::int32_t division);
+
     // Where tick of track stands, for a file that counts division ticks a
     // quarter note; none for a division that does not (0, or SMPTE frames).
     std::optional<BarBeat> At(std::int32_t track, std::int64_t tick, std::int32_t division) const;
+
+    bool operator==(const MeterMap&) const = default;
 
 private:
     struct Change {
@@ -43,10 +51,13 @@ private:
         std::int64_t tick = 0;
         std::int64_t numerator = 4;
         std::int32_t denominatorPower = 2;
+        std::int64_t bar = 1; // the bar it starts, once ordered
+        bool operator==(const Change&) const = default;
     };
 
     bool perTrack_ = false;
-    std::vector<Change> changes_; // in the order added
+    std::vector<Change> changes_;  // in the order added, or by sequence and tick once ordered
+    std::int32_t orderedFor_ = -1; // the division the bars were counted for
 };
 
 // The numerator and the denominator's power of a Time Signature event whose

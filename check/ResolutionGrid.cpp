@@ -5,12 +5,6 @@
 
 namespace quorvel {
 
-namespace {
-
-constexpr std::size_t kKeys = 16 * 128; // channels × keys
-
-} // namespace
-
 std::vector<std::int32_t> ListedResolutions(std::int32_t division,
                                             std::span<const std::int32_t> targets) {
     std::vector<std::int32_t> listed;
@@ -45,8 +39,7 @@ void ResolutionGrid::OnCalculationStart(std::span<const std::uint8_t> image,
     tempoStale_ = false;
     lastTickOfEarlierTracks_ = -1;
     lastTick_ = 0;
-    keys_.assign(division > 0 ? kKeys : 0, {});
-    shortestNote_ = std::numeric_limits<std::int64_t>::max();
+    shortNotes_.Start(division);
 }
 
 void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
@@ -58,6 +51,7 @@ void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
     lastTick_ = 0;
     tempoUntil_ = 0;
     reader_.emplace(LookedUp(), track_);
+    shortNotes_.StartTrack(track_);
 }
 
 bool ResolutionGrid::NoteMetaEvent(std::int32_t eventOffset, std::int64_t tick) {
@@ -86,6 +80,27 @@ std::optional<std::int32_t> RecommendedResolution(std::span<const GridRow> rows,
     return found == rows.end() ? std::nullopt : std::optional(found->resolution);
 }
 
+namespace {
+
+// What keeping notes sounding adds to a row counted at the nearest ticks.
+void AddNoteLengthCosts(GridRow& row, const NoteLengthCosts& costs) {
+    row.offGrid += costs.movedOffGrid;
+    row.notesLengthened = costs.notesLengthened;
+    row.notesKeptShort = costs.notesKeptShort;
+    row.eventsPushed = costs.eventsPushed;
+    row.maxError = std::max(row.maxError, costs.maxError);
+    row.maxErrorMs = std::max(row.maxErrorMs, costs.maxErrorMs);
+    if (costs.first) {
+        const GridPosition at{costs.first->second, costs.first->first};
+        if (!row.first ||
+            std::tie(at.tick, at.track) < std::tie(row.first->tick, row.first->track)) {
+            row.first = at;
+        }
+    }
+}
+
+} // namespace
+
 std::vector<GridRow> ResolutionGrid::Rows() const { return Rows(ListedResolutions(division_, {})); }
 
 std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resolutions) const {
@@ -104,7 +119,6 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
     for (const std::int32_t resolution : resolutions) {
         GridRow row;
         row.resolution = resolution;
-        row.notesMayVanish = shortestNote_ < division && resolution * shortestNote_ < division;
         for (const std::int32_t r : used) {
             const Residue& counts = residues_[static_cast<std::size_t>(r)];
             // The exact place is t × R ÷ D; its fraction of a tick is this ÷ D.
@@ -118,11 +132,12 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
             row.maxError = std::max(row.maxError, error);
             row.maxErrorMs = std::max(
                 row.maxErrorMs, TempoMap::Milliseconds(error, division_, counts.slowestTempo));
-            if (!row.first || std::tie(counts.first.track, counts.first.tick) <
-                                  std::tie(row.first->track, row.first->tick)) {
+            if (!row.first || std::tie(counts.first.tick, counts.first.track) <
+                                  std::tie(row.first->tick, row.first->track)) {
                 row.first = counts.first;
             }
         }
+        AddNoteLengthCosts(row, shortNotes_.CostsAt(resolution));
         rows.push_back(row);
     }
     return rows;

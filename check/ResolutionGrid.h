@@ -1,6 +1,8 @@
 #pragma once
 
 #include "MeterMap.h"
+#include "ShortNotes.h"
+#include "SmfLayout.h"
 #include "TempoMap.h"
 #include "WalkObserver.h"
 
@@ -10,6 +12,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -40,21 +43,18 @@ std::vector<std::int32_t> ListedResolutions(std::int32_t division,
 // t × R ÷ D is not whole, and moves to the nearest tick.
 struct GridRow {
     std::int32_t resolution = 0;
-    std::int64_t offGrid = 0;          // events moved, of every kind, End of Track included
-    std::int64_t offGridNotes = 0;     // notes whose start moves, counted by their note on
-    double maxError = 0;               // in the file's ticks, from the exact time
-    double maxErrorMs = 0;             // the same at the tempo in force at each event
-    std::optional<GridPosition> first; // the first event moved, in file order
+    std::int64_t offGrid = 0;      // events moved, of every kind, End of Track included
+    std::int64_t offGridNotes = 0; // notes whose start moves, counted by their note on
+    double maxError = 0;           // in the file's ticks, from the exact time
+    double maxErrorMs = 0;         // the same at the tempo in force at each event
+    // The earliest event moved in time, ties to the lowest track.
+    std::optional<GridPosition> first;
     // What keeps notes sounding, as the rescale does it: note offs put one
     // tick after their note on, those left short where their key plays again
     // within the tick, and End of Track events put behind them.
     std::int64_t notesLengthened = 0;
     std::int64_t notesKeptShort = 0;
     std::int64_t eventsPushed = 0;
-    // Some note is short enough to lose its length at this resolution: the
-    // figures above count nearest ticks only, and the rescale's planner must
-    // give the true ones (RowsAsRescaled).
-    bool notesMayVanish = false;
 
     bool Exact() const { return offGrid == 0; }
     bool operator==(const GridRow&) const = default;
@@ -111,21 +111,31 @@ public:
             if (residue_ >= division_) {
                 residue_ %= division_;
             }
-            if (event.status == 0xFF && grid_.NoteMetaEvent(event.eventOffset, event.tick)) {
+            const bool meta = event.status == 0xFF;
+            if (meta && grid_.NoteMetaEvent(event.eventOffset, event.tick)) {
                 tempoUntil_ = event.tick; // look again from this event on
             }
             if (event.tick >= tempoUntil_) {
                 tempo_ = grid_.TempoAt(event.tick, tempo_, tempoUntil_);
             }
+            if (meta) {
+                grid_.NoteEndOfTrack(event, tempo_);
+            }
             Residue& counts = residues_[residue_];
             // Note off (8n) and note on (9n): only a note on counts as a note.
-            ++counts.byKind[(event.status & 0xE0) == 0x80 ? grid_.NoteKind(event) : 0];
-            if (counts.tempoSeen != tempo_) {
-                if (counts.tempoSeen == Residue::kNever) {
+            ++counts.byKind[(event.status & 0xE0) == 0x80 ? grid_.NoteKind(event, tempo_) : 0];
+            // The first event of a residue in a track, or at a new tempo: the
+            // earliest in time and the slowest tempo can change only there.
+            const std::uint64_t seen =
+                std::uint64_t{static_cast<std::uint32_t>(track_)} << 32 | tempo_;
+            if (counts.seen != seen) {
+                if (counts.seen == Residue::kNever ||
+                    std::tie(event.tick, track_) <
+                        std::tie(counts.first.tick, counts.first.track)) {
                     counts.first = {track_, event.tick};
                 }
                 counts.slowestTempo = std::max(counts.slowestTempo, tempo_);
-                counts.tempoSeen = tempo_;
+                counts.seen = seen;
             }
         }
 
@@ -176,39 +186,47 @@ public:
     // copied: the map of a file of many tempo events is megabytes, and a
     // copy cost more than the walk (bench/run-tempo).
     void UseTempoMap(const TempoMap& finished) { presetTempos_ = &finished; }
-    // Puts the map the last walk built in order, for a walk that uses it.
-    void OrderTempos() { tempos_.Order(); }
+    // Puts the maps the walk built in order (the tempos for a walk that uses
+    // them, the meters for lookups that each cost a binary search) and
+    // settles the last track's notes.
+    void OnCalculationComplete() override {
+        tempos_.Order();
+        meters_.Order(division_);
+        shortNotes_.Finish();
+    }
 
 private:
     friend class TrackCounter;
     struct Residue {
-        static constexpr std::uint32_t kNever = 0xFFFFFFFF; // no tempo has 32 bits
+        static constexpr std::uint64_t kNever = ~std::uint64_t{0}; // no track is 2^32
 
         // Events that are not note ons [0], and note ons [1]: one count an
         // event, whatever its kind.
         std::array<std::int64_t, 2> byKind{};
-        // The first event: ticks never go back within a track, and two
-        // residues never share a tick of one track, so (track, tick) orders
-        // the first events of all residues as the file does.
+        // The earliest event in time, ties to the lowest track.
         GridPosition first;
         std::uint32_t slowestTempo = 0; // µs per quarter note
-        // The tempo the last event here met, kNever before the first: the
-        // first event and the slowest tempo can change only where it does,
-        // so most events need one comparison for both, and one count for
-        // their kind. Together 8 % fewer instructions for --grid, and 9 to
-        // 13 % less time in memory on running-status notes (bench/); held
-        // against the plain count in tests/ResolutionGridTest.cpp.
-        std::uint32_t tempoSeen = kNever;
+        // The track and tempo the last event here met, kNever before the
+        // first: the earliest event and the slowest tempo can change only
+        // where they do (ticks only grow within a track), so most events need
+        // one comparison for both, and one count for their kind. Together 8 %
+        // fewer instructions for --grid, and 9 to 13 % less time in memory on
+        // running-status notes (bench/); held against the plain count in
+        // tests/ResolutionGridTest.cpp.
+        std::uint64_t seen = kNever;
 
         std::int64_t Events() const { return byKind[0] + byKind[1]; }
     };
 
-    // Where a note on or note off stands among the notes of its key in this
-    // track: 1 for a note on, 0 for a note off. A note off's note is at least
-    // as long as from the latest note on of its key when only that one sounds
-    // (first in, first out, as the rescale pairs them), and from the one
-    // before it otherwise; the shortest such length is kept.
-    int NoteKind(const WalkedEvent& event);
+    // 1 for a note on, 0 for a note off, each handed to the short notes.
+    int NoteKind(const WalkedEvent& event, std::uint32_t tempo);
+    // An End of Track meta event, for the short notes.
+    void NoteEndOfTrack(const WalkedEvent& event, std::uint32_t tempo) {
+        const auto type = static_cast<std::size_t>(event.eventOffset) + 1;
+        if (type < image_.size() && image_[type] == smf::kEndOfTrackType) {
+            shortNotes_.EndOfTrack(event.tick, tempo);
+        }
+    }
 
     // Adds the tempo a Set Tempo event at eventOffset sets to the map being
     // built, or the meter a Time Signature event sets to the meters; whether
@@ -256,21 +274,12 @@ private:
     std::int64_t lastTickOfEarlierTracks_ = -1;
     std::int64_t lastTick_ = 0;
 
-    // The latest two note ons of each channel and key of the track the
-    // stamp names, and how many of its notes sound.
-    struct Key {
-        std::int32_t track = 0;
-        std::int32_t sounding = 0;
-        std::int64_t lastOn = 0;
-        std::int64_t onBefore = 0;
-    };
-    std::vector<Key> keys_;
-    std::int64_t shortestNote_ = std::numeric_limits<std::int64_t>::max();
+    ShortNotes shortNotes_;
 };
 
 // Inlined into the walk's loop: a call for every note event cost --grid a
 // tenth of its time (bench/).
-inline int ResolutionGrid::NoteKind(const WalkedEvent& event) {
+inline int ResolutionGrid::NoteKind(const WalkedEvent& event, std::uint32_t tempo) {
     // The walk stepped over the event without reading its data; read here
     // within the image, where a cut event has no note to tell.
     const auto at = static_cast<std::size_t>(event.eventOffset);
@@ -281,25 +290,9 @@ inline int ResolutionGrid::NoteKind(const WalkedEvent& event) {
     if (data + 2 > image_.size()) {
         return 0;
     }
-    Key& key = keys_[(event.status & 0x0Fu) * 128 + (image_[data] & 0x7Fu)];
-    if (key.track != track_) {
-        key = Key{track_};
-    }
-    if ((event.status & 0xF0) == 0x90 && image_[data + 1] != 0) {
-        key.onBefore = key.lastOn;
-        key.lastOn = event.tick;
-        ++key.sounding;
-        return 1;
-    }
-    if (key.sounding > 0) {
-        const std::int64_t length = event.tick - (key.sounding == 1 ? key.lastOn : key.onBefore);
-        // A note of no length has none to lose; a bound of none may hide one.
-        if (length > 0 || key.sounding > 1) {
-            shortestNote_ = std::min(shortestNote_, std::max<std::int64_t>(length, 1));
-        }
-        --key.sounding;
-    }
-    return 0;
+    const bool on = (event.status & 0xF0) == 0x90 && image_[data + 1] != 0;
+    shortNotes_.Note(event.tick, event.status & 0x0Fu, image_[data] & 0x7Fu, on, tempo);
+    return on ? 1 : 0;
 }
 
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -56,9 +58,26 @@ public:
         // tempo may change.
         std::uint32_t At(std::int64_t tick, std::int64_t& until) {
             const std::vector<Change>& changes = map_->changes_;
-            while (next_ < changes.size() &&
-                   Holds(map_->SequenceOf(changes[next_]), changes[next_].tick, sequence_, tick)) {
-                ++next_;
+            const auto holds = [&](const Change& change) {
+                return Holds(map_->SequenceOf(change), change.tick, sequence_, tick);
+            };
+            if (next_ < changes.size() && holds(changes[next_])) {
+                // Galloping: steps that double, then a binary search, so that
+                // a track that passes many changes between two of its events
+                // costs the logarithm of their number, not their number (ten
+                // thousand tracks over a million tempos each walked the map).
+                std::size_t known = next_ + 1; // every change before it holds
+                std::size_t probe = known;
+                for (std::size_t step = 1; probe < changes.size() && holds(changes[probe]);
+                     step *= 2) {
+                    known = probe + 1;
+                    probe = known + step;
+                }
+                const auto first = changes.begin() + static_cast<std::ptrdiff_t>(known);
+                const auto last =
+                    changes.begin() + static_cast<std::ptrdiff_t>(std::min(probe, changes.size()));
+                next_ = static_cast<std::size_t>(std::partition_point(first, last, holds) -
+                                                 changes.begin());
             }
             until = next_ < changes.size() && map_->SequenceOf(changes[next_]) == sequence_
                         ? changes[next_].tick

@@ -47,6 +47,8 @@ public:
     // every event ask for it.
     virtual bool WatchesEveryEvent() const { return false; }
     virtual void OnEvent(const WalkedEvent& /*event*/) {}
+    // Every track was walked: the calculation completed.
+    virtual void OnCalculationComplete() {}
 
 protected:
     WalkObserver() = default;

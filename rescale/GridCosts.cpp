@@ -26,27 +26,8 @@ std::vector<GridRow> RowsAsRescaled(const FileCheck& check, std::span<const std:
     return RowsAsRescaled(check.GridRows(targets), check.Outcome(), check.State().FileData);
 }
 
-std::vector<GridRow> RowsAsRescaled(std::vector<GridRow> rows, const CheckOutcome& outcome,
-                                    std::span<const std::uint8_t> image) {
-    if (std::none_of(rows.begin(), rows.end(),
-                     [](const GridRow& row) { return row.notesMayVanish; }) ||
-        !std::holds_alternative<std::int32_t>(ChooseResolution(outcome, {std::nullopt, true}))) {
-        return rows;
-    }
-    const auto tempos = ReadTempoMap(image);
-    if (!std::holds_alternative<TempoMap>(tempos)) {
-        return rows;
-    }
-    for (GridRow& row : rows) {
-        if (!row.notesMayVanish) {
-            continue;
-        }
-        const auto rewritten =
-            RewriteAtResolution(image, row.resolution, std::get<TempoMap>(tempos), false, false);
-        if (const auto* done = std::get_if<Rewritten>(&rewritten)) {
-            row = RowOfCost(row.resolution, done->cost);
-        }
-    }
+std::vector<GridRow> RowsAsRescaled(std::vector<GridRow> rows, const CheckOutcome& /*outcome*/,
+                                    std::span<const std::uint8_t> /*image*/) {
     return rows;
 }
 

@@ -25,10 +25,6 @@ std::size_t NoteIndex(const StrictEvent& event) {
     return (event.status & 0x0Fu) * kKeys + event.data1;
 }
 
-bool SameKey(const StrictEvent& a, const StrictEvent& b) {
-    return (a.status & 0x0Fu) == (b.status & 0x0Fu) && a.data1 == b.data1;
-}
-
 } // namespace
 
 TickPlanner::TickPlanner(std::int32_t division, std::int32_t resolution, const TempoMap& tempos)
@@ -36,17 +32,45 @@ TickPlanner::TickPlanner(std::int32_t division, std::int32_t resolution, const T
       // t × resolution × 2 + division must fit: the rounding below forms it.
       tickLimit_((std::numeric_limits<std::int64_t>::max() / 4) /
                  std::max<std::int64_t>({1, division, resolution})),
-      sounding_(kChannels * kKeys) {}
+      sounding_(kChannels * kKeys), heldOfKey_(kChannels * kKeys) {}
 
 void TickPlanner::StartTrack(std::int32_t track) {
     track_ = track;
     floor_ = 0;
     lastTick_ = 0;
     held_.clear();
+    lengthenedHeld_ = 0;
+    ++heldGeneration_;
     ready_.clear();
-    for (Sounding& notes : sounding_) {
-        notes = Sounding{};
+    for (const std::uint16_t key : keysUsed_) {
+        sounding_[key] = Sounding{};
     }
+    keysUsed_.clear();
+}
+
+TickPlanner::Sounding& TickPlanner::SoundingOf(std::size_t key) {
+    Sounding& notes = sounding_[key];
+    if (!notes.listed) {
+        keysUsed_.push_back(static_cast<std::uint16_t>(key));
+        notes.listed = true;
+    }
+    return notes;
+}
+
+void TickPlanner::KeepShort(std::size_t key) {
+    HeldOfKey& ofKey = heldOfKey_[key];
+    if (ofKey.generation != heldGeneration_) {
+        return;
+    }
+    for (std::int32_t at = ofKey.latest; at >= 0;
+         at = held_[static_cast<std::size_t>(at)].sameKeyBefore) {
+        Held& waiting = held_[static_cast<std::size_t>(at)];
+        waiting.lengthened = false;
+        waiting.placed.tick = waiting.nearest;
+        ++cost_.notesKeptShort;
+        --lengthenedHeld_;
+    }
+    ofKey.latest = -1;
 }
 
 std::int64_t TickPlanner::Nearest(std::int64_t tick) const {
@@ -73,7 +97,7 @@ bool TickPlanner::Place(const StrictEvent& event) {
     std::int64_t placed = nearest;
     bool lengthened = false;
     if (IsNoteOff(event)) {
-        Sounding& notes = sounding_[NoteIndex(event)];
+        Sounding& notes = SoundingOf(NoteIndex(event));
         if (notes.atTick < floor_) {
             notes.Pass();
         }
@@ -88,7 +112,7 @@ bool TickPlanner::Place(const StrictEvent& event) {
             }
         }
     } else if (IsNoteOn(event)) {
-        Sounding& notes = sounding_[NoteIndex(event)];
+        Sounding& notes = SoundingOf(NoteIndex(event));
         if (notes.atTick != nearest) {
             notes.Pass();
             notes.atTick = nearest;
@@ -97,13 +121,7 @@ bool TickPlanner::Place(const StrictEvent& event) {
     }
     floor_ = nearest;
     if (!held_.empty() && placed == heldTick_ && IsNote(event)) {
-        for (Held& waiting : held_) {
-            if (waiting.lengthened && SameKey(waiting.placed.event, event)) {
-                waiting.lengthened = false;
-                waiting.placed.tick = waiting.nearest;
-                ++cost_.notesKeptShort;
-            }
-        }
+        KeepShort(NoteIndex(event));
     }
     if (!lengthened && held_.empty()) {
         Emit({event, placed}, nearest, false);
@@ -112,9 +130,18 @@ bool TickPlanner::Place(const StrictEvent& event) {
     if (held_.empty()) {
         heldTick_ = nearest;
     }
-    held_.push_back({{event, placed}, nearest, lengthened});
-    if (std::none_of(held_.begin(), held_.end(),
-                     [](const Held& waiting) { return waiting.lengthened; })) {
+    Held waiting{{event, placed}, nearest, lengthened};
+    if (lengthened) {
+        HeldOfKey& ofKey = heldOfKey_[NoteIndex(event)];
+        if (ofKey.generation != heldGeneration_) {
+            ofKey = {heldGeneration_, -1};
+        }
+        waiting.sameKeyBefore = ofKey.latest;
+        ofKey.latest = static_cast<std::int32_t>(held_.size());
+        ++lengthenedHeld_;
+    }
+    held_.push_back(waiting);
+    if (lengthenedHeld_ == 0) {
         Release();
     }
     return true;
@@ -137,6 +164,8 @@ void TickPlanner::Release() {
         }
     }
     held_.clear();
+    lengthenedHeld_ = 0;
+    ++heldGeneration_;
 }
 
 void TickPlanner::Emit(const PlacedEvent& placed, std::int64_t nearest, bool lengthened) {
@@ -163,7 +192,7 @@ void TickPlanner::Emit(const PlacedEvent& placed, std::int64_t nearest, bool len
                                 TempoMap::Milliseconds(ticks, division_, tempos_.At(track_, tick)));
     const GridPosition position{track_, tick};
     if (!cost_.first ||
-        std::tie(position.track, position.tick) < std::tie(cost_.first->track, cost_.first->tick)) {
+        std::tie(position.tick, position.track) < std::tie(cost_.first->tick, cost_.first->track)) {
         cost_.first = position;
     }
 }

@@ -31,7 +31,7 @@ struct RoundingCost {
     // file's own division, and in milliseconds at the tempo in force there.
     double maxError = 0;
     double maxErrorMs = 0;
-    // The first event that moved, in file order.
+    // The earliest event that moved in time, ties to the lowest track.
     std::optional<GridPosition> first;
 
     bool operator==(const RoundingCost&) const = default;
@@ -92,6 +92,7 @@ private:
         std::vector<NoteOn> at;
         std::size_t oldest = 0; // in `at`
         std::int64_t atTick = -1;
+        bool listed = false; // in keysUsed_
 
         void Pass() {
             passed += static_cast<std::int64_t>(at.size() - oldest);
@@ -104,9 +105,22 @@ private:
         PlacedEvent placed;
         std::int64_t nearest = 0;
         bool lengthened = false;
+        // The lengthened note off of the same key held before this one, for
+        // a lengthened one: a key's chain is walked once, when another event
+        // of that key lands on the tick, so that a tick of many events costs
+        // each of them a constant, not a look at every event held.
+        std::int32_t sameKeyBefore = -1;
+    };
+    // The latest lengthened note off held of a key, valid while its
+    // generation is heldGeneration_ (the held events are the same ones).
+    struct HeldOfKey {
+        std::uint64_t generation = 0;
+        std::int32_t latest = -1;
     };
 
     std::int64_t Nearest(std::int64_t tick) const;
+    Sounding& SoundingOf(std::size_t key);
+    void KeepShort(std::size_t key);
     void Release();
     void Emit(const PlacedEvent& placed, std::int64_t nearest, bool lengthened);
 
@@ -118,8 +132,14 @@ private:
     std::int64_t floor_ = 0;    // the latest nearest tick in the track
     std::int64_t lastTick_ = 0; // the latest tick handed back in the track
     std::vector<Sounding> sounding_;
+    // The keys this track has sounded, so that a new track clears those and
+    // not every key: a file of many tracks cost every row 2,048 clears a track.
+    std::vector<std::uint16_t> keysUsed_;
     std::vector<Held> held_;
     std::int64_t heldTick_ = 0;
+    std::int64_t lengthenedHeld_ = 0;
+    std::vector<HeldOfKey> heldOfKey_;
+    std::uint64_t heldGeneration_ = 1;
     std::vector<PlacedEvent> ready_;
     RoundingCost cost_;
 };

@@ -106,7 +106,6 @@ void ExpectRowsAsRescaled(const Bytes& file, const std::string& name) {
         ASSERT_TRUE(std::holds_alternative<RescaleReport>(estimate)) << name;
         const RescaleReport& report = std::get<RescaleReport>(estimate);
         GridRow rescaled = RowOfCost(row.resolution, report.cost);
-        rescaled.notesMayVanish = row.notesMayVanish;
         // The same figures, the milliseconds within rounding of the sums.
         EXPECT_NEAR(row.maxErrorMs, rescaled.maxErrorMs, 1e-9) << name << " at " << row.resolution;
         rescaled.maxErrorMs = row.maxErrorMs;

@@ -95,11 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {{4, 1, 0, 12, Ms(12, 96), GridPosition{1, 12}}, {8, 0, 0, 0, 0, std::nullopt}},
                  22},
         // Each track counts its ticks from its own start: 30 in track 2 is
-        // off the quarter-note grid although 60 + 30 would be on a half.
+        // off the quarter-note grid although 60 + 30 would be on a half. The
+        // first event moved is the earliest in time, whatever its track.
         GridCase{
             "tracks_timed_from_their_own_start",
             MidiFile(120, {WithEnd({0x3C, 0x90, 0x3C, 0x40}), WithEnd({0x1E, 0x90, 0x3C, 0x40})}),
-            {{1, 4, 2, 60, Ms(60, 120), GridPosition{1, 60}},
+            {{1, 4, 2, 60, Ms(60, 120), GridPosition{2, 30}},
              {2, 2, 1, 30, Ms(30, 120), GridPosition{2, 30}},
              {4, 0, 0, 0, 0, std::nullopt}},
             27},
@@ -279,10 +280,15 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
                 walked.push_back({tick, false, inForce});
                 break;
             default:
+                // Note offs of another key than the note ons: no note is
+                // paired, and so none is lengthened; the residues alone count.
                 const bool on = pick(0, 1) == 1;
-                events.insert(events.end(), {static_cast<std::uint8_t>(on ? 0x90 : 0x80), 0x3C,
-                                             static_cast<std::uint8_t>(pick(0, 1) ? 0x40 : 0)});
-                walked.push_back({tick, on && events.back() != 0, inForce});
+                const auto velocity = static_cast<std::uint8_t>(pick(0, 1) ? 0x40 : 0);
+                const bool sounds = on && velocity != 0;
+                events.insert(events.end(),
+                              {static_cast<std::uint8_t>(on ? 0x90 : 0x80),
+                               static_cast<std::uint8_t>(sounds ? 0x3C : 0x3D), velocity});
+                walked.push_back({tick, sounds, inForce});
                 break;
             }
         }
@@ -312,7 +318,6 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
         }
         for (const GridRow& row : grid.Rows()) {
             GridRow expected{row.resolution, 0, 0, 0, 0, std::nullopt};
-            expected.notesMayVanish = row.notesMayVanish;
             for (std::int32_t r = 0; r < kDivision; ++r) {
                 const Plain& plain = residues[static_cast<std::size_t>(r)];
                 // The exact tick's fraction, in 96ths.

@@ -1,0 +1,241 @@
+#include "ShortNotes.h"
+
+#include "TempoMap.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::size_t kKeys = 16 * 128; // channels × keys
+
+// The nearest tick at resolution of a tick x of a file of division d, a tie
+// to the later one: the rescale's rounding, for x below a few divisions.
+std::int64_t Nearest(std::int64_t x, std::int32_t resolution, std::int32_t division) {
+    return (2 * x * resolution + division) / (2 * std::int64_t{division});
+}
+
+// The distance in ticks of the division from x's exact place at resolution
+// to the tick after its nearest, where a note off put later lands.
+double ErrorOneTickLater(std::int64_t x, std::int32_t resolution, std::int32_t division) {
+    const std::int64_t later = Nearest(x, resolution, division) + 1;
+    return static_cast<double>(later * division - x * resolution) / resolution;
+}
+
+} // namespace
+
+std::size_t ShortNotes::KindKeyHash::operator()(const KindKey& k) const {
+    std::uint64_t h = static_cast<std::uint32_t>(k.onResidue);
+    h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(k.length);
+    h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(k.gap);
+    h = h * 0x9E3779B97F4A7C15ULL + static_cast<std::uint32_t>(k.next);
+    return static_cast<std::size_t>(h ^ (h >> 29));
+}
+
+void ShortNotes::Figures::Add(std::int64_t tick, std::int32_t track, std::uint32_t tempo) {
+    if (count == 0 || std::pair(tick, track) < std::pair(firstTick, firstTrack)) {
+        firstTick = tick;
+        firstTrack = track;
+    }
+    ++count;
+    slowestTempo = std::max(slowestTempo, tempo);
+}
+
+void ShortNotes::Start(std::int32_t division) {
+    *this = ShortNotes{};
+    division_ = division;
+    keys_.resize(division > 0 ? kKeys : 0);
+}
+
+void ShortNotes::StartTrack(std::int32_t track) {
+    SettleAll();
+    for (const std::uint16_t used : keysUsed_) {
+        keys_[used] = KeyState{};
+    }
+    keysUsed_.clear();
+    recent_.clear();
+    recentHead_ = 0;
+    recentBase_ = 0;
+    track_ = track;
+}
+
+void ShortNotes::Note(std::int64_t tick, std::uint8_t channel, std::uint8_t key, bool on,
+                      std::uint32_t tempo) {
+    const std::size_t index = std::size_t{channel} * 128 + key;
+    KeyState& state = keys_[index];
+    if (!state.used) {
+        state.used = true;
+        keysUsed_.push_back(static_cast<std::uint16_t>(index));
+    }
+    // A note off that may be put later: paired with the oldest note sounding,
+    // which began less than a division before it and not at its own tick.
+    std::int64_t length = 0;
+    if (!on && state.onsHead < state.ons.size()) {
+        length = tick - state.ons[state.onsHead++];
+        if (state.onsHead == state.ons.size()) {
+            state.ons.clear();
+            state.onsHead = 0;
+        } else if (state.onsHead > 1024 && state.onsHead * 2 > state.ons.size()) {
+            state.ons.erase(state.ons.begin(),
+                            state.ons.begin() + static_cast<std::ptrdiff_t>(state.onsHead));
+            state.onsHead = 0;
+        }
+    }
+    const bool mayBeLater = length > 0 && length < division_;
+    if (!state.chain.empty()) {
+        const std::int64_t gap = tick - state.lastNoteTick;
+        if (gap >= division_) {
+            Settle(state, kNone);
+        } else {
+            state.chain.back().gap = static_cast<std::int32_t>(gap);
+            if (!mayBeLater) {
+                Settle(state, kNever);
+            }
+        }
+    }
+    state.lastNoteTick = tick;
+    if (on) {
+        state.ons.push_back(tick);
+        return;
+    }
+    if (!mayBeLater) {
+        return;
+    }
+    const std::int64_t onTick = tick - length;
+    state.chain.push_back({tick, static_cast<std::int32_t>(onTick % division_),
+                           static_cast<std::int32_t>(length), 0, tempo});
+    state.chainRecent.push_back(recentBase_ + recent_.size());
+    recent_.push_back({tick, kUnsettled});
+    // The front is dropped once settled and a division old: an End of Track
+    // looks back no further. In bulk, so that each costs a constant.
+    while (recentHead_ < recent_.size() && recent_[recentHead_].kind != kUnsettled &&
+           recent_[recentHead_].tick <= tick - division_) {
+        ++recentHead_;
+    }
+    if (recentHead_ > 4096 && recentHead_ * 2 > recent_.size()) {
+        recent_.erase(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(recentHead_));
+        recentBase_ += recentHead_;
+        recentHead_ = 0;
+    }
+}
+
+std::int32_t ShortNotes::KindOf(const KindKey& key, const Pending& off) {
+    const auto [found, added] = kindIds_.try_emplace(key, static_cast<std::int32_t>(kinds_.size()));
+    if (added) {
+        kinds_.push_back({key, {}});
+    }
+    kinds_[static_cast<std::size_t>(found->second)].figures.Add(off.tick, track_, off.tempo);
+    return found->second;
+}
+
+// The chain's last note off is followed by `last` (kNone or kNever); each
+// one before it by the one after it. Settled from the end, so that a kind's
+// next kind is always known, and comes first in kinds_.
+void ShortNotes::Settle(KeyState& key, std::int32_t last) {
+    std::int32_t next = last;
+    for (std::size_t i = key.chain.size(); i-- > 0;) {
+        const Pending& off = key.chain[i];
+        const KindKey kindKey{off.onResidue, off.length, next == kNone ? 0 : off.gap, next};
+        next = KindOf(kindKey, off);
+        recent_[key.chainRecent[i] - recentBase_].kind = next;
+    }
+    key.chain.clear();
+    key.chainRecent.clear();
+}
+
+void ShortNotes::SettleAll() {
+    for (const std::uint16_t used : keysUsed_) {
+        if (!keys_[used].chain.empty()) {
+            Settle(keys_[used], kNone);
+        }
+    }
+}
+
+void ShortNotes::EndOfTrack(std::int64_t tick, std::uint32_t tempo) {
+    SettleAll();
+    const std::optional<std::int64_t> endOfTrack = tick;
+    std::vector<std::pair<std::int32_t, std::int32_t>> before;
+    for (std::size_t i = recent_.size(); i-- > recentHead_;) {
+        const std::int64_t distance = *endOfTrack - recent_[i].tick;
+        if (distance >= division_) {
+            break;
+        }
+        before.emplace_back(recent_[i].kind, static_cast<std::int32_t>(distance));
+    }
+    if (before.empty()) {
+        return;
+    }
+    std::sort(before.begin(), before.end());
+    before.erase(std::unique(before.begin(), before.end()), before.end());
+    const auto residue = static_cast<std::int32_t>(*endOfTrack % division_);
+    const auto [found, added] = endKindIds_.try_emplace(
+        std::pair(residue, before), static_cast<std::int32_t>(endKinds_.size()));
+    if (added) {
+        endKinds_.push_back({residue, std::move(before), {}});
+    }
+    endKinds_[static_cast<std::size_t>(found->second)].figures.Add(*endOfTrack, track_, tempo);
+}
+
+NoteLengthCosts ShortNotes::CostsAt(std::int32_t resolution) const {
+    NoteLengthCosts costs;
+    if (division_ <= 0 || resolution >= division_ || kinds_.empty()) {
+        return costs;
+    }
+    const std::int32_t d = division_;
+    const auto nearest = [&](std::int64_t x) { return Nearest(x, resolution, d); };
+    // For each kind: put later (lengthened, or kept short), and whether a
+    // later note event of the key that stays lands on its tick.
+    // Whether each kind is put a tick later and stays there: a note off kept
+    // short is not, and neither is any note event that is not a kind.
+    std::vector<std::uint8_t> stays(kinds_.size());
+    const auto note = [&](const Figures& figures, std::int64_t x, double error) {
+        costs.maxError = std::max(costs.maxError, error);
+        costs.maxErrorMs =
+            std::max(costs.maxErrorMs, TempoMap::Milliseconds(error, d, figures.slowestTempo));
+        if (x * resolution % d == 0) {
+            costs.movedOffGrid += figures.count;
+            const std::pair at(figures.firstTick, figures.firstTrack);
+            if (!costs.first || at < *costs.first) {
+                costs.first = at;
+            }
+        }
+    };
+    for (std::size_t i = 0; i < kinds_.size(); ++i) {
+        const KindKey& key = kinds_[i].key;
+        const std::int64_t off = std::int64_t{key.onResidue} + key.length;
+        const std::int64_t tick = nearest(off);
+        if (nearest(key.onResidue) != tick) {
+            continue;
+        }
+        // Kept short when the next note event of its key lands on its tick
+        // and is not put later itself; when that one is, it stands in for it.
+        const bool keptShort = key.next != kNone && nearest(off + key.gap) == tick &&
+                               (key.next == kNever || !stays[static_cast<std::size_t>(key.next)]);
+        const Figures& figures = kinds_[i].figures;
+        if (keptShort) {
+            costs.notesKeptShort += figures.count;
+            continue;
+        }
+        stays[i] = 1;
+        costs.notesLengthened += figures.count;
+        note(figures, off, ErrorOneTickLater(off, resolution, d));
+    }
+    for (const EndKind& end : endKinds_) {
+        const bool pushed = std::any_of(end.before.begin(), end.before.end(), [&](const auto& b) {
+            const auto kind = static_cast<std::size_t>(b.first);
+            const KindKey& key = kinds_[kind].key;
+            const std::int64_t off = std::int64_t{key.onResidue} + key.length;
+            return stays[kind] && nearest(off + b.second) == nearest(off);
+        });
+        if (pushed) {
+            costs.eventsPushed += end.figures.count;
+            const std::int64_t residue = end.residue;
+            note(end.figures, residue, ErrorOneTickLater(residue, resolution, d));
+        }
+    }
+    return costs;
+}
+
+} // namespace quorvel

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quorvel {
+
+// What keeping notes sounding adds to a row, beyond moving every event to its
+// nearest tick: the note offs put one tick after their note on, those kept
+// short instead, the End of Track events pushed behind them, and what those
+// do to the row's errors and first moved event.
+struct NoteLengthCosts {
+    std::int64_t notesLengthened = 0;
+    std::int64_t notesKeptShort = 0;
+    std::int64_t eventsPushed = 0;
+    // Events that fell on the new grid but were put a tick later.
+    std::int64_t movedOffGrid = 0;
+    double maxError = 0;   // in ticks of the file's division
+    double maxErrorMs = 0; // at the slowest tempo of each kind of event
+    // The earliest of those events in time, ties to the lowest track.
+    std::optional<std::pair<std::int64_t, std::int32_t>> first; // (tick, track)
+};
+
+// The notes that some coarser resolution would lose, gathered in the check's
+// one walk so that every row's figures come from it: no row walks the file
+// again, and no row costs more than the kinds of short note the file has.
+//
+// A note is paired with its note off first in, first out within its track,
+// channel and key, as the rescale pairs them. A note off whose note is
+// shorter than a quarter note (the division) may land on its note on's tick
+// at some resolution R below the division, and is then put one tick later,
+// unless a later event of its key that is not itself put later lands on the
+// same tick (the note is then kept short). Whether each happens at R depends
+// only on the note on's tick modulo the division, the note's length, the gap
+// to the next note event of the key and what that one does in turn; so the
+// note offs that agree on these fall into one kind, counted once, whatever
+// their number. An End of Track event is pushed when a note off put later
+// lands on its tick; its kind is its tick modulo the division and the kinds
+// of the note offs shortly before it.
+class ShortNotes {
+public:
+    void Start(std::int32_t division);
+    void StartTrack(std::int32_t track);
+
+    // A note on (velocity above 0) or a note off, in the track's order, with
+    // the tempo in force at it.
+    void Note(std::int64_t tick, std::uint8_t channel, std::uint8_t key, bool on,
+              std::uint32_t tempo);
+    // The track's End of Track, at tick with the tempo in force there; a
+    // track whose chunk ends without one has none.
+    void EndOfTrack(std::int64_t tick, std::uint32_t tempo);
+    // The walk is over: the last track's note offs are settled.
+    void Finish() { SettleAll(); }
+
+    // Whether any note off is short enough to lose its length at some
+    // resolution: without one, every row is true as counted.
+    bool Any() const { return !kinds_.empty(); }
+
+    // What rounding to resolution adds, for a file of the division Start
+    // was given.
+    NoteLengthCosts CostsAt(std::int32_t resolution) const;
+
+private:
+    static constexpr std::int32_t kNone = -1;  // no later note event of the key close enough
+    static constexpr std::int32_t kNever = -2; // the next one is never put later
+
+    // A kind of note off: all of one kind behave alike at every resolution.
+    struct KindKey {
+        std::int32_t onResidue = 0; // the note on's tick modulo the division
+        std::int32_t length = 0;    // 1 to division - 1 ticks
+        std::int32_t gap = 0;       // to the next note event of the key, when next is a kind
+        std::int32_t next = kNone;  // the next one's kind, or kNone, or kNever
+        bool operator==(const KindKey&) const = default;
+    };
+    struct KindKeyHash {
+        std::size_t operator()(const KindKey& k) const;
+    };
+    struct Figures {
+        std::int64_t count = 0;
+        std::uint32_t slowestTempo = 0;
+        std::int64_t firstTick = 0;
+        std::int32_t firstTrack = 0;
+        void Add(std::int64_t tick, std::int32_t track, std::uint32_t tempo);
+    };
+    struct Kind {
+        KindKey key;
+        Figures figures;
+    };
+    // An End of Track's kind: its tick modulo the division, and the kinds of
+    // the note offs within a division before it with their distances.
+    struct EndKind {
+        std::int32_t residue = 0;
+        std::vector<std::pair<std::int32_t, std::int32_t>> before; // (kind, ticks before it)
+        Figures figures;
+    };
+
+    // A short note off whose kind waits for the next note event of its key.
+    struct Pending {
+        std::int64_t tick = 0;
+        std::int32_t onResidue = 0;
+        std::int32_t length = 0;
+        std::int32_t gap = 0; // to the next one in the chain, once known
+        std::uint32_t tempo = 0;
+    };
+    // A short note off of the track with its kind once known, for the End of
+    // Track's kind.
+    static constexpr std::int32_t kUnsettled = -3;
+    struct Recent {
+        std::int64_t tick = 0;
+        std::int32_t kind = kUnsettled;
+    };
+    struct KeyState {
+        std::vector<std::int64_t> ons; // sounding, oldest first from onsHead
+        std::size_t onsHead = 0;
+        std::vector<Pending> chain;           // each one's next is the one after it
+        std::vector<std::size_t> chainRecent; // each one's place in recent_, from recentBase_
+        std::int64_t lastNoteTick = 0;
+        bool used = false;
+    };
+
+    void Settle(KeyState& key, std::int32_t last);
+    void SettleAll();
+    std::int32_t KindOf(const KindKey& key, const Pending& off);
+
+    std::int32_t division_ = 0;
+    std::int32_t track_ = 0;
+    std::vector<KeyState> keys_;
+    std::vector<std::uint16_t> keysUsed_;
+    std::vector<Kind> kinds_; // a kind's next kind comes before it
+    std::unordered_map<KindKey, std::int32_t, KindKeyHash> kindIds_;
+    std::vector<EndKind> endKinds_;
+    // The track's short note offs, those a division older than the latest
+    // and settled dropped from the front now and then; places count from
+    // recentBase_, the place of recent_[0].
+    std::vector<Recent> recent_;
+    std::size_t recentHead_ = 0;
+    std::size_t recentBase_ = 0;
+    std::map<std::pair<std::int32_t, std::vector<std::pair<std::int32_t, std::int32_t>>>,
+             std::int32_t>
+        endKindIds_;
+};
+
+} // namespace quorvel

@@ -49,32 +49,44 @@ bool CountsBars(std::int32_t division) { return division > 0 && (division & 0x80
 
 void MeterMap::Add(std::int32_t track, std::int64_t tick, std::uint8_t numerator,
                    std::uint8_t denominatorPower) {
-    changes_.push_back({perTrack_ ? track : 0, tick, numerator, denominatorPower});
+    const Change change{tick, 1, perTrack_ ? track : 0, numerator, denominatorPower};
     orderedFor_ = -1;
+    if (sorted_ && !changes_.empty()) {
+        const Change& last = changes_.back();
+        if (std::tie(last.sequence, last.tick) == std::tie(change.sequence, change.tick)) {
+            changes_.back() = change; // the later one holds
+            return;
+        }
+        sorted_ = std::tie(last.sequence, last.tick) < std::tie(change.sequence, change.tick);
+    }
+    changes_.push_back(change);
 }
 
 void MeterMap::Order(std::int32_t division) {
     if (orderedFor_ == division) {
         return;
     }
-    std::stable_sort(changes_.begin(), changes_.end(), [](const Change& a, const Change& b) {
-        return std::tie(a.sequence, a.tick) < std::tie(b.sequence, b.tick);
-    });
-    // Of the changes at one tick of one sequence, the last one added holds.
-    auto kept = changes_.begin();
-    for (auto change = changes_.begin(); change != changes_.end(); ++change) {
-        const auto next = std::next(change);
-        if (next == changes_.end() || next->sequence != change->sequence ||
-            next->tick != change->tick) {
-            *kept++ = *change;
+    if (!sorted_) {
+        std::stable_sort(changes_.begin(), changes_.end(), [](const Change& a, const Change& b) {
+            return std::tie(a.sequence, a.tick) < std::tie(b.sequence, b.tick);
+        });
+        // Of the changes at one tick of one sequence, the last one added holds.
+        auto kept = changes_.begin();
+        for (auto change = changes_.begin(); change != changes_.end(); ++change) {
+            const auto next = std::next(change);
+            if (next == changes_.end() || next->sequence != change->sequence ||
+                next->tick != change->tick) {
+                *kept++ = *change;
+            }
         }
+        changes_.erase(kept, changes_.end());
+        sorted_ = true;
     }
-    changes_.erase(kept, changes_.end());
     if (CountsBars(division)) {
         for (std::size_t i = 0; i < changes_.size(); ++i) {
             Change& change = changes_[i];
             const bool first = i == 0 || changes_[i - 1].sequence != change.sequence;
-            const Change before = first ? Change{change.sequence} : changes_[i - 1];
+            const Change before = first ? Change{0, 1, change.sequence} : changes_[i - 1];
             change.bar =
                 std::min(std::numeric_limits<std::int64_t>::max() / 2,
                          before.bar + BarsBetween(before.tick, change.tick, before.numerator,
@@ -101,7 +113,7 @@ std::optional<BarBeat> MeterMap::At(std::int32_t track, std::int64_t tick,
         });
     const Change meter = after != changes_.begin() && std::prev(after)->sequence == sequence
                              ? *std::prev(after)
-                             : Change{sequence};
+                             : Change{0, 1, sequence};
     const BarsAndRest span =
         Bars(tick - meter.tick, meter.numerator, meter.denominatorPower, division);
     const std::int64_t beatLength = 4 * std::int64_t{division};

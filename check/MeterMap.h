@@ -46,17 +46,21 @@ public:
     bool operator==(const MeterMap&) const = default;
 
 private:
+    // 24 bytes: a file of a million time signatures holds as many.
     struct Change {
-        std::int32_t sequence = 0; // the track, or 0 for every track unless per track
         std::int64_t tick = 0;
-        std::int64_t numerator = 4;
-        std::int32_t denominatorPower = 2;
-        std::int64_t bar = 1; // the bar it starts, once ordered
+        std::int64_t bar = 1;      // the bar it starts, once ordered
+        std::int32_t sequence = 0; // the track, or 0 for every track unless per track
+        std::uint8_t numerator = 4;
+        std::uint8_t denominatorPower = 2;
         bool operator==(const Change&) const = default;
     };
 
     bool perTrack_ = false;
-    std::vector<Change> changes_;  // in the order added, or by sequence and tick once ordered
+    // In the order added; by sequence and tick, one change a tick, while
+    // sorted_ (as one track's time signatures come).
+    std::vector<Change> changes_;
+    bool sorted_ = true;
     std::int32_t orderedFor_ = -1; // the division the bars were counted for
 };
 

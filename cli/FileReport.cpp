@@ -27,9 +27,29 @@ FileReport CheckFile(const std::string& path, const ReportDetails& details) {
     if (details.withinMs && report.outcome.completed) {
         report.recommended = RecommendedResolution(report.grid, *details.withinMs);
     }
-    report.meters = grid.Meters();
     report.steps = recorder.Steps();
+    const std::int32_t division = report.outcome.division.value_or(0);
+    const auto tell = [&](std::int32_t track, std::int64_t tick) {
+        report.places.push_back({track, tick, grid.Meters().At(track, tick, division)});
+    };
+    for (const GridRow& row : report.grid) {
+        if (row.first) {
+            tell(row.first->track, row.first->tick);
+        }
+    }
+    for (const DivisorStep& step : report.steps) {
+        tell(step.track, step.tick);
+    }
     return report;
+}
+
+std::optional<BarBeat> PlaceIn(const FileReport& report, std::int32_t track, std::int64_t tick) {
+    for (const FileReport::Place& told : report.places) {
+        if (told.track == track && told.tick == tick) {
+            return told.place;
+        }
+    }
+    return std::nullopt;
 }
 
 std::string FailureMessage(const FileReport& report) {

@@ -24,8 +24,15 @@ struct FileReport {
     std::error_code reason;
     std::vector<DivisorStep> steps; // only when explained
     std::vector<GridRow> grid;      // with --grid or --within, and the file checked
-    // The file's meters, to tell a tick as a bar and a beat (with any detail).
-    MeterMap meters;
+    // Where each row's first moved event and each step stand in bars and
+    // beats, told when the file was checked: a report waiting to be printed
+    // holds these, not the file's meters, which can be megabytes.
+    struct Place {
+        std::int32_t track = 0;
+        std::int64_t tick = 0;
+        std::optional<BarBeat> place;
+    };
+    std::vector<Place> places;
     // The coarsest row within the tolerance, with --within.
     std::optional<std::int32_t> recommended;
 };
@@ -49,5 +56,9 @@ inline bool Checked(const FileReport& report) {
     return !report.unlistedFolder && report.outcome.completed;
 }
 std::string FailureMessage(const FileReport& report);
+
+// Where tick of track stands in bars and beats, for a row's first moved event
+// or a step of the report.
+std::optional<BarBeat> PlaceIn(const FileReport& report, std::int32_t track, std::int64_t tick);
 
 } // namespace quorvel::cli

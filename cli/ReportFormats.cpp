@@ -52,7 +52,7 @@ std::string Padded(std::string text, std::size_t width) {
 // Where tick of track stands, as the text output says it: the bar, the beat
 // and the ticks into it where the division counts quarter notes.
 std::string PlaceText(const FileReport& report, std::int32_t track, std::int64_t tick) {
-    const auto place = report.meters.At(track, tick, report.outcome.division.value_or(0));
+    const auto place = PlaceIn(report, track, tick);
     return "track " + std::to_string(track) +
            (place ? " bar " + std::to_string(place->bar) + " beat " + std::to_string(place->beat) +
                         " +" + std::to_string(place->beatTick)
@@ -62,7 +62,7 @@ std::string PlaceText(const FileReport& report, std::int32_t track, std::int64_t
 // The same for JSON: the track and the tick, and the bar, the beat and the
 // ticks into it where they can be told.
 std::string JsonPlace(const FileReport& report, std::int32_t track, std::int64_t tick) {
-    const auto place = report.meters.At(track, tick, report.outcome.division.value_or(0));
+    const auto place = PlaceIn(report, track, tick);
     return "{\"track\":" + std::to_string(track) + ",\"tick\":" + std::to_string(tick) +
            (place ? ",\"bar\":" + std::to_string(place->bar) +
                         ",\"beat\":" + std::to_string(place->beat) +
@@ -187,8 +187,7 @@ std::string JsonRecord(const FileReport& report, const ReportDetails& details) {
         out += ",\"steps\":[";
         for (std::size_t i = 0; i < report.steps.size(); ++i) {
             const DivisorStep& step = report.steps[i];
-            const auto place =
-                report.meters.At(step.track, step.tick, report.outcome.division.value_or(0));
+            const auto place = PlaceIn(report, step.track, step.tick);
             out += std::string(i == 0 ? "" : ",") + "{\"track\":" + std::to_string(step.track) +
                    ",\"offset\":" + std::to_string(step.offset) +
                    ",\"tick\":" + std::to_string(step.tick) +

@@ -16,6 +16,14 @@
 #include <utility>
 #include <vector>
 
+// The walk's per-event work must stay in the walk's loop, with its state in
+// registers; compilers stop inlining it once it grows past their budget.
+#if defined(__GNUC__) || defined(__clang__)
+#define QUORVEL_ALWAYS_INLINE [[gnu::always_inline]] inline
+#else
+#define QUORVEL_ALWAYS_INLINE inline
+#endif
+
 namespace quorvel {
 
 // Where an event stands: its track (1-based) and its tick, the sum of the
@@ -103,7 +111,7 @@ public:
               tempoUntil_(grid.tempoUntil_) {}
 
         // Only for a grid that Counts().
-        void Count(const WalkedEvent& event) {
+        QUORVEL_ALWAYS_INLINE void Count(const WalkedEvent& event) {
             // Both terms are below 2^28, so the sum cannot overflow; most
             // deltas are shorter than a quarter note, and then no division
             // is needed.

@@ -61,48 +61,8 @@ void ShortNotes::StartTrack(std::int32_t track) {
     track_ = track;
 }
 
-void ShortNotes::Note(std::int64_t tick, std::uint8_t channel, std::uint8_t key, bool on,
-                      std::uint32_t tempo) {
-    const std::size_t index = std::size_t{channel} * 128 + key;
-    KeyState& state = keys_[index];
-    if (!state.used) {
-        state.used = true;
-        keysUsed_.push_back(static_cast<std::uint16_t>(index));
-    }
-    // A note off that may be put later: paired with the oldest note sounding,
-    // which began less than a division before it and not at its own tick.
-    std::int64_t length = 0;
-    if (!on && state.onsHead < state.ons.size()) {
-        length = tick - state.ons[state.onsHead++];
-        if (state.onsHead == state.ons.size()) {
-            state.ons.clear();
-            state.onsHead = 0;
-        } else if (state.onsHead > 1024 && state.onsHead * 2 > state.ons.size()) {
-            state.ons.erase(state.ons.begin(),
-                            state.ons.begin() + static_cast<std::ptrdiff_t>(state.onsHead));
-            state.onsHead = 0;
-        }
-    }
-    const bool mayBeLater = length > 0 && length < division_;
-    if (!state.chain.empty()) {
-        const std::int64_t gap = tick - state.lastNoteTick;
-        if (gap >= division_) {
-            Settle(state, kNone);
-        } else {
-            state.chain.back().gap = static_cast<std::int32_t>(gap);
-            if (!mayBeLater) {
-                Settle(state, kNever);
-            }
-        }
-    }
-    state.lastNoteTick = tick;
-    if (on) {
-        state.ons.push_back(tick);
-        return;
-    }
-    if (!mayBeLater) {
-        return;
-    }
+void ShortNotes::ShortNoteOff(KeyState& state, std::int64_t tick, std::int64_t length,
+                              std::uint32_t tempo) {
     const std::int64_t onTick = tick - length;
     state.chain.push_back({tick, static_cast<std::int32_t>(onTick % division_),
                            static_cast<std::int32_t>(length), 0, tempo});
@@ -119,6 +79,16 @@ void ShortNotes::Note(std::int64_t tick, std::uint8_t channel, std::uint8_t key,
         recentBase_ += recentHead_;
         recentHead_ = 0;
     }
+}
+
+void ShortNotes::Used(std::size_t index) {
+    keys_[index].used = true;
+    keysUsed_.push_back(static_cast<std::uint16_t>(index));
+}
+
+void ShortNotes::KeyState::Compact() {
+    ons.erase(ons.begin(), ons.begin() + static_cast<std::ptrdiff_t>(onsHead));
+    onsHead = 0;
 }
 
 std::int32_t ShortNotes::KindOf(const KindKey& key, const Pending& off) {

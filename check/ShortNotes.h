@@ -47,7 +47,8 @@ public:
     void StartTrack(std::int32_t track);
 
     // A note on (velocity above 0) or a note off, in the track's order, with
-    // the tempo in force at it.
+    // the tempo in force at it. Inline: the walk calls it for every note
+    // event, and most of them only pass.
     void Note(std::int64_t tick, std::uint8_t channel, std::uint8_t key, bool on,
               std::uint32_t tempo);
     // The track's End of Track, at tick with the tempo in force there; a
@@ -114,16 +115,38 @@ private:
         std::int32_t kind = kUnsettled;
     };
     struct KeyState {
-        std::vector<std::int64_t> ons; // sounding, oldest first from onsHead
+        // The notes sounding, oldest first: those begun a division or more
+        // before the latest note event of the key only counted (their note
+        // off can never land on their tick), the rest by their tick from
+        // onsHead. So notes never ended cost no memory.
+        std::int64_t onsLong = 0;
+        std::vector<std::int64_t> ons;
         std::size_t onsHead = 0;
         std::vector<Pending> chain;           // each one's next is the one after it
         std::vector<std::size_t> chainRecent; // each one's place in recent_, from recentBase_
         std::int64_t lastNoteTick = 0;
         bool used = false;
+
+        // Counts the notes begun a division before tick as long.
+        void Age(std::int64_t tick, std::int32_t division) {
+            while (onsHead < ons.size() && ons[onsHead] <= tick - division) {
+                ++onsHead;
+                ++onsLong;
+            }
+            if (onsHead == ons.size()) {
+                ons.clear();
+                onsHead = 0;
+            } else if (onsHead > 64 && onsHead * 2 > ons.size()) {
+                Compact();
+            }
+        }
+        void Compact();
     };
 
     void Settle(KeyState& key, std::int32_t last);
     void SettleAll();
+    void ShortNoteOff(KeyState& state, std::int64_t tick, std::int64_t length, std::uint32_t tempo);
+    void Used(std::size_t index);
     std::int32_t KindOf(const KindKey& key, const Pending& off);
 
     std::int32_t division_ = 0;
@@ -143,5 +166,43 @@ private:
              std::int32_t>
         endKindIds_;
 };
+
+inline void ShortNotes::Note(std::int64_t tick, std::uint8_t channel, std::uint8_t key, bool on,
+                             std::uint32_t tempo) {
+    const std::size_t index = std::size_t{channel} * 128 + key;
+    KeyState& state = keys_[index];
+    if (!state.used) {
+        Used(index);
+    }
+    state.Age(tick, division_);
+    // A note off that may be put later: paired with the oldest note sounding,
+    // which began less than a division before it and not at its own tick.
+    std::int64_t length = 0;
+    if (!on) {
+        if (state.onsLong > 0) {
+            --state.onsLong;
+        } else if (state.onsHead < state.ons.size()) {
+            length = tick - state.ons[state.onsHead++];
+        }
+    }
+    const bool mayBeLater = length > 0;
+    if (!state.chain.empty()) {
+        const std::int64_t gap = tick - state.lastNoteTick;
+        if (gap >= division_) {
+            Settle(state, kNone);
+        } else {
+            state.chain.back().gap = static_cast<std::int32_t>(gap);
+            if (!mayBeLater) {
+                Settle(state, kNever);
+            }
+        }
+    }
+    state.lastNoteTick = tick;
+    if (on) {
+        state.ons.push_back(tick);
+    } else if (mayBeLater) {
+        ShortNoteOff(state, tick, length, tempo);
+    }
+}
 
 } // namespace quorvel

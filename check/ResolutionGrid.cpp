@@ -8,7 +8,7 @@ namespace quorvel {
 std::vector<std::int32_t> ListedResolutions(std::int32_t division,
                                             std::span<const std::int32_t> targets) {
     std::vector<std::int32_t> listed;
-    if (division <= 0) {
+    if (!CountsQuarterNotes(division)) {
         return listed;
     }
     for (std::int32_t resolution = 1; resolution <= division; ++resolution) {
@@ -29,7 +29,10 @@ std::vector<std::int32_t> ListedResolutions(std::int32_t division,
 
 void ResolutionGrid::OnCalculationStart(std::span<const std::uint8_t> image,
                                         std::int32_t division) {
-    division_ = division;
+    // A division of SMPTE frames lists no rows: the rescale writes only
+    // files that count quarter notes, and a row it would refuse is no row.
+    division_ = CountsQuarterNotes(division) ? division : 0;
+    division = division_;
     residues_.assign(static_cast<std::size_t>(division), {});
     track_ = 0;
     image_ = image;
@@ -75,6 +78,9 @@ std::optional<std::int32_t> RecommendedResolution(std::span<const GridRow> rows,
                                                   double toleranceMs) {
     // Milliseconds are sums and quotients of whole numbers: a row at the
     // tolerance itself may come out a hair above it.
+    if (std::any_of(rows.begin(), rows.end(), [](const GridRow& row) { return row.tempoZero; })) {
+        return std::nullopt;
+    }
     const auto within = [&](const GridRow& row) { return row.maxErrorMs <= toleranceMs + 1e-9; };
     const auto found = std::find_if(rows.begin(), rows.end(), within);
     return found == rows.end() ? std::nullopt : std::optional(found->resolution);
@@ -116,9 +122,11 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
         }
     }
     const std::int64_t division = division_;
+    const bool tempoZero = LookedUp().HasTempo(0);
     for (const std::int32_t resolution : resolutions) {
         GridRow row;
         row.resolution = resolution;
+        row.tempoZero = tempoZero;
         for (const std::int32_t r : used) {
             const Residue& counts = residues_[static_cast<std::size_t>(r)];
             // The exact place is t × R ÷ D; its fraction of a tick is this ÷ D.

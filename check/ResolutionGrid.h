@@ -40,9 +40,15 @@ struct GridPosition {
 inline constexpr std::array<std::int32_t, 13> kCommonResolutions{24,  48,  72,  96,  120, 144, 168,
                                                                  192, 240, 384, 480, 768, 960};
 
+// Whether a header's division counts ticks a quarter note: not 0, and not
+// SMPTE frames (top bit set).
+inline bool CountsQuarterNotes(std::int32_t division) {
+    return division > 0 && (division & 0x8000) == 0;
+}
+
 // The resolutions the grid lists: every divisor of the division, the common
 // resolutions, and those a user adds (1 to 32767), ascending, each once; none
-// for a division of 0.
+// for a division of 0 or of SMPTE frames, which the rescale does not write.
 std::vector<std::int32_t> ListedResolutions(std::int32_t division,
                                             std::span<const std::int32_t> targets);
 
@@ -63,6 +69,9 @@ struct GridRow {
     std::int64_t notesLengthened = 0;
     std::int64_t notesKeptShort = 0;
     std::int64_t eventsPushed = 0;
+    // A Set Tempo event of 0 µs a quarter note: no error can be told in
+    // milliseconds (maxErrorMs means nothing), and no row is recommended.
+    bool tempoZero = false;
 
     bool Exact() const { return offGrid == 0; }
     bool operator==(const GridRow&) const = default;

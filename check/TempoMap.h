@@ -39,6 +39,12 @@ public:
     // Whether every change stands where it holds, as the lookups need.
     bool Ordered() const { return ordered_; }
 
+    // Whether any change sets this tempo.
+    bool HasTempo(std::uint32_t tempo) const {
+        return std::any_of(changes_.begin(), changes_.end(),
+                           [&](const Change& change) { return change.tempo == tempo; });
+    }
+
     // The tempo in force at tick of track.
     std::uint32_t At(std::int32_t track, std::int64_t tick) const;
     // The first tick after tick where the tempo of track may change; the

@@ -22,9 +22,12 @@ FileReport CheckFile(const std::string& path, const ReportDetails& details) {
     }
     report.outcome = check.CheckPath(PathFromUtf8(path));
     if (details.grid || details.withinMs) {
-        report.grid = RowsAsRescaled(check, details.targets);
+        report.grid = check.GridRows(details.targets);
+        if (report.outcome.completed) {
+            report.unwritable = WhyNotWritable(report.outcome, check.State().FileData);
+        }
     }
-    if (details.withinMs && report.outcome.completed) {
+    if (details.withinMs && report.outcome.completed && !report.unwritable) {
         report.recommended = RecommendedResolution(report.grid, *details.withinMs);
     }
     report.steps = recorder.Steps();

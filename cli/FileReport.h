@@ -3,6 +3,7 @@
 #include "CheckOutcome.h"
 #include "DivisorSteps.h"
 #include "MeterMap.h"
+#include "RescaleRefusal.h"
 #include "ResolutionGrid.h"
 
 #include <optional>
@@ -33,7 +34,10 @@ struct FileReport {
         std::optional<BarBeat> place;
     };
     std::vector<Place> places;
-    // The coarsest row within the tolerance, with --within.
+    // Why the rescale would write no row of the file, with --grid or --within.
+    std::optional<RescaleRefusal> unwritable;
+    // The coarsest row within the tolerance, with --within, of a file the
+    // rescale writes.
     std::optional<std::int32_t> recommended;
 };
 

@@ -2,6 +2,7 @@
 
 #include "DisplayTexts.h"
 #include "NumberText.h"
+#include "RefusalTable.h"
 #include "Utf8Text.h"
 
 #include <array>
@@ -79,6 +80,10 @@ std::string GridTable(const FileReport& report, const ReportDetails& details) {
                       "(ticks of " +
                       std::to_string(report.outcome.division.value_or(0)) +
                       ")     in ms  first off-grid event\n";
+    if (report.unwritable) {
+        out += "    quorvel-rescale writes no row of this file: " +
+               TextField(EnglishText(*report.unwritable)) + '\n';
+    }
     for (const GridRow& row : report.grid) {
         std::string marks;
         if (optimal == row.resolution) {
@@ -92,7 +97,8 @@ std::string GridTable(const FileReport& report, const ReportDetails& details) {
             Padded(row.Exact() ? "yes" : "no", 5) + "  " + Padded(std::to_string(row.offGrid), 10) +
             "  " + Padded(std::to_string(row.offGridNotes), 9) + "  " +
             Padded(std::to_string(row.notesLengthened), 10) + "  " +
-            Padded(Fixed(row.maxError, 2), 28) + "  " + Padded(Fixed(row.maxErrorMs, 2), 8) + "  " +
+            Padded(Fixed(row.maxError, 2), 28) + "  " +
+            Padded(row.tempoZero ? "tempo 0" : Fixed(row.maxErrorMs, 2), 8) + "  " +
             (row.first ? PlaceText(report, row.first->track, row.first->tick) : "-") + marks + '\n';
     }
     return out;
@@ -113,7 +119,13 @@ std::string JsonGrid(const FileReport& report) {
                ",\"notesKeptShort\":" + std::to_string(row.notesKeptShort) +
                ",\"eventsPushed\":" + std::to_string(row.eventsPushed) +
                ",\"maxError\":" + JsonNumber(row.maxError) +
-               ",\"maxErrorMs\":" + Fixed(row.maxErrorMs, 3) + ",\"first\":" + first + "}";
+               ",\"maxErrorMs\":" + (row.tempoZero ? "null" : Fixed(row.maxErrorMs, 3)) +
+               ",\"first\":" + first + ",\"writable\":" + (report.unwritable ? "false" : "true") +
+               (report.unwritable
+                    ? ",\"refusal\":" +
+                          JsonString(std::string(RefusalRow(report.unwritable->kind).name))
+                    : "") +
+               "}";
     }
     return out + "]";
 }

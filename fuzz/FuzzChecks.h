@@ -49,7 +49,8 @@ public:
             sound = sound && *outcome.divisor == fold.Divisor() &&
                     window.lines[kOptimalResolutionLine] ==
                         OptimalResolutionText(*outcome.division, *outcome.divisor) &&
-                    (*outcome.division == 0 || CoarsestExactResolution() == outcome.Optimal());
+                    (!CountsQuarterNotes(*outcome.division) ||
+                     CoarsestExactResolution() == outcome.Optimal());
         }
         if (!sound) {
             std::abort();
@@ -57,7 +58,8 @@ public:
     }
 
     // The smallest resolution whose grid holds every event. A division of 0
-    // has no candidates, though 0 ÷ 16 still has an optimal resolution of 0.
+    // or of SMPTE frames has no candidates, though 0 ÷ 16 still has an
+    // optimal resolution of 0.
     std::optional<std::int32_t> CoarsestExactResolution() const {
         for (const GridRow& row : grid.Rows()) {
             if (row.offGrid == 0) {

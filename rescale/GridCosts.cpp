@@ -22,13 +22,17 @@ GridRow RowOfCost(std::int32_t resolution, const RoundingCost& cost) {
     return row;
 }
 
-std::vector<GridRow> RowsAsRescaled(const FileCheck& check, std::span<const std::int32_t> targets) {
-    return RowsAsRescaled(check.GridRows(targets), check.Outcome(), check.State().FileData);
-}
-
-std::vector<GridRow> RowsAsRescaled(std::vector<GridRow> rows, const CheckOutcome& /*outcome*/,
-                                    std::span<const std::uint8_t> /*image*/) {
-    return rows;
+std::optional<RescaleRefusal> WhyNotWritable(const CheckOutcome& outcome,
+                                             std::span<const std::uint8_t> image) {
+    const auto chosen = ChooseResolution(outcome, {std::nullopt, true});
+    if (const auto* refused = std::get_if<RescaleRefusal>(&chosen)) {
+        return *refused;
+    }
+    const auto tempos = ReadTempoMap(image);
+    if (const auto* refused = std::get_if<RescaleRefusal>(&tempos)) {
+        return *refused;
+    }
+    return std::nullopt;
 }
 
 } // namespace quorvel

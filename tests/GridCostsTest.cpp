@@ -98,7 +98,7 @@ void ExpectRowsAsRescaled(const Bytes& file, const std::string& name) {
     check.CheckBytes(testing::ImageOf(file));
     ASSERT_TRUE(check.Outcome().completed) << name;
     const std::vector<std::int32_t> targets{7, 100, 1000, 32767};
-    const std::vector<GridRow> rows = RowsAsRescaled(check, targets);
+    const std::vector<GridRow> rows = check.GridRows(targets);
     ASSERT_FALSE(rows.empty()) << name;
     for (const GridRow& row : rows) {
         const auto estimate =

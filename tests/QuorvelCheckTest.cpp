@@ -358,9 +358,11 @@ TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
             ",\"grid\":[{\"resolution\":1,\"exact\":false,\"offGrid\":2,\"offGridNotes\":1,"
             "\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,\"maxError\":2,"
             "\"maxErrorMs\":250.000,\"first\":{\"track\":1,\"tick\":2,\"bar\":1,\"beat\":1,"
-            "\"beatTick\":2}},{\"resolution\":2,\"exact\":true,\"offGrid\":0,\"offGridNotes\":"
-            "0,\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,\"maxError\":0,"
-            "\"maxErrorMs\":0.000,\"first\":null},{\"resolution\":3,\"exact\":false,"
+            "\"beatTick\":2},\"writable\":true},{\"resolution\":2,\"exact\":true,\"offGrid\":0,"
+            "\"offGridNotes\":0,\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,"
+            "\"maxError\":0,"
+            "\"maxErrorMs\":0.000,\"first\":null,\"writable\":true},{\"resolution\":3,\"exact\":"
+            "false,"
             "\"offGrid\":2,\"offGridNotes\":1,\"notesLengthened\":0,\"notesKeptShort\":0,"
             "\"eventsPushed\":0,\"maxError\":0.6666666666666666,\"maxErrorMs\":83.333,"),
         std::string::npos)
@@ -404,9 +406,8 @@ TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
 }
 
 // Places in bars and beats follow the time signatures of every track (3/4,
-// then 6/8 from bar 3); an SMPTE file's milliseconds follow its frames
-// (25 a second, 40 ticks each: a tick is a millisecond), whatever the tempo;
-// and with no row at all, nothing is recommended.
+// then 6/8 from bar 3); an SMPTE file, which the rescale does not write, and
+// a division of 0 have no rows, and nothing is recommended.
 TEST_F(QuorvelCheckTest, PlacesInBarsAndBeatsSmpteMillisecondsAndNoRecommendation) {
     dir.Write("meters.mid",
               MidiFile(480, {testing::WithEnd({0x00, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x96,
@@ -414,28 +415,56 @@ TEST_F(QuorvelCheckTest, PlacesInBarsAndBeatsSmpteMillisecondsAndNoRecommendatio
                              // Tick 4570: bar 4, the second eighth, 10 ticks in.
                              testing::WithEnd({0xA3, 0x5A, 0xC0, 0x05})}));
     const Outcome meters = Check({"--json", "--grid", Path("meters.mid")});
-    EXPECT_NE(meters.out.find("{\"resolution\":1,\"exact\":false,\"offGrid\":2,\"offGridNotes\":0,"
-                              "\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,"
-                              "\"maxError\":230,\"maxErrorMs\":239.583,\"first\":{\"track\":2,"
-                              "\"tick\":4570,\"bar\":4,\"beat\":2,\"beatTick\":10}}"),
-              std::string::npos)
+    EXPECT_NE(
+        meters.out.find("{\"resolution\":1,\"exact\":false,\"offGrid\":2,\"offGridNotes\":0,"
+                        "\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,"
+                        "\"maxError\":230,\"maxErrorMs\":239.583,\"first\":{\"track\":2,"
+                        "\"tick\":4570,\"bar\":4,\"beat\":2,\"beatTick\":10},\"writable\":true}"),
+        std::string::npos)
         << meters.out;
     EXPECT_NE(Check({"--grid", Path("meters.mid")}).out.find("track 2 bar 4 beat 2 +10"),
               std::string::npos);
 
+    // An SMPTE file has no rows: the rescale writes none of them.
     dir.Write("smpte.mid", MidiFile(0xE728, {testing::WithEnd({0x82, 0x40, 0xC0, 0x05})}));
-    const Outcome smpte = Check({"--json", "--grid", Path("smpte.mid")});
-    EXPECT_NE(smpte.out.find("{\"resolution\":1,\"exact\":false,\"offGrid\":2,\"offGridNotes\":0,"
-                             "\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,"
-                             "\"maxError\":320,\"maxErrorMs\":320.000,\"first\":{\"track\":1,"
-                             "\"tick\":320}}"),
-              std::string::npos)
-        << smpte.out;
+    const Outcome smpte = Check({"--json", "--grid", "--within", "1", Path("smpte.mid")});
+    EXPECT_NE(smpte.out.find("\"grid\":[]"), std::string::npos) << smpte.out;
+    EXPECT_NE(smpte.out.find(",\"recommended\":null}"), std::string::npos) << smpte.out;
 
     dir.Write("zero.mid", MidiFile(0, {testing::WithEnd({0x01, 0xC0, 0x05})}));
     EXPECT_NE(
         Check({"--json", "--within", "1", Path("zero.mid")}).out.find(",\"recommended\":null}"),
         std::string::npos);
+}
+
+// A tempo of 0 tells no milliseconds, and nothing is recommended from it; a
+// file the rescale would refuse says so in every row, and nothing is
+// recommended that it would refuse.
+TEST_F(QuorvelCheckTest, TempoZeroAndAFileTheRescaleRefusesRecommendNothing) {
+    dir.Write("tempo0.mid", MidiFile(4, {testing::WithEnd({0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00,
+                                                           0x01, 0xC0, 0x05})}));
+    const Outcome tempo = Check({"--json", "--grid", "--within", "1000", Path("tempo0.mid")});
+    EXPECT_NE(tempo.out.find("\"resolution\":1,\"exact\":false,\"offGrid\":2,\"offGridNotes\":0,"
+                             "\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,"
+                             "\"maxError\":1,\"maxErrorMs\":null,"),
+              std::string::npos)
+        << tempo.out;
+    EXPECT_NE(tempo.out.find(",\"recommended\":null}"), std::string::npos) << tempo.out;
+    EXPECT_NE(Check({"--grid", Path("tempo0.mid")}).out.find(" tempo 0  "), std::string::npos);
+
+    // A header whose length field says 7: the check reads on at byte 14, the
+    // rescale will not guess where the tracks start.
+    Bytes odd = MidiFile(4, {testing::WithEnd({0x01, 0xC0, 0x05})});
+    odd[7] = 7;
+    dir.Write("odd.mid", odd);
+    const Outcome refused = Check({"--json", "--grid", "--within", "1000", Path("odd.mid")});
+    EXPECT_NE(refused.out.find("\"first\":null,\"writable\":false,\"refusal\":\"header-length\"}"),
+              std::string::npos)
+        << refused.out;
+    EXPECT_NE(refused.out.find(",\"recommended\":null}"), std::string::npos) << refused.out;
+    EXPECT_NE(Check({"--grid", Path("odd.mid")})
+                  .out.find("quorvel-rescale writes no row of this file: the header's length"),
+              std::string::npos);
 }
 
 TEST_F(QuorvelCheckTest, DirectoryGivesItsMidiFilesInNameOrder) {

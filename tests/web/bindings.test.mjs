@@ -99,11 +99,11 @@ test('the comparison as the windows lay it out, and its cost asked before a save
     assert.equal(marked.cells[1], '丸め・推奨（300.00 ms 以内）');
     assert.equal(module.checkBytes('song.mid', song, '1,5', [], null).toleranceMessage,
                  '許容するずれは 0 以上の数で指定してください');
-    // An SMPTE file's row is refused for its timing, not its number.
+    // An SMPTE file has no rows, and a resolution typed for it is refused
+    // for its timing.
     const smpte = midiFile(0xe728, [[0x01, 0xc0, 0x05, ...endOfTrack]]);
-    const smpteTable = module.checkBytes('smpte.mid', smpte, '', [], null).table;
-    const smpteRow = smpteTable.rows[smpteTable.chosenRow].resolution;
-    assert.match(module.estimateBytes(smpte, smpteRow, true).message, /SMPTE/);
+    assert.equal(module.checkBytes('smpte.mid', smpte, '', [], null).table.rows.length, 0);
+    assert.match(module.estimateBytes(smpte, 48, true).message, /SMPTE/);
     // A typed resolution is listed with the rest.
     const typedRows = module.checkBytes('song.mid', song, '', [100], null).table.rows;
     assert.ok(typedRows.some((row) => row.resolution === 100));

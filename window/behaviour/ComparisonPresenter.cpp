@@ -21,7 +21,9 @@ std::string FirstMoved(const GridComparison& comparison, const std::optional<Gri
 
 std::string StateText(const GridComparison& comparison, const GridRow& row,
                       std::optional<std::int32_t> recommended) {
-    std::string state(row.Exact() ? kExactState : kRoundedState);
+    std::string state(comparison.unwritable ? kUnwritableState
+                      : row.Exact()         ? kExactState
+                                            : kRoundedState);
     if (comparison.optimal == row.resolution) {
         state += kOptimalMark;
     }
@@ -67,7 +69,8 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
         table.cells.push_back({std::to_string(row.resolution),
                                StateText(comparison, row, recommended), std::to_string(row.offGrid),
                                std::to_string(row.offGridNotes),
-                               std::to_string(row.notesLengthened), Fixed(row.maxErrorMs, 2),
+                               std::to_string(row.notesLengthened),
+                               row.tempoZero ? std::string(kTempoZero) : Fixed(row.maxErrorMs, 2),
                                Fixed(row.maxError, 2), FirstMoved(comparison, row.first)});
         table.resolutions.push_back(row.resolution);
     }

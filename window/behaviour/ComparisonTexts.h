@@ -26,10 +26,14 @@ inline constexpr std::string_view kFirstHeader = "最初のずれ（トラック
 // The state cell: whether every event stays, and the row's marks.
 inline constexpr std::string_view kExactState = "正確";
 inline constexpr std::string_view kRoundedState = "丸め";
+// A file the rescale would not write: its save says why.
+inline constexpr std::string_view kUnwritableState = "保存できません";
 inline constexpr std::string_view kOptimalMark = "・最適";
 std::string RecommendedMark(double toleranceMs);
 // The first-position cell of a row whose events all stay.
 inline constexpr std::string_view kNothingMoves = "―";
+// The milliseconds of a file that sets a tempo of 0, which has none.
+inline constexpr std::string_view kTempoZero = "テンポ 0";
 // Where the first event moved stands.
 std::string PlaceText(std::int32_t track, std::int64_t tick, const std::optional<BarBeat>& place);
 // The tolerance's field: its label, and what it takes.

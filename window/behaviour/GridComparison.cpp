@@ -26,22 +26,20 @@ GridComparison Counted(const FileCheck& check, const ResolutionGrid& grid,
 GridComparison MakeGridComparison(const FileCheck& check, const ResolutionGrid& grid,
                                   std::span<const std::int32_t> targets) {
     GridComparison comparison = Counted(check, grid, targets);
-    comparison.rows =
-        RowsAsRescaled(std::move(comparison.rows), comparison.outcome, check.State().FileData);
+    comparison.unwritable = WhyNotWritable(comparison.outcome, check.State().FileData);
     return comparison;
 }
 
-GridComparison MakeCountedComparison(const FileCheck& check, const ResolutionGrid& grid) {
+GridComparison MakeUnreadComparison(const FileCheck& check, const ResolutionGrid& grid) {
     return Counted(check, grid, {});
 }
 
-void CostRows(GridComparison& comparison) {
-    if (!comparison.uncosted) {
+void ReadWritability(GridComparison& comparison) {
+    if (!comparison.unread) {
         return;
     }
-    comparison.rows =
-        RowsAsRescaled(std::move(comparison.rows), comparison.outcome, *comparison.uncosted);
-    comparison.uncosted.reset();
+    comparison.unwritable = WhyNotWritable(comparison.outcome, *comparison.unread);
+    comparison.unread.reset();
 }
 
 } // namespace quorvel::window

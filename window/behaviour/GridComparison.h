@@ -2,6 +2,7 @@
 
 #include "FileCheck.h"
 #include "MeterMap.h"
+#include "RescaleRefusal.h"
 #include "ResolutionGrid.h"
 
 #include <cstdint>
@@ -28,29 +29,31 @@ struct GridComparison {
     MeterMap meters;
     // The largest error the recommended row may make.
     double toleranceMs = kDefaultToleranceMs;
-    // Until the rows are costed (CostRows): the checked file's bytes and its
-    // outcome. The rows where a note may lose its length are placed by the
-    // rescale's planner only when the comparison opens, a pass over the file
-    // each, which a check alone should not wait for.
-    std::shared_ptr<const FileImage> uncosted;
+    // Until the rescale's strict reading has said whether it would write the
+    // file (ReadWritability): the checked file's bytes and its outcome. Read
+    // only when the comparison opens, which a check alone should not wait for.
+    std::shared_ptr<const FileImage> unread;
     CheckOutcome outcome;
+    // Why the rescale would write no row of this file; none when it would.
+    std::optional<RescaleRefusal> unwritable;
 
-    // The coarsest row within the tolerance.
+    // The coarsest row within the tolerance, of a file the rescale writes.
     std::optional<std::int32_t> Recommended() const {
-        return RecommendedResolution(rows, toleranceMs);
+        return unwritable ? std::nullopt : RecommendedResolution(rows, toleranceMs);
     }
 };
 
 // The comparison of a file whose check completed, with grid watching it:
-// every listed row at its true cost, the file's meters and its name.
+// every listed row at its true cost, whether the rescale writes it, the
+// file's meters and its name.
 // targets are listed besides the divisors and the common resolutions.
 GridComparison MakeGridComparison(const FileCheck& check, const ResolutionGrid& grid,
                                   std::span<const std::int32_t> targets = {});
-// The same with the rows as the check counted them, to be costed when the
-// comparison opens: the caller hands it the checked file's bytes
-// (uncosted) once this has returned.
-GridComparison MakeCountedComparison(const FileCheck& check, const ResolutionGrid& grid);
-// Gives every row its true cost, once.
-void CostRows(GridComparison& comparison);
+// The same without asking whether the rescale writes it, which the comparison
+// does when it opens: the caller hands it the checked file's bytes (unread)
+// once this has returned.
+GridComparison MakeUnreadComparison(const FileCheck& check, const ResolutionGrid& grid);
+// Asks the rescale's strict reading whether it would write the file, once.
+void ReadWritability(GridComparison& comparison);
 
 } // namespace quorvel::window

@@ -94,8 +94,8 @@ void WindowPresenter::CheckRequested() {
         // Costed when the comparison opens: a check alone waits for no
         // rescale's planner. The bytes are taken once the rows are counted,
         // which may walk them again.
-        comparison_ = MakeCountedComparison(check_.Check(), grid_);
-        comparison_->uncosted = std::make_shared<const FileImage>(check_.TakeImage());
+        comparison_ = MakeUnreadComparison(check_.Check(), grid_);
+        comparison_->unread = std::make_shared<const FileImage>(check_.TakeImage());
         view_.OfferComparison(
             OptimalLineTip(steps_.Steps(), comparison_->meters, comparison_->division));
     }
@@ -151,7 +151,7 @@ void WindowPresenter::ComparisonRequested() {
     {
         // The planner may take a pass over the file for several rows.
         const Busy busy(view_);
-        CostRows(*comparison_);
+        ReadWritability(*comparison_);
     }
     view_.ShowComparison(*comparison_);
 }

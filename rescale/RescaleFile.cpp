@@ -136,7 +136,7 @@ RescaleResult RescaleFile(const std::string& input, const std::string& output,
     Prepared& ready = std::get<Prepared>(prepared);
     const auto check = [&](std::span<const std::uint8_t> written) {
         return VerifyRewritten(ready.input, written, ready.report.resolution, ready.tempos,
-                               ready.scaledExactly);
+                               ready.scaledExactly, ready.report.cost);
     };
     // Handed over, so that the written bytes are let go before they are read back.
     if (auto refusal =
@@ -164,7 +164,7 @@ std::variant<RescaledBytes, RescaleRefusal> RescaleBytes(FileImage bytes,
     }
     Prepared& ready = std::get<Prepared>(prepared);
     if (auto refusal = VerifyRewritten(ready.input, ready.output, ready.report.resolution,
-                                       ready.tempos, ready.scaledExactly)) {
+                                       ready.tempos, ready.scaledExactly, ready.report.cost)) {
         return std::move(*refusal);
     }
     return RescaledBytes{ready.report, std::move(ready.output)};

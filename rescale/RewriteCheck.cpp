@@ -3,9 +3,12 @@
 #include "ExactPlacer.h"
 #include "SmfLayout.h"
 #include "StrictReader.h"
-#include "TickPlanner.h"
+#include "TickPlanner.h" // RoundingCost
 
 #include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <tuple>
 #include <vector>
 
 namespace quorvel {
@@ -207,62 +210,170 @@ bool SameMessage(std::span<const std::uint8_t> a, const StrictEvent& x,
     return x.status == y.status && SameBytes(a, xData, x.end, b, yData, y.end);
 }
 
-// The input's events of one track as the planner hands them back, in the
-// order they are to be written, a few at a time.
-class PlannedTrack {
+bool IsNote(std::uint8_t status) { return (status & 0xE0) == 0x80; }
+bool IsNoteOn(const StrictEvent& event) {
+    return (event.status & 0xF0) == 0x90 && event.data2 != 0;
+}
+std::size_t KeyOf(const StrictEvent& event) {
+    return std::size_t{event.status & 0x0Fu} * 128 + event.data1;
+}
+
+// The promises a rounded rescale makes, held for one track of the input and
+// of the written file read side by side, without the planner that placed it:
+// the same messages; each key's note events in their order; each event
+// within a tick and a half of its exact place; End of Track last (the strict
+// reading of the written file asks that). The figures of the cost are counted
+// anew from the two files, for the caller to hold against the report.
+//
+// A written event is matched with the input's next event when they are the
+// same message, as most are; otherwise the input's events are set aside until
+// one is, and the written event is looked for among those set aside first,
+// oldest first (a note off written after its tick's events was set aside
+// just before). One set aside longer than two ticks of the new resolution
+// can no longer be within a tick and a half: a difference at once, so that
+// no written file can make the matching slow.
+class RoundedTrack {
 public:
-    PlannedTrack(StrictReader& input, TickPlanner& planner) : input_(input), planner_(planner) {}
+    RoundedTrack(std::span<const std::uint8_t> input, std::span<const std::uint8_t> written,
+                 std::int32_t division, std::int32_t resolution, const TempoMap& tempos,
+                 RoundingCost& cost)
+        : input_(input), written_(written), division_(division), resolution_(resolution),
+          tempos_(tempos), cost_(cost), keys_(16 * 128) {}
 
     void Start(std::int32_t track) {
-        planner_.StartTrack(track);
-        over_ = false;
-        ready_.clear();
-        next_ = 0;
+        track_ = track;
+        aside_.clear();
+        index_ = 0;
+        for (Key& key : keys_) {
+            if (key.track == track) {
+                key = Key{};
+            }
+        }
     }
 
-    // The next event to be written, or nothing when the track has no more.
-    const PlacedEvent* Next() {
-        while (next_ == ready_.size() && !over_) {
-            const StrictReader::Step step = input_.Next();
-            if (step == StrictReader::Step::Event) {
-                over_ = !planner_.Place(input_.Event());
-            } else {
-                over_ = true;
-                if (step == StrictReader::Step::TrackEnd) {
-                    planner_.FinishTrack();
-                } else {
-                    return nullptr;
-                }
+    // The next written event; false when it breaks a promise. next() gives
+    // the input's next event, or nothing at the track's end.
+    template <class NextInput> bool Written(const StrictEvent& b, NextInput&& next) {
+        for (auto held = aside_.begin(); held != aside_.end(); ++held) {
+            if (SameMessage(input_, held->event, written_, b)) {
+                const Indexed a = *held;
+                aside_.erase(held);
+                return Matched(a, b);
             }
-            const std::span<const PlacedEvent> ready = planner_.Ready();
-            ready_.assign(ready.begin(), ready.end());
-            next_ = 0;
         }
-        return next_ < ready_.size() ? &ready_[next_++] : nullptr;
+        for (;;) {
+            const StrictEvent* a = next();
+            if (a == nullptr) {
+                return false;
+            }
+            const Indexed indexed{*a, index_++};
+            if (SameMessage(input_, *a, written_, b)) {
+                return Matched(indexed, b);
+            }
+            if (!aside_.empty() && Nearest(aside_.front().event.tick) + 2 < b.tick) {
+                return false;
+            }
+            aside_.push_back(indexed);
+        }
     }
+
+    // The track's written events are over: so must the input's be.
+    bool Over(bool inputOver) const { return inputOver && aside_.empty(); }
 
 private:
-    StrictReader& input_;
-    TickPlanner& planner_;
-    std::vector<PlacedEvent> ready_;
-    std::size_t next_ = 0;
-    bool over_ = false;
+    struct Indexed {
+        StrictEvent event;
+        std::int64_t index = 0; // in the input's track
+    };
+    // A key's note events as matched: the input's order they must keep, and
+    // its notes sounding, oldest first, with their ticks in both files.
+    struct Key {
+        std::int32_t track = 0;
+        std::int64_t lastIndex = -1;
+        std::deque<std::pair<std::int64_t, std::int64_t>> sounding; // (input tick, written tick)
+    };
+
+    std::int64_t Nearest(std::int64_t tick) const {
+        return (2 * tick * resolution_ + division_) / (2 * std::int64_t{division_});
+    }
+
+    bool Matched(const Indexed& a, const StrictEvent& b) {
+        const std::int64_t tick = a.event.tick;
+        // The distance from the exact place, in ticks of both resolutions.
+        const std::int64_t error = b.tick * division_ - tick * resolution_;
+        if (2 * std::abs(error) > 3 * std::int64_t{division_}) {
+            return false;
+        }
+        if (IsNote(a.event.status)) {
+            Key& key = keys_[KeyOf(a.event)];
+            if (key.track != track_) {
+                key = Key{track_, -1, {}};
+            }
+            if (a.index <= key.lastIndex) {
+                return false;
+            }
+            key.lastIndex = a.index;
+            if (IsNoteOn(a.event)) {
+                key.sounding.emplace_back(tick, b.tick);
+            } else if (!key.sounding.empty()) {
+                const auto [onTick, onWritten] = key.sounding.front();
+                key.sounding.pop_front();
+                if (tick > onTick && b.tick == onWritten) {
+                    ++cost_.notesKeptShort;
+                }
+            }
+        }
+        ++cost_.events;
+        if (error == 0) {
+            return true;
+        }
+        ++cost_.eventsMoved;
+        const bool later = b.tick > Nearest(tick);
+        if (IsNoteOn(a.event)) {
+            ++cost_.notesMoved;
+        } else if (later && IsNote(a.event.status)) {
+            ++cost_.notesLengthened;
+        }
+        if (later && b.endsTrack) {
+            ++cost_.eventsPushed;
+        }
+        const double ticks = std::abs(static_cast<double>(error)) / resolution_;
+        cost_.maxError = std::max(cost_.maxError, ticks);
+        cost_.maxErrorMs = std::max(
+            cost_.maxErrorMs, TempoMap::Milliseconds(ticks, division_, tempos_.At(track_, tick)));
+        if (!cost_.first ||
+            std::tie(tick, track_) < std::tie(cost_.first->tick, cost_.first->track)) {
+            cost_.first = GridPosition{track_, tick};
+        }
+        return true;
+    }
+
+    std::span<const std::uint8_t> input_;
+    std::span<const std::uint8_t> written_;
+    std::int32_t division_;
+    std::int32_t resolution_;
+    const TempoMap& tempos_;
+    RoundingCost& cost_;
+    std::int32_t track_ = 0;
+    std::int64_t index_ = 0;
+    std::deque<Indexed> aside_;
+    std::vector<Key> keys_;
 };
 
-// A rounded rescale's re-check: the input read strictly once more and placed
-// by the planner, so that each written event is held against the event the
-// planner put in its place, at its tick.
-std::optional<RescaleRefusal> VerifyPlanned(std::span<const std::uint8_t> input,
+// A rounded rescale's re-check: the promises held for every track, and the
+// figures counted from the two files the same as those reported.
+std::optional<RescaleRefusal> VerifyRounded(std::span<const std::uint8_t> input,
                                             std::span<const std::uint8_t> written,
-                                            std::int32_t resolution, const TempoMap& tempos) {
+                                            std::int32_t resolution, const TempoMap& tempos,
+                                            const RoundingCost& reported) {
     RescaleRefusal differs = Differs(resolution);
     StrictReader planned(input);
     StrictReader found(written);
     if (!SameHeader(input, written, resolution) || !planned.ReadHeader() || !found.ReadHeader()) {
         return differs;
     }
-    TickPlanner planner(planned.Header().division, resolution, tempos);
-    PlannedTrack expected(planned, planner);
+    RoundingCost cost;
+    RoundedTrack track(input, written, planned.Header().division, resolution, tempos, cost);
     const StrictReader::Step end = found.ForEachTrack([&] {
         const StrictChunk& chunk = found.Chunk();
         differs.track = chunk.track;
@@ -270,11 +381,21 @@ std::optional<RescaleRefusal> VerifyPlanned(std::span<const std::uint8_t> input,
         if (planned.Next() != StrictReader::Step::TrackStart) {
             return false;
         }
-        expected.Start(chunk.track);
+        track.Start(chunk.track);
+        bool inputOver = false;
+        const auto next = [&]() -> const StrictEvent* {
+            if (inputOver) {
+                return nullptr;
+            }
+            if (planned.Next() == StrictReader::Step::Event) {
+                return &planned.Event();
+            }
+            inputOver = true;
+            return nullptr;
+        };
         std::optional<std::size_t> differsAt;
         const StrictReader::Step step = found.ReadEvents([&](const StrictEvent& b) {
-            const PlacedEvent* a = expected.Next();
-            if (a == nullptr || a->tick != b.tick || !SameMessage(input, a->event, written, b)) {
+            if (!track.Written(b, next)) {
                 differsAt = b.deltaOffset;
                 return false;
             }
@@ -289,15 +410,23 @@ std::optional<RescaleRefusal> VerifyPlanned(std::span<const std::uint8_t> input,
             return true;
         }
         differs.offset = static_cast<std::int64_t>(found.TailStart());
-        return expected.Next() == nullptr && planned.Chunk().track == chunk.track &&
+        return track.Over(next() == nullptr) && planned.Chunk().track == chunk.track &&
                SameBytes(input, planned.TailStart(), planned.Chunk().dataEnd, written,
                          found.TailStart(), chunk.dataEnd);
     });
-    return Verdict(end, found, differs, [&] {
-        return planned.Next() == StrictReader::Step::FileEnd &&
-               SameBytes(input, planned.TailStart(), input.size(), written, found.TailStart(),
-                         written.size());
-    });
+    if (auto verdict = Verdict(end, found, differs, [&] {
+            return planned.Next() == StrictReader::Step::FileEnd &&
+                   SameBytes(input, planned.TailStart(), input.size(), written, found.TailStart(),
+                             written.size());
+        })) {
+        return verdict;
+    }
+    if (cost != reported) {
+        differs.track = 0;
+        differs.offset = 0;
+        return differs;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -305,11 +434,11 @@ std::optional<RescaleRefusal> VerifyPlanned(std::span<const std::uint8_t> input,
 std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> input,
                                               std::span<const std::uint8_t> written,
                                               std::int32_t resolution, const TempoMap& tempos,
-                                              bool exact) {
+                                              bool exact, const RoundingCost& reported) {
     if (exact) {
         return VerifyScaled(input, written, resolution);
     }
-    return VerifyPlanned(input, written, resolution, tempos);
+    return VerifyRounded(input, written, resolution, tempos, reported);
 }
 
 } // namespace quorvel

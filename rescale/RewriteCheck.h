@@ -2,6 +2,7 @@
 
 #include "RescaleRefusal.h"
 #include "TempoMap.h"
+#include "TickPlanner.h"
 
 #include <cstdint>
 #include <optional>
@@ -12,13 +13,17 @@
 namespace quorvel {
 
 // Holds a written file against its input, both read strictly and side by
-// side: the same header but the division, which is resolution; the same
-// events with the same bytes, each at the tick planned for it; the same
-// bytes after each track's events and after the last track. With `exact`,
-// the ticks planned are the delta times scaled alone.
+// side: the same header but the division, which is resolution; the same bytes
+// after each track's events and after the last track. With `exact`, the same
+// events with the same bytes, each delta time scaled alone. Rounded, what the
+// rounding promises, without the planner that placed the events, so that a
+// fault of the planner is a refusal and never a wrong file: the same messages
+// in each track, each key's note events in their order, every event within a
+// tick and a half of resolution of its exact place, End of Track last, and
+// the figures of `reported` as counted from the two files.
 std::optional<RescaleRefusal> VerifyRewritten(std::span<const std::uint8_t> input,
                                               std::span<const std::uint8_t> written,
                                               std::int32_t resolution, const TempoMap& tempos,
-                                              bool exact);
+                                              bool exact, const RoundingCost& reported);
 
 } // namespace quorvel

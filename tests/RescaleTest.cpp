@@ -394,11 +394,14 @@ TEST(RescaleTest, AWrittenFileThatDiffersIsCaught) {
         MidiFile(960, {WithEnd({0x83, 0x60, 0x90, 0x3C, 0x64, 0x00, 0x80, 0x3C, 0x00})});
     const Bytes good = Rescaled(file, std::nullopt);
     const TempoMap tempos;
-    // Both re-checks: by the planner, and by delta times scaled alone.
+    const auto estimate = EstimateRescaleBytes(testing::ImageOf(file), {2, true, false});
+    ASSERT_TRUE(std::holds_alternative<RescaleReport>(estimate));
+    const RoundingCost reported = std::get<RescaleReport>(estimate).cost;
+    // Both re-checks: by the rounding's promises, and by delta times scaled alone.
     for (const bool exact : {false, true}) {
-        ASSERT_EQ(VerifyRewritten(file, good, 2, tempos, exact), std::nullopt) << exact;
+        ASSERT_EQ(VerifyRewritten(file, good, 2, tempos, exact, reported), std::nullopt) << exact;
         const auto expectCaught = [&](const char* what, Bytes written) {
-            const auto refusal = VerifyRewritten(file, written, 2, tempos, exact);
+            const auto refusal = VerifyRewritten(file, written, 2, tempos, exact, reported);
             EXPECT_TRUE(refusal.has_value()) << what << " " << exact;
             if (refusal) {
                 EXPECT_EQ(refusal->kind, Kind::WrittenFileDiffers) << what << " " << exact;
@@ -709,7 +712,51 @@ TEST(ExactPlacerTest, AgreesWithThePlannerAndGivesWayWhereAnEventWouldMove) {
     const Rewritten& done = std::get<Rewritten>(rewritten);
     EXPECT_FALSE(done.scaledExactly);
     EXPECT_EQ(done.cost.eventsMoved, 3); // the planner's answer: both notes and the end move
-    EXPECT_EQ(VerifyRewritten(file, done.image, 7, tempos, false), std::nullopt);
+    EXPECT_EQ(VerifyRewritten(file, done.image, 7, tempos, false, done.cost), std::nullopt);
+}
+
+// The rounded re-check holds what the rounding promises, not what the
+// planner did: a planner that put one event two ticks late, or reported
+// other figures than it wrote, or broke a key's order, makes a refusal.
+TEST(RescaleTest, TheRoundedReCheckRefusesWhatAFaultyPlannerWouldWrite) {
+    // Division 960 at 48 (20 ticks a tick): a program change at 0, a note
+    // from 30 to 50 (ticks 2 and 3 at 48), a controller at 100 (tick 5).
+    const Bytes file = MidiFile(960, {WithEnd({0x00, 0xC0, 0x05, 0x1E, 0x90, 0x3C, 0x64, 0x14, 0x80,
+                                               0x3C, 0x00, 0x32, 0xB0, 0x07, 0x64})});
+    const TempoMap tempos;
+    const auto rewritten = RewriteAtResolution(file, 48, tempos, true, false);
+    ASSERT_TRUE(std::holds_alternative<Rewritten>(rewritten));
+    const Rewritten& done = std::get<Rewritten>(rewritten);
+    ASSERT_EQ(VerifyRewritten(file, done.image, 48, tempos, false, done.cost), std::nullopt);
+    // The written track: 00 C0 05, 02 90 3C 64, 01 80 3C 00, 02 B0 07 64, 00 FF 2F 00.
+    const Bytes planned(done.image.begin(), done.image.end());
+    const std::size_t events = smf::kHeaderSize + 8;
+    ASSERT_EQ(planned[events + 3], 0x02);
+    const auto expectRefused = [&](const char* what, const Bytes& written,
+                                   const RoundingCost& reported) {
+        const auto refusal = VerifyRewritten(file, written, 48, tempos, false, reported);
+        ASSERT_TRUE(refusal.has_value()) << what;
+        EXPECT_EQ(refusal->kind, Kind::WrittenFileDiffers) << what;
+    };
+    // The note on two ticks late (tick 4, exactly 1.5 + 1 from 1.5), the
+    // note off after it: the rest keeps its ticks.
+    Bytes late = planned;
+    late[events + 3] = 0x04;
+    late[events + 7] = 0x00;
+    late[events + 11] = 0x01;
+    expectRefused("an event two ticks late", late, done.cost);
+    // The file as planned, with other figures reported.
+    RoundingCost other = done.cost;
+    ++other.notesLengthened;
+    expectRefused("figures other than written", planned, other);
+    // The note off before its note on, at the same tick.
+    Bytes swapped = planned;
+    std::swap_ranges(swapped.begin() + static_cast<std::ptrdiff_t>(events + 4),
+                     swapped.begin() + static_cast<std::ptrdiff_t>(events + 7),
+                     swapped.begin() + static_cast<std::ptrdiff_t>(events + 8));
+    swapped[events + 7] = 0x00;
+    swapped[events + 11] = 0x03;
+    expectRefused("a key's events out of order", swapped, done.cost);
 }
 
 // The re-check's comparison of products says what placing the delta time

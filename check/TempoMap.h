@@ -39,6 +39,15 @@ public:
     // Whether every change stands where it holds, as the lookups need.
     bool Ordered() const { return ordered_; }
 
+    // The slowest tempo any tick of the file plays at.
+    std::uint32_t Slowest() const {
+        std::uint32_t slowest = kDefaultTempo;
+        for (const Change& change : changes_) {
+            slowest = std::max(slowest, change.tempo);
+        }
+        return slowest;
+    }
+
     // Whether any change sets this tempo.
     bool HasTempo(std::uint32_t tempo) const {
         return std::any_of(changes_.begin(), changes_.end(),

@@ -1,9 +1,10 @@
 #include "RewriteCheck.h"
 
+#include "CostTally.h"
 #include "ExactPlacer.h"
+#include "RoundingCost.h"
 #include "SmfLayout.h"
 #include "StrictReader.h"
-#include "TickPlanner.h" // RoundingCost
 
 #include <algorithm>
 #include <cstdlib>
@@ -238,7 +239,7 @@ public:
                  std::int32_t division, std::int32_t resolution, const TempoMap& tempos,
                  RoundingCost& cost)
         : input_(input), written_(written), division_(division), resolution_(resolution),
-          tempos_(tempos), cost_(cost), keys_(16 * 128) {}
+          cost_(cost), tally_(division, resolution, tempos), keys_(16 * 128) {}
 
     void Start(std::int32_t track) {
         track_ = track;
@@ -290,6 +291,7 @@ private:
     struct Key {
         std::int32_t track = 0;
         std::int64_t lastIndex = -1;
+        std::int64_t longer = 0; // sounding before those in `sounding`
         std::deque<std::pair<std::int64_t, std::int64_t>> sounding; // (input tick, written tick)
     };
 
@@ -307,14 +309,24 @@ private:
         if (IsNote(a.event.status)) {
             Key& key = keys_[KeyOf(a.event)];
             if (key.track != track_) {
-                key = Key{track_, -1, {}};
+                key = Key{track_, -1, 0, {}};
             }
             if (a.index <= key.lastIndex) {
                 return false;
             }
             key.lastIndex = a.index;
+            // A note begun more than three ticks of the new resolution before
+            // can end on its tick in no file within a tick and a half: only
+            // counted, so that notes never ended cost no memory.
+            while (!key.sounding.empty() && (tick - key.sounding.front().first) * resolution_ >
+                                                3 * std::int64_t{division_}) {
+                key.sounding.pop_front();
+                ++key.longer;
+            }
             if (IsNoteOn(a.event)) {
                 key.sounding.emplace_back(tick, b.tick);
+            } else if (key.longer > 0) {
+                --key.longer;
             } else if (!key.sounding.empty()) {
                 const auto [onTick, onWritten] = key.sounding.front();
                 key.sounding.pop_front();
@@ -323,28 +335,7 @@ private:
                 }
             }
         }
-        ++cost_.events;
-        if (error == 0) {
-            return true;
-        }
-        ++cost_.eventsMoved;
-        const bool later = b.tick > Nearest(tick);
-        if (IsNoteOn(a.event)) {
-            ++cost_.notesMoved;
-        } else if (later && IsNote(a.event.status)) {
-            ++cost_.notesLengthened;
-        }
-        if (later && b.endsTrack) {
-            ++cost_.eventsPushed;
-        }
-        const double ticks = std::abs(static_cast<double>(error)) / resolution_;
-        cost_.maxError = std::max(cost_.maxError, ticks);
-        cost_.maxErrorMs = std::max(
-            cost_.maxErrorMs, TempoMap::Milliseconds(ticks, division_, tempos_.At(track_, tick)));
-        if (!cost_.first ||
-            std::tie(tick, track_) < std::tie(cost_.first->tick, cost_.first->track)) {
-            cost_.first = GridPosition{track_, tick};
-        }
+        tally_.Add(cost_, track_, a.event, b.tick);
         return true;
     }
 
@@ -352,8 +343,8 @@ private:
     std::span<const std::uint8_t> written_;
     std::int32_t division_;
     std::int32_t resolution_;
-    const TempoMap& tempos_;
     RoundingCost& cost_;
+    CostTally tally_;
     std::int32_t track_ = 0;
     std::int64_t index_ = 0;
     std::deque<Indexed> aside_;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "RescaleRefusal.h"
+#include "RoundingCost.h"
 #include "TempoMap.h"
-#include "TickPlanner.h"
 
 #include <cstdint>
 #include <optional>

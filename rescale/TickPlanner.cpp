@@ -28,11 +28,12 @@ std::size_t NoteIndex(const StrictEvent& event) {
 } // namespace
 
 TickPlanner::TickPlanner(std::int32_t division, std::int32_t resolution, const TempoMap& tempos)
-    : division_(division), resolution_(resolution), tempos_(tempos),
+    : division_(division), resolution_(resolution),
       // t × resolution × 2 + division must fit: the rounding below forms it.
       tickLimit_((std::numeric_limits<std::int64_t>::max() / 4) /
                  std::max<std::int64_t>({1, division, resolution})),
-      sounding_(kChannels * kKeys), heldOfKey_(kChannels * kKeys) {}
+      tally_(division, resolution, tempos), sounding_(kChannels * kKeys),
+      heldOfKey_(kChannels * kKeys) {}
 
 void TickPlanner::StartTrack(std::int32_t track) {
     track_ = track;
@@ -90,7 +91,7 @@ bool TickPlanner::Place(const StrictEvent& event) {
     }
     if (event.endsTrack) {
         Release();
-        Emit({event, std::max(nearest, lastTick_)}, nearest, false);
+        Emit({event, std::max(nearest, lastTick_)});
         floor_ = nearest;
         return true;
     }
@@ -124,7 +125,7 @@ bool TickPlanner::Place(const StrictEvent& event) {
         KeepShort(NoteIndex(event));
     }
     if (!lengthened && held_.empty()) {
-        Emit({event, placed}, nearest, false);
+        Emit({event, placed});
         return true;
     }
     if (held_.empty()) {
@@ -155,12 +156,12 @@ void TickPlanner::FinishTrack() {
 void TickPlanner::Release() {
     for (const Held& waiting : held_) {
         if (!waiting.lengthened) {
-            Emit(waiting.placed, waiting.nearest, false);
+            Emit(waiting.placed);
         }
     }
     for (const Held& waiting : held_) {
         if (waiting.lengthened) {
-            Emit(waiting.placed, waiting.nearest, true);
+            Emit(waiting.placed);
         }
     }
     held_.clear();
@@ -168,33 +169,10 @@ void TickPlanner::Release() {
     ++heldGeneration_;
 }
 
-void TickPlanner::Emit(const PlacedEvent& placed, std::int64_t nearest, bool lengthened) {
+void TickPlanner::Emit(const PlacedEvent& placed) {
     ready_.push_back(placed);
     lastTick_ = std::max(lastTick_, placed.tick);
-    ++cost_.events;
-    const std::int64_t tick = placed.event.tick;
-    const std::int64_t error = placed.tick * division_ - tick * resolution_;
-    if (error == 0) {
-        return;
-    }
-    ++cost_.eventsMoved;
-    if (IsNoteOn(placed.event)) {
-        ++cost_.notesMoved;
-    }
-    if (lengthened) {
-        ++cost_.notesLengthened;
-    } else if (placed.tick > nearest) {
-        ++cost_.eventsPushed;
-    }
-    const double ticks = std::abs(static_cast<double>(error)) / resolution_;
-    cost_.maxError = std::max(cost_.maxError, ticks);
-    cost_.maxErrorMs = std::max(cost_.maxErrorMs,
-                                TempoMap::Milliseconds(ticks, division_, tempos_.At(track_, tick)));
-    const GridPosition position{track_, tick};
-    if (!cost_.first ||
-        std::tie(position.tick, position.track) < std::tie(cost_.first->tick, cost_.first->track)) {
-        cost_.first = position;
-    }
+    tally_.Add(cost_, track_, placed.event, placed.tick);
 }
 
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "ResolutionGrid.h"
+#include "CostTally.h"
+#include "RoundingCost.h"
 #include "StrictReader.h"
 #include "TempoMap.h"
 
@@ -10,32 +11,6 @@
 #include <vector>
 
 namespace quorvel {
-
-// What moving a file's events to the ticks of another resolution costs.
-struct RoundingCost {
-    std::int64_t events = 0;
-    // Events whose time changed, of every kind.
-    std::int64_t eventsMoved = 0;
-    // Notes whose start moved, each counted once, by its note on.
-    std::int64_t notesMoved = 0;
-    // Notes that had length and would have lost it: their note off is put
-    // one tick after their note on.
-    std::int64_t notesLengthened = 0;
-    // Two notes of one key within one tick of the new resolution: the
-    // earlier ones end where they start, so that the key's note ons and
-    // note offs keep their order.
-    std::int64_t notesKeptShort = 0;
-    // End of Track events put later, to stay behind a lengthened note.
-    std::int64_t eventsPushed = 0;
-    // The largest distance of an event from its exact time, in ticks of the
-    // file's own division, and in milliseconds at the tempo in force there.
-    double maxError = 0;
-    double maxErrorMs = 0;
-    // The earliest event that moved in time, ties to the lowest track.
-    std::optional<GridPosition> first;
-
-    bool operator==(const RoundingCost&) const = default;
-};
 
 // An event of the file and its tick at the new resolution.
 struct PlacedEvent {
@@ -122,15 +97,15 @@ private:
     Sounding& SoundingOf(std::size_t key);
     void KeepShort(std::size_t key);
     void Release();
-    void Emit(const PlacedEvent& placed, std::int64_t nearest, bool lengthened);
+    void Emit(const PlacedEvent& placed);
 
     std::int32_t division_;
     std::int32_t resolution_;
-    const TempoMap& tempos_;
     std::int64_t tickLimit_;
     std::int32_t track_ = 0;
     std::int64_t floor_ = 0;    // the latest nearest tick in the track
     std::int64_t lastTick_ = 0; // the latest tick handed back in the track
+    CostTally tally_;
     std::vector<Sounding> sounding_;
     // The keys this track has sounded, so that a new track clears those and
     // not every key: a file of many tracks cost every row 2,048 clears a track.

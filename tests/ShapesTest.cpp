@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -24,6 +25,9 @@ struct ShapeCase {
     std::int64_t notesLengthened;
 };
 
+// Named, not dumped byte by byte, when a case fails.
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
+
 class ShapesTest : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(ShapesTest, GridRowsAreTheRescalesFigures) {
@@ -41,8 +45,8 @@ TEST_P(ShapesTest, GridRowsAreTheRescalesFigures) {
         if (row.resolution != c.resolution && row.resolution != rows.front().resolution) {
             continue;
         }
-        const auto estimate = EstimateRescaleBytes(testing::ImageOf(c.file),
-                                                   {row.resolution, true, false});
+        const auto estimate =
+            EstimateRescaleBytes(testing::ImageOf(c.file), {row.resolution, true, false});
         ASSERT_TRUE(std::holds_alternative<RescaleReport>(estimate)) << row.resolution;
         GridRow rescaled = RowOfCost(row.resolution, std::get<RescaleReport>(estimate).cost);
         EXPECT_NEAR(row.maxErrorMs, rescaled.maxErrorMs, 1e-9) << row.resolution;

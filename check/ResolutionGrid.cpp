@@ -123,10 +123,15 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
     }
     const std::int64_t division = division_;
     const bool tempoZero = LookedUp().HasTempo(0);
+    std::int64_t events = 0;
+    for (const std::int32_t r : used) {
+        events += residues_[static_cast<std::size_t>(r)].Events();
+    }
     for (const std::int32_t resolution : resolutions) {
         GridRow row;
         row.resolution = resolution;
         row.tempoZero = tempoZero;
+        row.events = events;
         for (const std::int32_t r : used) {
             const Residue& counts = residues_[static_cast<std::size_t>(r)];
             // The exact place is t × R ÷ D; its fraction of a tick is this ÷ D.

@@ -52,9 +52,10 @@ inline bool CountsQuarterNotes(std::int32_t division) {
 std::vector<std::int32_t> ListedResolutions(std::int32_t division,
                                             std::span<const std::int32_t> targets);
 
-// What writing the file at resolution R would cost, as the rescale rounds:
-// an event at tick t of a file with division D is off the grid when
-// t × R ÷ D is not whole, and moves to the nearest tick.
+// What writing the file at resolution R costs, as the rescale rounds: an
+// event at tick t of a file with division D is off the grid when t × R ÷ D is
+// not whole, and moves to the nearest tick. One struct for the grid's rows,
+// the rescale's report and the JSON of both, under the same names.
 struct GridRow {
     std::int32_t resolution = 0;
     std::int64_t offGrid = 0;      // events moved, of every kind, End of Track included
@@ -72,6 +73,8 @@ struct GridRow {
     // A Set Tempo event of 0 µs a quarter note: no error can be told in
     // milliseconds (maxErrorMs means nothing), and no row is recommended.
     bool tempoZero = false;
+    // Every event of the file, moved or not.
+    std::int64_t events = 0;
 
     bool Exact() const { return offGrid == 0; }
     bool operator==(const GridRow&) const = default;

@@ -39,12 +39,13 @@ std::string ReportText(const RescaleReport& report) {
         return resolution + was + ", delta times " + scaled + ")";
     }
     const RoundingCost& cost = report.cost;
-    std::string text =
-        resolution + was + ", rounded): " + std::to_string(cost.eventsMoved) + " of " +
-        Plural(cost.events, "event", "events") + " moved (" +
-        Plural(cost.notesMoved, "note", "notes") + "); largest error " + Fixed(cost.maxErrorMs, 2) +
-        " ms (" + Fixed(cost.maxError, 2) + " ticks of " + std::to_string(report.division) + "); " +
-        Plural(cost.notesLengthened, "note", "notes") + " lengthened to keep one tick";
+    std::string text = resolution + was + ", rounded): " + std::to_string(cost.offGrid) + " of " +
+                       Plural(cost.events, "event", "events") + " moved (" +
+                       Plural(cost.offGridNotes, "note", "notes") + "); largest error " +
+                       Fixed(cost.maxErrorMs, 2) + " ms (" + Fixed(cost.maxError, 2) +
+                       " ticks of " + std::to_string(report.division) + "); " +
+                       Plural(cost.notesLengthened, "note", "notes") +
+                       " lengthened to keep one tick";
     if (cost.notesKeptShort != 0) {
         text += ", " + Plural(cost.notesKeptShort, "note", "notes") +
                 " of a key played again within the tick kept short";
@@ -76,8 +77,8 @@ std::string JsonWritten(const std::string& input, const std::string& output,
            ",\"exact\":" + (report.exact ? "true" : "false") +
            ",\"unchanged\":" + (report.Unchanged() ? "true" : "false") +
            ",\"events\":" + std::to_string(cost.events) +
-           ",\"offGrid\":" + std::to_string(cost.eventsMoved) +
-           ",\"offGridNotes\":" + std::to_string(cost.notesMoved) +
+           ",\"offGrid\":" + std::to_string(cost.offGrid) +
+           ",\"offGridNotes\":" + std::to_string(cost.offGridNotes) +
            ",\"notesLengthened\":" + std::to_string(cost.notesLengthened) +
            ",\"notesKeptShort\":" + std::to_string(cost.notesKeptShort) +
            ",\"eventsPushed\":" + std::to_string(cost.eventsPushed) +

@@ -30,11 +30,11 @@ public:
         if (error == 0) {
             return;
         }
-        ++cost.eventsMoved;
+        ++cost.offGrid;
         const bool note = (event.status & 0xE0) == 0x80;
         const bool on = (event.status & 0xF0) == 0x90 && event.data2 != 0;
         if (on) {
-            ++cost.notesMoved;
+            ++cost.offGridNotes;
         }
         // Later than its nearest tick: a note off kept sounding, or an End
         // of Track behind one.

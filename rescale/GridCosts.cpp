@@ -9,16 +9,8 @@
 namespace quorvel {
 
 GridRow RowOfCost(std::int32_t resolution, const RoundingCost& cost) {
-    GridRow row;
+    GridRow row = cost;
     row.resolution = resolution;
-    row.offGrid = cost.eventsMoved;
-    row.offGridNotes = cost.notesMoved;
-    row.maxError = cost.maxError;
-    row.maxErrorMs = cost.maxErrorMs;
-    row.first = cost.first;
-    row.notesLengthened = cost.notesLengthened;
-    row.notesKeptShort = cost.notesKeptShort;
-    row.eventsPushed = cost.eventsPushed;
     return row;
 }
 

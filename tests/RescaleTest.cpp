@@ -146,7 +146,7 @@ TEST_P(ExactRescaleTest, WritesTheExpectedBytesWithAndWithoutRounding) {
     RescaleReport report;
     EXPECT_EQ(Rescaled(c.input, c.to, false, &report), c.expected);
     EXPECT_TRUE(report.exact);
-    EXPECT_EQ(report.cost.eventsMoved, 0);
+    EXPECT_EQ(report.cost.offGrid, 0);
     EXPECT_EQ(Rescaled(c.input, c.to, true), c.expected);
 }
 
@@ -156,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Files, ExactRescaleTest, ::testing::ValuesIn(kExactCase
 // What a rounded rescale reports, without the first event moved.
 struct ExpectedCost {
     std::int64_t events = 0;
-    std::int64_t eventsMoved = 0;
-    std::int64_t notesMoved = 0;
+    std::int64_t offGrid = 0;
+    std::int64_t offGridNotes = 0;
     std::int64_t notesLengthened = 0;
     std::int64_t notesKeptShort = 0;
     std::int64_t eventsPushed = 0;
@@ -285,14 +285,14 @@ TEST_P(RoundRescaleTest, WritesTheNearestTicksAndStatesTheCost) {
     EXPECT_EQ(Rescaled(c.input, c.to, true, &report), c.expected);
     const RoundingCost& cost = report.cost;
     EXPECT_EQ(cost.events, c.cost.events);
-    EXPECT_EQ(cost.eventsMoved, c.cost.eventsMoved);
-    EXPECT_EQ(cost.notesMoved, c.cost.notesMoved);
+    EXPECT_EQ(cost.offGrid, c.cost.offGrid);
+    EXPECT_EQ(cost.offGridNotes, c.cost.offGridNotes);
     EXPECT_EQ(cost.notesLengthened, c.cost.notesLengthened);
     EXPECT_EQ(cost.notesKeptShort, c.cost.notesKeptShort);
     EXPECT_EQ(cost.eventsPushed, c.cost.eventsPushed);
     EXPECT_NEAR(cost.maxError, c.cost.maxError, 1e-9);
     EXPECT_NEAR(cost.maxErrorMs, c.cost.maxErrorMs, 1e-9);
-    EXPECT_EQ(report.exact, cost.eventsMoved == 0);
+    EXPECT_EQ(report.exact, cost.offGrid == 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RoundRescaleTest, ::testing::ValuesIn(kRoundCases),
@@ -550,10 +550,10 @@ void ExpectFileAsInMemoryOnce(const Bytes& file, const RescaleOptions& options,
     ASSERT_TRUE(std::holds_alternative<RescaleReport>(result)) << name;
     const RescaleReport& report = std::get<RescaleReport>(result);
     EXPECT_EQ(std::tuple(report.division, report.divisor, report.resolution, report.tracks,
-                         report.exact, report.cost.events, report.cost.eventsMoved),
+                         report.exact, report.cost.events, report.cost.offGrid),
               std::tuple(expected.report.division, expected.report.divisor,
                          expected.report.resolution, expected.report.tracks, expected.report.exact,
-                         expected.report.cost.events, expected.report.cost.eventsMoved))
+                         expected.report.cost.events, expected.report.cost.offGrid))
         << name;
     std::ifstream out(dir.path() / "out.mid", std::ios::binary);
     EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(out), {}),
@@ -711,7 +711,7 @@ TEST(ExactPlacerTest, AgreesWithThePlannerAndGivesWayWhereAnEventWouldMove) {
     ASSERT_TRUE(std::holds_alternative<Rewritten>(rewritten));
     const Rewritten& done = std::get<Rewritten>(rewritten);
     EXPECT_FALSE(done.scaledExactly);
-    EXPECT_EQ(done.cost.eventsMoved, 3); // the planner's answer: both notes and the end move
+    EXPECT_EQ(done.cost.offGrid, 3); // the planner's answer: both notes and the end move
     EXPECT_EQ(VerifyRewritten(file, done.image, 7, tempos, false, done.cost), std::nullopt);
 }
 
@@ -1039,7 +1039,7 @@ void ExpectSoundRescale(const Bytes& file, std::int32_t resolution, const std::s
         auto plain = RescaleBytes(testing::ImageOf(file), {resolution, false, false});
         ASSERT_TRUE(std::holds_alternative<RescaledBytes>(plain)) << name;
         EXPECT_EQ(std::get<RescaledBytes>(plain).image, rescaled.image) << name;
-        EXPECT_EQ(cost.eventsMoved, 0) << name;
+        EXPECT_EQ(cost.offGrid, 0) << name;
         // The exact rescale's own loop writes what the planner's general
         // form writes.
         const TempoMap tempos;

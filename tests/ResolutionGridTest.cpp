@@ -60,7 +60,10 @@ TEST_P(ResolutionGridTest, CountsWhatEachResolutionWouldMove) {
             return row.resolution == expected.resolution;
         });
         ASSERT_NE(found, rows.end()) << expected.resolution;
-        EXPECT_EQ(*found, expected) << "resolution " << expected.resolution;
+        // Every row counts the file's events; the tables leave them out.
+        GridRow wanted = expected;
+        wanted.events = found->events;
+        EXPECT_EQ(*found, wanted) << "resolution " << expected.resolution;
     }
     // The coarsest resolution that moves nothing is the check's own answer.
     const auto onGrid =
@@ -135,9 +138,12 @@ TEST(ResolutionGridRunTest, SecondCalculationStartsAfresh) {
     check.CheckImage(testing::ImageOf(MidiFile(96, {WithEnd({0x07, 0x90, 0x3C, 0x40})})));
     check.CheckImage(testing::ImageOf(MidiFile(4, {WithEnd({0x02, 0x90, 0x3C, 0x40})})));
     // The note and End of Track, both at tick 2 of division 4.
-    const std::vector<GridRow> expected{{1, 2, 1, 2, Ms(2, 4), GridPosition{1, 2}},
-                                        {2, 0, 0, 0, 0, std::nullopt},
-                                        {4, 0, 0, 0, 0, std::nullopt}};
+    std::vector<GridRow> expected{{1, 2, 1, 2, Ms(2, 4), GridPosition{1, 2}},
+                                  {2, 0, 0, 0, 0, std::nullopt},
+                                  {4, 0, 0, 0, 0, std::nullopt}};
+    for (GridRow& row : expected) {
+        row.events = 2;
+    }
     EXPECT_EQ(grid.Rows(std::vector{1, 2, 4}), expected);
 }
 
@@ -232,7 +238,9 @@ TEST(ResolutionGridRunTest, AResidueKeepsItsFirstEventAndSlowestTempoAcrossTempo
                                  0x01, 0xC0, 0x03});                       // 193
     for (const GridRow& row : GridOf(MidiFile(96, {track}))) {
         if (row.resolution == 48) {
-            EXPECT_EQ(row, (GridRow{48, 4, 0, 1, 2 * Ms(1, 96), GridPosition{1, 1}}));
+            GridRow expected{48, 4, 0, 1, 2 * Ms(1, 96), GridPosition{1, 1}};
+            expected.events = 6; // three programs, two tempos, End of Track
+            EXPECT_EQ(row, expected);
         }
     }
 }
@@ -318,6 +326,7 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
         }
         for (const GridRow& row : grid.Rows()) {
             GridRow expected{row.resolution, 0, 0, 0, 0, std::nullopt};
+            expected.events = static_cast<std::int64_t>(walked.size());
             for (std::int32_t r = 0; r < kDivision; ++r) {
                 const Plain& plain = residues[static_cast<std::size_t>(r)];
                 // The exact tick's fraction, in 96ths.

@@ -134,8 +134,8 @@ val ReportObject(const RescaleReport& report) {
     object.set("exact", report.exact);
     object.set("unchanged", report.Unchanged());
     object.set("events", static_cast<double>(report.cost.events));
-    object.set("eventsMoved", static_cast<double>(report.cost.eventsMoved));
-    object.set("notesMoved", static_cast<double>(report.cost.notesMoved));
+    object.set("offGrid", static_cast<double>(report.cost.offGrid));
+    object.set("offGridNotes", static_cast<double>(report.cost.offGridNotes));
     object.set("notesLengthened", static_cast<double>(report.cost.notesLengthened));
     object.set("eventsPushed", static_cast<double>(report.cost.eventsPushed));
     object.set("notesKeptShort", static_cast<double>(report.cost.notesKeptShort));

@@ -32,8 +32,8 @@ std::string RescaleRefusalMessage(const RescaleRefusal& refusal) { return Japane
 std::string RoundingQuestion(const RescaleReport& report) {
     const RoundingCost& cost = report.cost;
     return "分解能 " + std::to_string(report.resolution) + " ではイベントが動きます。\n\n" +
-           "動くイベント: " + Count(cost.eventsMoved) + "（全 " + Count(cost.events) + "）\n" +
-           "動くノート: " + Count(cost.notesMoved) + "\n" + "最大のずれ: " + ErrorText(report) +
+           "動くイベント: " + Count(cost.offGrid) + "（全 " + Count(cost.events) + "）\n" +
+           "動くノート: " + Count(cost.offGridNotes) + "\n" + "最大のずれ: " + ErrorText(report) +
            "\n" + "長さを保つために延ばすノート: " + Count(cost.notesLengthened) + "\n" +
            KeptShortText(cost) + "\n" + "最も近いティックに丸めて保存しますか？";
 }
@@ -48,8 +48,8 @@ std::string RescaleDoneMessage(const std::string& writtenName, const RescaleRepo
         return saved + "（動いたイベントはありません）";
     }
     const RoundingCost& cost = report.cost;
-    return saved + "（動いたイベント " + Count(cost.eventsMoved) + "、ノート " +
-           Count(cost.notesMoved) + "、最大のずれ " + ErrorText(report) + "、延ばしたノート " +
+    return saved + "（動いたイベント " + Count(cost.offGrid) + "、ノート " +
+           Count(cost.offGridNotes) + "、最大のずれ " + ErrorText(report) + "、延ばしたノート " +
            Count(cost.notesLengthened) + "）";
 }
 

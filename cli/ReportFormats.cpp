@@ -104,6 +104,21 @@ std::string GridTable(const FileReport& report, const ReportDetails& details) {
     return out;
 }
 
+} // namespace
+
+std::string JsonCostMembers(const GridRow& cost, const std::string& first) {
+    return ",\"offGrid\":" + std::to_string(cost.offGrid) +
+           ",\"offGridNotes\":" + std::to_string(cost.offGridNotes) +
+           ",\"notesLengthened\":" + std::to_string(cost.notesLengthened) +
+           ",\"notesKeptShort\":" + std::to_string(cost.notesKeptShort) +
+           ",\"eventsPushed\":" + std::to_string(cost.eventsPushed) +
+           ",\"maxError\":" + JsonNumber(cost.maxError) +
+           ",\"maxErrorMs\":" + (cost.tempoZero ? "null" : Fixed(cost.maxErrorMs, 3)) +
+           ",\"first\":" + first;
+}
+
+namespace {
+
 std::string JsonGrid(const FileReport& report) {
     std::string out = "[";
     for (std::size_t i = 0; i < report.grid.size(); ++i) {
@@ -112,15 +127,8 @@ std::string JsonGrid(const FileReport& report) {
             row.first ? JsonPlace(report, row.first->track, row.first->tick) : "null";
         out += std::string(i == 0 ? "" : ",") +
                "{\"resolution\":" + std::to_string(row.resolution) +
-               ",\"exact\":" + (row.Exact() ? "true" : "false") +
-               ",\"offGrid\":" + std::to_string(row.offGrid) +
-               ",\"offGridNotes\":" + std::to_string(row.offGridNotes) +
-               ",\"notesLengthened\":" + std::to_string(row.notesLengthened) +
-               ",\"notesKeptShort\":" + std::to_string(row.notesKeptShort) +
-               ",\"eventsPushed\":" + std::to_string(row.eventsPushed) +
-               ",\"maxError\":" + JsonNumber(row.maxError) +
-               ",\"maxErrorMs\":" + (row.tempoZero ? "null" : Fixed(row.maxErrorMs, 3)) +
-               ",\"first\":" + first + ",\"writable\":" + (report.unwritable ? "false" : "true") +
+               ",\"exact\":" + (row.Exact() ? "true" : "false") + JsonCostMembers(row, first) +
+               ",\"writable\":" + (report.unwritable ? "false" : "true") +
                (report.unwritable
                     ? ",\"refusal\":" +
                           JsonString(std::string(RefusalRow(report.unwritable->kind).name))

@@ -34,6 +34,10 @@ std::string TsvField(std::string_view text);
 // A number for JSON, as short as it reads back the same.
 std::string JsonNumber(double value);
 
+// A row's cost as JSON members, one set of names for --grid and for
+// quorvel-rescale --json: from "offGrid" to "first", which is given as JSON.
+std::string JsonCostMembers(const GridRow& cost, const std::string& first);
+
 // What went wrong with a file, for a script: null for a checked file, else
 // {"kind": a stable English name, "track": ..., "offset": ...}.
 std::string JsonError(const FileReport& report);

@@ -76,14 +76,7 @@ std::string JsonWritten(const std::string& input, const std::string& output,
            ",\"division\":" + std::to_string(report.division) +
            ",\"exact\":" + (report.exact ? "true" : "false") +
            ",\"unchanged\":" + (report.Unchanged() ? "true" : "false") +
-           ",\"events\":" + std::to_string(cost.events) +
-           ",\"offGrid\":" + std::to_string(cost.offGrid) +
-           ",\"offGridNotes\":" + std::to_string(cost.offGridNotes) +
-           ",\"notesLengthened\":" + std::to_string(cost.notesLengthened) +
-           ",\"notesKeptShort\":" + std::to_string(cost.notesKeptShort) +
-           ",\"eventsPushed\":" + std::to_string(cost.eventsPushed) +
-           ",\"maxError\":" + JsonNumber(cost.maxError) +
-           ",\"maxErrorMs\":" + Fixed(cost.maxErrorMs, 3) + ",\"first\":" + first +
+           ",\"events\":" + std::to_string(cost.events) + JsonCostMembers(cost, first) +
            ",\"error\":null}\n";
 }
 

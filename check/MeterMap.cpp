@@ -1,6 +1,9 @@
 #include "MeterMap.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <limits>
 #include <tuple>
@@ -118,8 +121,37 @@ std::optional<BarBeat> MeterMap::At(std::int32_t track, std::int64_t tick,
         Bars(tick - meter.tick, meter.numerator, meter.denominatorPower, division);
     const std::int64_t beatLength = 4 * std::int64_t{division};
     const std::int64_t largest = std::numeric_limits<std::int64_t>::max() / 2;
+    const double scale = static_cast<double>(std::int64_t{1} << meter.denominatorPower);
     return BarBeat{std::min(largest, meter.bar + span.bars), span.scaledRest / beatLength + 1,
-                   (span.scaledRest % beatLength) >> meter.denominatorPower};
+                   static_cast<double>(span.scaledRest % beatLength) / scale,
+                   static_cast<double>(beatLength) / scale};
+}
+
+std::string TickText(double ticks) {
+    // At most eight decimals: the fraction is a whole number of 256ths.
+    std::array<char, 48> buffer{};
+    std::snprintf(buffer.data(), buffer.size(), "%.8f", ticks);
+    std::string text = buffer.data();
+    while (text.back() == '0') {
+        text.pop_back();
+    }
+    if (text.back() == '.') {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string PositionText(const BarBeat& place) {
+    // The width of the beat's last whole tick: 3 for a beat of 480, 2 for
+    // one of 22.5 or of 96.
+    const auto last = static_cast<std::int64_t>(std::ceil(place.beatLength)) - 1;
+    const std::size_t width = std::to_string(std::max<std::int64_t>(last, 0)).size();
+    std::string tick = TickText(place.beatTick);
+    const std::size_t whole = std::min(tick.find('.'), tick.size());
+    if (whole < width) {
+        tick.insert(0, width - whole, '0');
+    }
+    return std::to_string(place.bar) + ":" + std::to_string(place.beat) + ":" + tick;
 }
 
 std::optional<std::pair<std::uint8_t, std::uint8_t>>

@@ -3,19 +3,32 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace quorvel {
 
 // A place as a musician's sequencer shows it: bar and beat from 1, and the
-// ticks into the beat.
+// ticks into the beat. A beat of a note shorter than a quarter may be no
+// whole number of ticks (a sixteenth of division 90 is 22.5), and then the
+// ticks into it keep their fraction, which is a whole number of 256ths.
 struct BarBeat {
     std::int64_t bar = 1;
     std::int64_t beat = 1;
-    std::int64_t beatTick = 0;
+    double beatTick = 0;
+    double beatLength = 0; // the beat's length in ticks
 
     bool operator==(const BarBeat&) const = default;
 };
+
+// bar:beat:tick, as sequencers write a place: "1:1:047", the ticks padded
+// with zeros to the width of the beat's last tick, a fraction kept
+// ("2:3:07.5").
+std::string PositionText(const BarBeat& place);
+
+// A number of ticks as the places give it: whole, or with the digits of its
+// fraction and no more.
+std::string TickText(double ticks);
 
 // The meter in force at each tick, from a file's Time Signature meta events
 // (4/4 until the first), to tell a tick as a bar and a beat. A bar is

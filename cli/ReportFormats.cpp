@@ -50,14 +50,11 @@ std::string Padded(std::string text, std::size_t width) {
     return text;
 }
 
-// Where tick of track stands, as the text output says it: the bar, the beat
-// and the ticks into it where the division counts quarter notes.
+// Where tick of track stands, as the text output says it: bar:beat:tick
+// where the division counts quarter notes, else the tick.
 std::string PlaceText(const FileReport& report, std::int32_t track, std::int64_t tick) {
     const auto place = PlaceIn(report, track, tick);
-    return "track " + std::to_string(track) +
-           (place ? " bar " + std::to_string(place->bar) + " beat " + std::to_string(place->beat) +
-                        " +" + std::to_string(place->beatTick)
-                  : " tick " + std::to_string(tick));
+    return place ? PositionText(*place) : "tick " + std::to_string(tick);
 }
 
 // The same for JSON: the track and the tick, and the bar, the beat and the
@@ -65,9 +62,8 @@ std::string PlaceText(const FileReport& report, std::int32_t track, std::int64_t
 std::string JsonPlace(const FileReport& report, std::int32_t track, std::int64_t tick) {
     const auto place = PlaceIn(report, track, tick);
     return "{\"track\":" + std::to_string(track) + ",\"tick\":" + std::to_string(tick) +
-           (place ? ",\"bar\":" + std::to_string(place->bar) +
-                        ",\"beat\":" + std::to_string(place->beat) +
-                        ",\"beatTick\":" + std::to_string(place->beatTick)
+           (place ? ",\"bar\":" + std::to_string(place->bar) + ",\"beat\":" +
+                        std::to_string(place->beat) + ",\"beatTick\":" + TickText(place->beatTick)
                   : "") +
            "}";
 }
@@ -79,7 +75,7 @@ std::string GridTable(const FileReport& report, const ReportDetails& details) {
     std::string out = "    resolution  exact  events off  notes off  lengthened  largest error "
                       "(ticks of " +
                       std::to_string(report.outcome.division.value_or(0)) +
-                      ")     in ms  first off-grid event\n";
+                      ")     in ms  track  first off-grid event (bar:beat:tick)\n";
     if (report.unwritable) {
         out += "    quorvel-rescale writes no row of this file: " +
                TextField(EnglishText(*report.unwritable)) + '\n';
@@ -99,6 +95,7 @@ std::string GridTable(const FileReport& report, const ReportDetails& details) {
             Padded(std::to_string(row.notesLengthened), 10) + "  " +
             Padded(Fixed(row.maxError, 2), 28) + "  " +
             Padded(row.tempoZero ? "tempo 0" : Fixed(row.maxErrorMs, 2), 8) + "  " +
+            Padded(row.first ? std::to_string(row.first->track) : "-", 5) + "  " +
             (row.first ? PlaceText(report, row.first->track, row.first->tick) : "-") + marks + '\n';
     }
     return out;
@@ -165,10 +162,11 @@ std::string TextRecord(const FileReport& report, const ReportDetails& details) {
     out += '\n';
     if (details.steps) {
         for (const DivisorStep& step : report.steps) {
-            out += "    " + PlaceText(report, step.track, step.tick) + "  offset " +
-                   Hex(step.offset) + "  tick " + std::to_string(step.tick) + "  delta " +
-                   std::to_string(step.delta) + "  divisor " + std::to_string(step.before) +
-                   " -> " + std::to_string(step.after) + '\n';
+            out += "    track " + std::to_string(step.track) + "  " +
+                   PlaceText(report, step.track, step.tick) + "  offset " + Hex(step.offset) +
+                   "  tick " + std::to_string(step.tick) + "  delta " + std::to_string(step.delta) +
+                   "  divisor " + std::to_string(step.before) + " -> " +
+                   std::to_string(step.after) + '\n';
         }
     }
     if (details.grid && !report.grid.empty()) {
@@ -216,7 +214,7 @@ std::string JsonRecord(const FileReport& report, const ReportDetails& details) {
                    ",\"after\":" + std::to_string(step.after) +
                    (place ? ",\"bar\":" + std::to_string(place->bar) +
                                 ",\"beat\":" + std::to_string(place->beat) +
-                                ",\"beatTick\":" + std::to_string(place->beatTick)
+                                ",\"beatTick\":" + TickText(place->beatTick)
                           : "") +
                    "}";
         }

@@ -296,7 +296,7 @@ private slots:
         QCOMPARE(
             form_->findChild<QLabel*>("Label1_2")->toolTip(),
             QStringLiteral("ダブルクリックで分解能の比較を開きます\n"
-                           "トラック 1  オフセット 0x16  ティック 120（1 小節 1 拍 +120）  デルタ "
+                           "トラック 1  オフセット 0x16  ティック 120（1:1:120）  デルタ "
                            "120：480 → 120"));
     }
 
@@ -319,11 +319,11 @@ private slots:
         // The twelve divisors of 96 and ten common resolutions more.
         QCOMPARE(shown.rows.size(), 22);
         QCOMPARE(shown.rows[0], QStringList({"1", "丸め", "2", "1", "0", "130.21", "25.00",
-                                             "トラック 1・1 小節 1 拍 +24"}));
+                                             "1", "1:1:24"}));
         QCOMPARE(shown.rows[3], QStringList({"4", "丸め", "1", "0", "0", "5.21", "1.00",
-                                             "トラック 1・1 小節 1 拍 +25"}));
+                                             "1", "1:1:25"}));
         QCOMPARE(shown.rows[12], QStringList({"96", "正確・最適・推奨（1.00 ms 以内）", "0", "0",
-                                              "0", "0.00", "0.00", "―"}));
+                                              "0", "0.00", "0.00", "―", "―"}));
         // A ÷1 file opens on its recommended row, here its division too.
         QCOMPARE(shown.highlighted, QStringLiteral("96"));
         QVERIFY(!shown.sidewaysScroll);

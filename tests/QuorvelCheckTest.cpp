@@ -328,11 +328,11 @@ TEST_F(QuorvelCheckTest, ExplainNamesTheDeltasThatSetTheDivisor) {
     const Outcome text = Check({"--explain", Path("steps.mid")});
     EXPECT_EQ(text.out, Path("steps.mid") +
                             "  分解能－480  最適分解能－480÷1＝480\n"
-                            "    track 1 bar 1 beat 1 +240  offset 0x16  tick 240  delta 240  "
+                            "    track 1  1:1:240  offset 0x16  tick 240  delta 240  "
                             "divisor 480 -> 240\n"
-                            "    track 2 bar 1 beat 1 +120  offset 0x27  tick 120  delta 120  "
+                            "    track 2  1:1:120  offset 0x27  tick 120  delta 120  "
                             "divisor 240 -> 120\n"
-                            "    track 2 bar 1 beat 1 +127  offset 0x2B  tick 127  delta 7  "
+                            "    track 2  1:1:127  offset 0x2B  tick 127  delta 7  "
                             "divisor 120 -> 1\n");
     const Outcome json = Check({"--json", "--explain", Path("steps.mid")});
     EXPECT_NE(
@@ -379,13 +379,13 @@ TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
               Path("grid.mid") +
                   "  分解能－4  最適分解能－4÷2＝2\n"
                   "    resolution  exact  events off  notes off  lengthened  largest error (ticks "
-                  "of 4)     in ms  first off-grid event\n"
+                  "of 4)     in ms  track  first off-grid event (bar:beat:tick)\n"
                   "             1     no           2          1           0                        "
-                  "  2.00    250.00  track 1 bar 1 beat 1 +2\n"
+                  "  2.00    250.00      1  1:1:2\n"
                   "             2    yes           0          0           0                        "
-                  "  0.00      0.00  -  <- optimal  <- recommended (within 100.00 ms)\n"
+                  "  0.00      0.00      -  -  <- optimal  <- recommended (within 100.00 ms)\n"
                   "             4    yes           0          0           0                        "
-                  "  0.00      0.00  -\n");
+                  "  0.00      0.00      -  -\n");
     // Alone, --within names the row; no row is within a tolerance below 250
     // ms but the exact ones, and a ÷1 file's optimal row is its division.
     EXPECT_EQ(
@@ -422,7 +422,7 @@ TEST_F(QuorvelCheckTest, PlacesInBarsAndBeatsSmpteMillisecondsAndNoRecommendatio
                         "\"tick\":4570,\"bar\":4,\"beat\":2,\"beatTick\":10},\"writable\":true}"),
         std::string::npos)
         << meters.out;
-    EXPECT_NE(Check({"--grid", Path("meters.mid")}).out.find("track 2 bar 4 beat 2 +10"),
+    EXPECT_NE(Check({"--grid", Path("meters.mid")}).out.find("      2  4:2:010"),
               std::string::npos);
 
     // An SMPTE file has no rows: the rescale writes none of them.

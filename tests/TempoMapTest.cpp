@@ -84,6 +84,34 @@ namespace {
 
 // Division 480: 3/4 from the start (bars of 1440 ticks), 6/8 from bar 3
 // (bars of 1440 ticks again, beats of an eighth, 240 ticks).
+// Places as a sequencer writes them: the ticks padded to the width of the
+// beat's last tick, a fraction kept where a beat is no whole number of
+// ticks, bars past 9,999, and a tick far past 2^55 counted without wrapping.
+TEST(MeterMapTest, PositionsReadAsBarBeatTick) {
+    MeterMap sixteenths;
+    sixteenths.Add(1, 0, 3, 4); // 3/16 at division 90: a beat is 22.5 ticks
+    const struct {
+        const MeterMap& meters;
+        std::int32_t division;
+        std::int64_t tick;
+        const char* text;
+    } cases[] = {
+        {MeterMap(), 480, 47, "1:1:047"},
+        {MeterMap(), 96, 5, "1:1:05"},
+        {MeterMap(), 1, 0, "1:1:0"},
+        {sixteenths, 90, 30, "1:2:07.5"},
+        {sixteenths, 90, 67, "1:3:22"},
+        {sixteenths, 90, 68, "2:1:00.5"},
+        {MeterMap(), 480, 9999 * 1920 + 481, "10000:2:001"},
+        {MeterMap(), 480, std::int64_t{1} << 60, "600479950316067:1:256"},
+    };
+    for (const auto& c : cases) {
+        const auto place = c.meters.At(1, c.tick, c.division);
+        ASSERT_TRUE(place.has_value()) << c.text;
+        EXPECT_EQ(PositionText(*place), c.text);
+    }
+}
+
 TEST(MeterMapTest, CountsBarsAndBeatsAcrossMeterChanges) {
     MeterMap meters;
     meters.Add(1, 0, 3, 2);
@@ -92,24 +120,24 @@ TEST(MeterMapTest, CountsBarsAndBeatsAcrossMeterChanges) {
         std::int64_t tick;
         BarBeat expected;
     } cases[] = {
-        {0, {1, 1, 0}},    {1500, {2, 1, 60}}, {2000, {2, 2, 80}},
-        {2880, {3, 1, 0}}, {4570, {4, 2, 10}}, {2879, {2, 3, 479}},
+        {0, {1, 1, 0, 480}},    {1500, {2, 1, 60, 480}}, {2000, {2, 2, 80, 480}},
+        {2880, {3, 1, 0, 240}}, {4570, {4, 2, 10, 240}}, {2879, {2, 3, 479, 480}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(meters.At(2, c.tick, 480), c.expected) << c.tick;
     }
     // 4/4 until the first time signature; none for SMPTE frames.
-    EXPECT_EQ(MeterMap().At(1, 4805, 480), (BarBeat{3, 3, 5}));
+    EXPECT_EQ(MeterMap().At(1, 4805, 480), (BarBeat{3, 3, 5, 480}));
     EXPECT_EQ(meters.At(1, 100, 0xE728), std::nullopt);
     // A change in the middle of a bar starts a bar of its own.
     MeterMap midBar;
     midBar.Add(1, 1000, 6, 3);
-    EXPECT_EQ(midBar.At(1, 1000, 480), (BarBeat{2, 1, 0}));
+    EXPECT_EQ(midBar.At(1, 1000, 480), (BarBeat{2, 1, 0, 240}));
     // Format 2: a track's meter is its own.
     MeterMap perTrack(true);
     perTrack.Add(1, 0, 3, 2);
-    EXPECT_EQ(perTrack.At(2, 1920, 480), (BarBeat{2, 1, 0}));
-    EXPECT_EQ(perTrack.At(1, 1920, 480), (BarBeat{2, 2, 0}));
+    EXPECT_EQ(perTrack.At(2, 1920, 480), (BarBeat{2, 1, 0, 480}));
+    EXPECT_EQ(perTrack.At(1, 1920, 480), (BarBeat{2, 2, 0, 480}));
 }
 
 TEST(MeterMapTest, ReadsOnlyWholeTimeSignaturesInsideTheImage) {

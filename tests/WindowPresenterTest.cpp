@@ -178,7 +178,7 @@ TEST_F(WindowPresenterTest, ACheckShowsItsLinesUnderTheBusyCursorAndOffersTheCom
     EXPECT_EQ(
         view_.comparisonTip,
         "ダブルクリックで分解能の比較を開きます\n"
-        "トラック 1  オフセット 0x16  ティック 120（1 小節 1 拍 +120）  デルタ 120：480 → 120");
+        "トラック 1  オフセット 0x16  ティック 120（1:1:120）  デルタ 120：480 → 120");
     presenter_.ComparisonRequested();
     ASSERT_EQ(view_.comparisons.size(), 1U);
     const quorvel::window::GridComparison& shown = view_.comparisons.front();

@@ -83,8 +83,8 @@ test('the comparison as the windows lay it out, and its cost asked before a save
     assert.equal(table.rows[table.chosenRow].resolution, 4);
     // At 1 both notes would vanish: each keeps one tick by its note off,
     // the second a whole quarter (500 ms) late, and End of Track behind it.
-    assert.deepEqual(table.rows[0].cells, ['1', '丸め', '4', '1', '2', '500.00', '96.00',
-                                           'トラック 1・1 小節 1 拍 +24']);
+    assert.deepEqual(table.rows[0].cells, ['1', '丸め', '4', '1', '2', '500.00', '96.00', '1',
+                                           '1:1:24']);
     assert.deepEqual([table.typedMin, table.typedMax, table.typedDefault], [1, 32767, 4]);
     assert.equal(table.tolerance, '1.00');
     assert.deepEqual(module.comparisonTexts(),

@@ -15,8 +15,12 @@ std::string FirstMoved(const GridComparison& comparison, const std::optional<Gri
     if (!first) {
         return std::string(kNothingMoves);
     }
-    return PlaceText(first->track, first->tick,
+    return PlaceText(first->tick,
                      comparison.meters.At(first->track, first->tick, comparison.division));
+}
+
+std::string FirstTrack(const std::optional<GridPosition>& first) {
+    return first ? std::to_string(first->track) : std::string(kNothingMoves);
 }
 
 std::string StateText(const GridComparison& comparison, const GridRow& row,
@@ -56,6 +60,7 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
                      std::string(kLengthenedHeader),
                      std::string(kErrorMsHeader),
                      ErrorTicksHeader(comparison.division),
+                     std::string(kFirstTrackHeader),
                      std::string(kFirstHeader)};
     const std::optional<std::int32_t> recommended = comparison.Recommended();
     const std::optional<std::int32_t> chosen = FirstChoice(comparison);
@@ -66,12 +71,12 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
         if (recommended == row.resolution) {
             table.recommendedRow = table.cells.size();
         }
-        table.cells.push_back({std::to_string(row.resolution),
-                               StateText(comparison, row, recommended), std::to_string(row.offGrid),
-                               std::to_string(row.offGridNotes),
-                               std::to_string(row.notesLengthened),
-                               row.tempoZero ? std::string(kTempoZero) : Fixed(row.maxErrorMs, 2),
-                               Fixed(row.maxError, 2), FirstMoved(comparison, row.first)});
+        table.cells.push_back(
+            {std::to_string(row.resolution), StateText(comparison, row, recommended),
+             std::to_string(row.offGrid), std::to_string(row.offGridNotes),
+             std::to_string(row.notesLengthened),
+             row.tempoZero ? std::string(kTempoZero) : Fixed(row.maxErrorMs, 2),
+             Fixed(row.maxError, 2), FirstTrack(row.first), FirstMoved(comparison, row.first)});
         table.resolutions.push_back(row.resolution);
     }
     table.typedMax = kLargestResolution;

@@ -12,13 +12,8 @@ std::string RecommendedMark(double toleranceMs) {
     return "・推奨（" + Fixed(toleranceMs, 2) + " ms 以内）";
 }
 
-std::string PlaceText(std::int32_t track, std::int64_t tick, const std::optional<BarBeat>& place) {
-    const std::string head = "トラック " + std::to_string(track) + "・";
-    if (!place) {
-        return head + "ティック " + std::to_string(tick);
-    }
-    return head + std::to_string(place->bar) + " 小節 " + std::to_string(place->beat) + " 拍 +" +
-           std::to_string(place->beatTick);
+std::string PlaceText(std::int64_t tick, const std::optional<BarBeat>& place) {
+    return place ? PositionText(*place) : "ティック " + std::to_string(tick);
 }
 
 std::string WithoutAccessKey(std::string_view text) {

@@ -22,7 +22,8 @@ inline constexpr std::string_view kNotesHeader = "ずれるノート数";
 inline constexpr std::string_view kLengthenedHeader = "延ばすノート数";
 inline constexpr std::string_view kErrorMsHeader = "最大のずれ（ms）";
 std::string ErrorTicksHeader(std::int32_t division);
-inline constexpr std::string_view kFirstHeader = "最初のずれ（トラック・小節・拍）";
+inline constexpr std::string_view kFirstTrackHeader = "最初のずれ（トラック）";
+inline constexpr std::string_view kFirstHeader = "最初のずれ（小節:拍:ティック）";
 // The state cell: whether every event stays, and the row's marks.
 inline constexpr std::string_view kExactState = "正確";
 inline constexpr std::string_view kRoundedState = "丸め";
@@ -34,8 +35,9 @@ std::string RecommendedMark(double toleranceMs);
 inline constexpr std::string_view kNothingMoves = "―";
 // The milliseconds of a file that sets a tempo of 0, which has none.
 inline constexpr std::string_view kTempoZero = "テンポ 0";
-// Where the first event moved stands.
-std::string PlaceText(std::int32_t track, std::int64_t tick, const std::optional<BarBeat>& place);
+// Where the first event moved stands: bar:beat:tick where the meters tell
+// it, else its tick.
+std::string PlaceText(std::int64_t tick, const std::optional<BarBeat>& place);
 // The tolerance's field: its label, and what it takes.
 inline constexpr std::string_view kToleranceLabel = "許容するずれ（ms）(&T)";
 inline constexpr std::string_view kToleranceOutOfRange =

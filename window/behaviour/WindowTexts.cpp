@@ -17,11 +17,9 @@ std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap
         const auto place = meters.At(step.track, step.tick, division);
         tip += "\nトラック " + std::to_string(step.track) + "  オフセット 0x" + offset +
                "  ティック " + std::to_string(step.tick) +
-               (place ? "（" + std::to_string(place->bar) + " 小節 " + std::to_string(place->beat) +
-                            " 拍 +" + std::to_string(place->beatTick) + "）"
-                      : "") +
-               "  デルタ " + std::to_string(step.delta) + "：" + std::to_string(step.before) +
-               " → " + std::to_string(step.after);
+               (place ? "（" + PositionText(*place) + "）" : "") + "  デルタ " +
+               std::to_string(step.delta) + "：" + std::to_string(step.before) + " → " +
+               std::to_string(step.after);
     }
     return tip;
 }

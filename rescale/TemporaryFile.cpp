@@ -3,17 +3,21 @@
 #include "FileLoading.h"
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -34,57 +38,78 @@ std::filesystem::path CandidateName(const std::filesystem::path& target, std::ui
     return target.parent_path() / PathFromUtf8(name);
 }
 
-// The one temporary file being written, for a signal handler to remove: a
-// handler can reach nothing but such a fixed place, and may call nothing
-// but the system's own async-signal-safe functions. A program writes one
-// file at a time, so one place is enough. The path is in the form the
-// system's calls take at any length.
-#ifdef _WIN32
-wchar_t g_interruptedPath[32768];
-#else
-char g_interruptedPath[4096];
-#endif
-// Set once the path is whole. The handler may run on any thread (the write is
-// checked on a second one), where a volatile sig_atomic_t promises nothing:
-// an atomic that needs no lock is safe in a handler and across threads, and
-// its release and acquire order the path's bytes before the flag.
-std::atomic<int> g_interruptedPathSet{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void RememberForInterrupt(const std::filesystem::path& given) {
-    g_interruptedPathSet.store(0, std::memory_order_release);
-    const std::filesystem::path path = SystemPath(given);
-    const auto& native = path.native();
-    constexpr std::size_t kRoom = sizeof(g_interruptedPath) / sizeof(g_interruptedPath[0]);
-    if (native.size() >= kRoom) {
-        return;
+// Every temporary file being written, on every thread, so that an interrupt
+// removes them all. Its lock is held while a file is created and listed, and
+// while one is removed and unlisted; the interrupt takes it, removes every
+// file listed and keeps it until the program ends, so that no thread can
+// create a file after. The interrupt is never a signal handler: on POSIX the
+// signals are blocked on every thread and one thread of its own waits for
+// them (sigwait), on Windows the system calls the console's handler on a
+// thread of its own; both may take a lock and call what they need.
+class InFlight {
+public:
+    // Never destroyed: an interrupt may come while the program's statics go.
+    static InFlight& Files() {
+        static InFlight* const files = new InFlight;
+        return *files;
     }
-    std::copy(native.begin(), native.end(), g_interruptedPath);
-    g_interruptedPath[native.size()] = 0;
-    g_interruptedPathSet.store(1, std::memory_order_release);
-}
 
-void ForgetForInterrupt() { g_interruptedPathSet.store(0, std::memory_order_release); }
+    std::mutex& Lock() { return mutex_; }
+    // With Lock() held.
+    bool Ending() const { return ending_; }
+    void Add(const std::filesystem::path& path) { paths_.push_back(path); }
+    void Remove(const std::filesystem::path& path) {
+        const auto found = std::find(paths_.begin(), paths_.end(), path);
+        if (found != paths_.end()) {
+            paths_.erase(found);
+        }
+    }
+
+    // Removes every file listed and never lets the lock go: the program ends.
+    void RemoveAllForEver() {
+        mutex_.lock();
+        ending_ = true;
+        for (const std::filesystem::path& path : paths_) {
+            std::error_code ignored;
+            std::filesystem::remove(SystemPath(path), ignored);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::filesystem::path> paths_;
+    bool ending_ = false;
+};
 
 #ifdef _WIN32
 BOOL WINAPI RemoveOnConsoleEvent(DWORD /*event*/) {
-    if (g_interruptedPathSet.load(std::memory_order_acquire) != 0) {
-        // The file is open for writing, but shared for deletion: it goes as
-        // soon as the system closes it, with the program.
-        DeleteFileW(g_interruptedPath);
-    }
-    return FALSE; // and let the system end the program as it would
+    // The files are open for writing, but shared for deletion: each goes as
+    // soon as the system closes it, with the program. The program then ends
+    // as the system ends it on Ctrl-C, whatever the event: a status of 0
+    // would say that the batch was written.
+    InFlight::Files().RemoveAllForEver();
+    ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 #else
-// The signals after which no temporary file may be left.
+// The signals after which no temporary file may be left. A broken pipe is
+// not among them: it comes to the thread that wrote, and the program hears of
+// it as a failed write, stops the batch and ends as it ends after one.
 constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-void RemoveOnSignal(int signal) {
-    if (g_interruptedPathSet.load(std::memory_order_acquire) != 0) {
-        unlink(g_interruptedPath);
+// Waits for the interrupts that every thread blocks, removes the files and
+// ends the program with the signal, as it would have ended without a handler.
+void WaitForInterrupts(sigset_t interrupts) {
+    int signal = 0;
+    while (sigwait(&interrupts, &signal) != 0) {
     }
+    InFlight::Files().RemoveAllForEver();
     std::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     std::raise(signal);
+    std::_Exit(128 + signal); // a signal that was caught before it came back
 }
 #endif
 
@@ -117,6 +142,8 @@ void TemporaryFile::RemoveOnInterrupt() {
 #ifdef _WIN32
     SetConsoleCtrlHandler(RemoveOnConsoleEvent, TRUE);
 #else
+    sigset_t interrupts;
+    sigemptyset(&interrupts);
     for (const int signal : kInterruptSignals) {
         // A signal the program was started to ignore (nohup's SIGHUP) stays
         // ignored: it would not have ended the program, so nothing is left.
@@ -124,11 +151,14 @@ void TemporaryFile::RemoveOnInterrupt() {
         if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
             continue;
         }
-        struct sigaction removing {};
-        removing.sa_handler = RemoveOnSignal;
-        sigemptyset(&removing.sa_mask);
-        sigaction(signal, &removing, nullptr);
+        sigaddset(&interrupts, signal);
     }
+    // Blocked before any other thread starts, so that every thread, which
+    // takes the mask of the one that starts it, leaves them to the waiter.
+    pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
+    std::thread(WaitForInterrupts, interrupts).detach();
+    // A write to a closed pipe fails instead of ending the program midway.
+    std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 
@@ -138,13 +168,20 @@ std::optional<TemporaryFile> TemporaryFile::CreateBeside(const std::filesystem::
     constexpr int kAttempts = 16;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         std::filesystem::path path = CandidateName(target, entropy());
+        // Created and listed under the lock: an interrupt between the two
+        // would leave it behind, and none may create a file after one.
+        const std::lock_guard lock(InFlight::Files().Lock());
+        if (InFlight::Files().Ending()) {
+            failure = "the program is ending";
+            return std::nullopt;
+        }
 #ifdef _WIN32
         // Shared for deletion only, so that Ctrl-C's handler can remove it
         // while it is open.
         HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            RememberForInterrupt(path);
+            InFlight::Files().Add(path);
             return TemporaryFile(std::move(path), handle);
         }
         if (GetLastError() != ERROR_FILE_EXISTS) {
@@ -152,26 +189,12 @@ std::optional<TemporaryFile> TemporaryFile::CreateBeside(const std::filesystem::
             return std::nullopt;
         }
 #else
-        // The signals that remove the file wait until it is remembered: one
-        // that came between its creation and that would leave it behind.
-        sigset_t interrupting;
-        sigset_t before;
-        sigemptyset(&interrupting);
-        for (const int signal : kInterruptSignals) {
-            sigaddset(&interrupting, signal);
-        }
-        pthread_sigmask(SIG_BLOCK, &interrupting, &before);
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        const int error = errno;
         if (fd >= 0) {
-            RememberForInterrupt(path);
-        }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        if (fd >= 0) {
+            InFlight::Files().Add(path);
             return TemporaryFile(std::move(path), fd);
         }
-        if (error != EEXIST) {
-            errno = error;
+        if (errno != EEXIST) {
             failure = ErrnoText();
             return std::nullopt;
         }
@@ -191,9 +214,10 @@ TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
 TemporaryFile::~TemporaryFile() {
     Close();
     if (!kept_) {
+        const std::lock_guard lock(InFlight::Files().Lock());
         std::error_code ignored;
         std::filesystem::remove(SystemPath(path_), ignored);
-        ForgetForInterrupt();
+        InFlight::Files().Remove(path_);
     }
 }
 
@@ -290,7 +314,8 @@ std::string TemporaryFile::MoveTo(const std::filesystem::path& target, bool repl
     }
 #endif
     kept_ = true;
-    ForgetForInterrupt();
+    const std::lock_guard lock(InFlight::Files().Lock());
+    InFlight::Files().Remove(path_);
     return {};
 }
 

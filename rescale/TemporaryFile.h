@@ -15,8 +15,10 @@ namespace quorvel {
 class TemporaryFile {
 public:
     // From now on Ctrl-C, SIGTERM and SIGHUP (a console's closing on
-    // Windows) remove the temporary file being written before the program
-    // ends as it would have.
+    // Windows) remove every temporary file being written, on every thread,
+    // before the program ends as it would have; a write to a closed pipe
+    // fails instead of ending the program. Called first in main, before any
+    // other thread starts.
     static void RemoveOnInterrupt();
 
     // Creates an empty file of a fresh name in target's folder; the failure

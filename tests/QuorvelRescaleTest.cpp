@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -701,6 +702,77 @@ TEST_F(QuorvelRescaleTest, ASignalDuringTheWriteLeavesNoTemporaryFile) {
             EXPECT_EQ(TemporaryIn(dir.path()), std::nullopt) << "signal " << signal;
         }
         EXPECT_TRUE(signalled) << "the program always ended before signal " << signal;
+    }
+}
+
+// Writing a folder's files on four cores, the program is interrupted at
+// random moments, again and again: every signal that ends it leaves no
+// temporary file, and every file it wrote is whole. A broken pipe on its
+// standard output ends the batch the same way.
+TEST_F(QuorvelRescaleTest, ASignalDuringABatchOnEveryCoreLeavesNoTemporaryFile) {
+    std::filesystem::create_directory(dir.path() / "songs");
+    Bytes events;
+    for (int i = 0; i < 60'000; ++i) {
+        events.insert(events.end(), {0x83, 0x60, 0x90, 0x3C, 0x64});
+    }
+    const Bytes song = MidiFile(960, {WithEnd(events)});
+    for (int i = 0; i < 24; ++i) {
+        dir.Write("songs/song" + std::to_string(i) + ".mid", song);
+    }
+    // What a batch that ends writes, once: every file of an interrupted one
+    // must be one of these, whole.
+    ASSERT_EQ(Rescale({"--to", "96", "-j", "4", "-o", Path("whole"), Path("songs")}).status, 0);
+    const std::map<std::string, std::string> whole = Snapshot(dir.path() / "whole");
+    const auto expectNothingHalf = [&](const std::string& what) {
+        if (!std::filesystem::exists(dir.path() / "out")) {
+            return;
+        }
+        for (const auto& [name, bytes] : Snapshot(dir.path() / "out")) {
+            ASSERT_TRUE(whole.contains(name)) << what << ": " << name << " left behind";
+            EXPECT_EQ(bytes, whole.at(name)) << what << ": " << name << " is not whole";
+        }
+    };
+    const auto start = [&](int outputTo) {
+        std::filesystem::remove_all(dir.path() / "out");
+        const pid_t child = fork();
+        if (child == 0) {
+            if (outputTo >= 0) {
+                dup2(outputTo, STDOUT_FILENO);
+            }
+            execl(QUORVEL_RESCALE_PROGRAM, QUORVEL_RESCALE_PROGRAM, "--to", "96", "-j", "4", "-o",
+                  Path("out").c_str(), Path("songs").c_str(), nullptr);
+            _exit(127);
+        }
+        return child;
+    };
+    std::mt19937 random(39);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        int signalled = 0;
+        for (int round = 0; round < 12; ++round) {
+            const pid_t child = start(-1);
+            usleep(std::uniform_int_distribution<unsigned>(0, 60'000)(random));
+            kill(child, signal);
+            int status = 0;
+            waitpid(child, &status, 0);
+            signalled += WIFSIGNALED(status) ? 1 : 0;
+            EXPECT_TRUE(WIFSIGNALED(status) ? WTERMSIG(status) == signal
+                                            : WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "signal " << signal << ", status " << status;
+            expectNothingHalf("signal " + std::to_string(signal));
+        }
+        EXPECT_GT(signalled, 0) << "the batch always ended before signal " << signal;
+    }
+    for (int round = 0; round < 6; ++round) {
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = start(pipe[1]);
+        close(pipe[1]);
+        char first = 0;
+        EXPECT_EQ(read(pipe[0], &first, 1), 1);
+        close(pipe[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        expectNothingHalf("a broken pipe");
     }
 }
 

@@ -31,9 +31,14 @@ FileReport CheckFile(const std::string& path, const ReportDetails& details) {
         report.recommended = RecommendedResolution(report.grid, *details.withinMs);
     }
     report.steps = recorder.Steps();
+    TellPlaces(report, grid.Meters());
+    return report;
+}
+
+void TellPlaces(FileReport& report, const MeterMap& meters) {
     const std::int32_t division = report.outcome.division.value_or(0);
     const auto tell = [&](std::int32_t track, std::int64_t tick) {
-        report.places.push_back({track, tick, grid.Meters().At(track, tick, division)});
+        report.places.push_back({track, tick, meters.At(track, tick, division)});
     };
     for (const GridRow& row : report.grid) {
         if (row.first) {
@@ -43,7 +48,6 @@ FileReport CheckFile(const std::string& path, const ReportDetails& details) {
     for (const DivisorStep& step : report.steps) {
         tell(step.track, step.tick);
     }
-    return report;
 }
 
 std::optional<BarBeat> PlaceIn(const FileReport& report, std::int32_t track, std::int64_t tick) {

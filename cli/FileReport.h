@@ -61,6 +61,10 @@ inline bool Checked(const FileReport& report) {
 }
 std::string FailureMessage(const FileReport& report);
 
+// Tells where each row's first moved event and each step of the report stand
+// in the file's meters.
+void TellPlaces(FileReport& report, const MeterMap& meters);
+
 // Where tick of track stands in bars and beats, for a row's first moved event
 // or a step of the report.
 std::optional<BarBeat> PlaceIn(const FileReport& report, std::int32_t track, std::int64_t tick);

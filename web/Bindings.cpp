@@ -17,9 +17,10 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <limits>
-
 #include <algorithm>
+#include <limits>
+#include <optional>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -86,8 +87,9 @@ val TableObject(const window::ComparisonTable& table) {
 // window's result lines and its comparison beside it: its rows with targets
 // (the resolutions the user typed) among them, its recommended row within
 // tolerance (milliseconds as typed; the comparison's own when empty).
-val CheckBytes(const std::string& name, const val& bytes, const std::string& tolerance,
-               const val& targets, const val& progress) {
+val CheckBytesInto(const std::string& name, const val& bytes, const std::string& tolerance,
+                   const val& targets, const val& progress,
+                   std::optional<window::GridComparison>& kept) {
     ProgressToScript toScript(progress);
     FileCheck check;
     ResolutionGrid grid;
@@ -111,7 +113,8 @@ val CheckBytes(const std::string& name, const val& bytes, const std::string& tol
     report.path = name;
     report.outcome = check.Outcome();
     report.grid = comparison.rows;
-    report.meters = comparison.meters;
+    report.unwritable = comparison.unwritable;
+    cli::TellPlaces(report, comparison.meters);
     cli::ReportDetails details;
     details.grid = true;
     const auto formats = cli::Formats();
@@ -123,9 +126,69 @@ val CheckBytes(const std::string& name, const val& bytes, const std::string& tol
         result.set("optimalLine",
                    OptimalResolutionText(*report.outcome.division, *report.outcome.divisor));
         result.set("table", TableObject(window::MakeComparisonTable(comparison)));
+        kept = std::move(comparison);
     }
     return result;
 }
+
+val CheckBytes(const std::string& name, const val& bytes, const std::string& tolerance,
+               const val& targets, const val& progress) {
+    std::optional<window::GridComparison> unkept;
+    return CheckBytesInto(name, bytes, tolerance, targets, progress, unkept);
+}
+
+// The comparisons of the files a Worker checked, so that a new tolerance marks
+// the rows a check already has: the rows are not made again, the bytes not
+// read again. The most recent few are kept; one no longer here is asked for
+// with a check.
+class ComparisonStore {
+public:
+    // checkBytes, and the comparison kept under the number the answer's
+    // "comparison" gives.
+    val Check(const std::string& name, const val& bytes, const std::string& tolerance,
+              const val& targets, const val& progress) {
+        std::optional<window::GridComparison> kept;
+        val result = CheckBytesInto(name, bytes, tolerance, targets, progress, kept);
+        if (kept) {
+            if (kept_.size() == kKept) {
+                kept_.erase(kept_.begin());
+            }
+            kept_.emplace_back(++last_, std::move(*kept));
+            result.set("comparison", last_);
+        }
+        return result;
+    }
+
+    // The table of a kept comparison with tolerance (milliseconds as typed):
+    // {table}, {toleranceMessage}, or {missing: true} when it is no longer
+    // kept.
+    val Remark(int comparison, const std::string& tolerance) {
+        val result = val::object();
+        const auto found = std::find_if(kept_.begin(), kept_.end(),
+                                        [&](const auto& kept) { return kept.first == comparison; });
+        if (found == kept_.end()) {
+            result.set("missing", true);
+            return result;
+        }
+        const std::optional<double> ms = ParseMilliseconds(tolerance);
+        if (!ms) {
+            result.set("toleranceMessage", std::string(window::kToleranceOutOfRange));
+            return result;
+        }
+        found->second.toleranceMs = *ms;
+        result.set("table", TableObject(window::MakeComparisonTable(found->second)));
+        return result;
+    }
+
+    void Forget(int comparison) {
+        std::erase_if(kept_, [&](const auto& kept) { return kept.first == comparison; });
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+    std::vector<std::pair<int, window::GridComparison>> kept_;
+    int last_ = 0;
+};
 
 val ReportObject(const RescaleReport& report) {
     val object = val::object();
@@ -254,6 +317,11 @@ val RescaleBytesTo(const std::string& name, const val& bytes, double typed, bool
 
 EMSCRIPTEN_BINDINGS(quorvel) {
     emscripten::function("checkBytes", &quorvel::web::CheckBytes);
+    emscripten::class_<quorvel::web::ComparisonStore>("ComparisonStore")
+        .constructor<>()
+        .function("check", &quorvel::web::ComparisonStore::Check)
+        .function("remark", &quorvel::web::ComparisonStore::Remark)
+        .function("forget", &quorvel::web::ComparisonStore::Forget);
     emscripten::function("rescaleBytes", &quorvel::web::RescaleBytesTo);
     emscripten::function("estimateBytes", &quorvel::web::EstimateBytes);
     emscripten::function("comparisonTexts", &quorvel::web::ComparisonTexts);

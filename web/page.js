@@ -60,6 +60,7 @@ function ask(question, progress = () => {}) {
         const asked = worker;
         waiting.set(id, {
             resolve: (answer) => {
+                answer.from = asked;
                 if ((question.file?.size ?? 0) > kLargeFile && waiting.size === 0 &&
                     worker === asked) {
                     asked.terminate();
@@ -189,7 +190,8 @@ async function checkFile(file) {
         return;
     }
     const record = answer.record;
-    const entry = { name: file.name, file, record, table: answer.table, targets: [] };
+    const entry = { name: file.name, file, record, table: answer.table, targets: [],
+                    comparison: { id: answer.comparison, from: answer.from } };
     division.textContent = record.division ?? '';
     divisor.textContent = record.divisor ?? '';
     if (record.status === 'ok') {
@@ -265,13 +267,38 @@ async function redraw(entry, keep) {
         return false;
     }
     entry.table = answer.table;
+    entry.comparison = { id: answer.comparison, from: answer.from };
     drawTable(answer.table, keep);
     return true;
 }
 
-// The tolerance marks the recommended row anew.
+// The tolerance marks the recommended row anew, among the rows the check
+// already made: the Worker that made them keeps them, and the file is checked
+// again only when it is gone (replaced after a large file, or one that
+// crashed).
 tolerance.addEventListener('input', async () => {
-    if (shown && await redraw(shown, chosen)) {
+    if (!shown) {
+        return;
+    }
+    const entry = shown;
+    if (entry.comparison?.from === worker && entry.comparison.id !== undefined) {
+        const answer = await ask({ op: 'remark', comparison: entry.comparison.id,
+                                   tolerance: tolerance.value });
+        if (shown !== entry) {
+            return;
+        }
+        if (answer.toleranceMessage !== undefined) {
+            report(answer.toleranceMessage, true);
+            return;
+        }
+        if (answer.table !== undefined) {
+            entry.table = answer.table;
+            drawTable(answer.table, chosen);
+            report('', false);
+            return;
+        }
+    }
+    if (await redraw(entry, chosen)) {
         report('', false);
     }
 });

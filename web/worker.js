@@ -6,11 +6,20 @@
 // the error reaches the page, which starts another Worker.
 'use strict';
 const ready = QuorvelModule();
+// The comparisons this Worker made, for a new tolerance to mark again.
+let store = null;
 onmessage = async (message) => {
     const module = await ready;
+    store ??= new module.ComparisonStore();
     const ask = message.data;
     if (ask.op === 'texts') {
         postMessage({ id: ask.id, texts: module.comparisonTexts() });
+        return;
+    }
+    if (ask.op === 'remark') {
+        const answer = store.remark(ask.comparison, ask.tolerance);
+        postMessage({ id: ask.id, missing: answer.missing, table: answer.table,
+                      toleranceMessage: answer.toleranceMessage });
         return;
     }
     try {
@@ -20,10 +29,10 @@ onmessage = async (message) => {
         return;
     }
     if (ask.op === 'check') {
-        const answer = module.checkBytes(ask.name, ask.bytes, ask.tolerance ?? '',
-                                         ask.targets ?? [], (text) => {
-                                             postMessage({ id: ask.id, progress: text });
-                                         });
+        const answer = store.check(ask.name, ask.bytes, ask.tolerance ?? '',
+                                   ask.targets ?? [], (text) => {
+                                       postMessage({ id: ask.id, progress: text });
+                                   });
         if (answer.toleranceMessage !== undefined) {
             postMessage({ id: ask.id, toleranceMessage: answer.toleranceMessage });
             return;
@@ -34,6 +43,7 @@ onmessage = async (message) => {
             resolutionLine: answer.resolutionLine,
             optimalLine: answer.optimalLine,
             table: answer.table,
+            comparison: answer.comparison,
         });
     } else if (ask.op === 'estimate') {
         const answer = module.estimateBytes(ask.bytes, ask.resolution, ask.fromRow);

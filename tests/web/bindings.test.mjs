@@ -91,6 +91,20 @@ test('the comparison as the windows lay it out, and its cost asked before a save
                      { saveRow: 'この分解能で保存…', typedLabel: '分解能を指定', saveTyped: '保存',
                        toleranceLabel: '許容するずれ（ms）', noFile: 'ファイルがありません',
                        abnormalFile: 'ファイルが異常です' });
+    // A Worker's store keeps what it checked: a new tolerance marks the same
+    // rows again without the bytes, and one it no longer keeps is missing.
+    const store = new module.ComparisonStore();
+    const kept = store.check('song.mid', song, '', [], null);
+    assert.deepEqual(kept.table, table);
+    const remarked = store.remark(kept.comparison, '300').table;
+    assert.equal(remarked.rows.find((row) => row.cells[1].includes('推奨')).resolution, 2);
+    assert.deepEqual(remarked.rows.map((row) => row.cells.slice(2)),
+                     table.rows.map((row) => row.cells.slice(2)));
+    assert.equal(store.remark(kept.comparison, 'x').toleranceMessage,
+                 '許容するずれは 0 以上の数で指定してください');
+    store.forget(kept.comparison);
+    assert.equal(store.remark(kept.comparison, '300').missing, true);
+    store.delete();
     // A wider tolerance recommends a coarser row; a tolerance that is no
     // number is said, not guessed at.
     const wider = module.checkBytes('song.mid', song, '300', [], null).table;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -31,9 +32,14 @@ void RunInOrder(std::size_t count, unsigned jobs, Work work, Emit emit) {
     }
     // Work is claimed a few items at a time, and published a few at a time:
     // a small file is checked in tens of microseconds, about what handing
-    // one item between threads costs.
-    const std::size_t chunk = 16;
-    const std::size_t window = chunk * jobs * 2;
+    // one item between threads costs. Once fewer items remain than the jobs
+    // could claim so, one at a time, so that a short batch is shared between
+    // the jobs and each line comes as soon as it can.
+    constexpr std::size_t kChunk = 16;
+    const std::size_t window = kChunk * jobs * 2;
+    const auto claim = [&](std::size_t first) {
+        return count - first >= kChunk * jobs ? kChunk : std::size_t{1};
+    };
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::optional<Result>> done(window);
@@ -53,7 +59,7 @@ void RunInOrder(std::size_t count, unsigned jobs, Work work, Emit emit) {
                     return;
                 }
                 first = next;
-                last = std::min({count, first + chunk, emitted + window});
+                last = std::min({count, first + claim(first), emitted + window});
                 next = last;
             }
             results.clear();
@@ -80,9 +86,23 @@ void RunInOrder(std::size_t count, unsigned jobs, Work work, Emit emit) {
             }
         }
     } joinAll{threads};
-    const std::size_t started = std::min<std::size_t>(jobs, count);
-    for (std::size_t t = 0; t < started; ++t) {
-        threads.emplace_back(worker);
+    // A thread the system will not start leaves the work to fewer; with none
+    // started, the calling thread does it all, and the output is the same.
+    const std::size_t wanted = std::min<std::size_t>(jobs, count);
+    for (std::size_t t = 0; t < wanted; ++t) {
+        try {
+            threads.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (threads.empty()) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!emit(i, work(i))) {
+                return;
+            }
+        }
+        return;
     }
     while (emitted < count) {
         std::optional<Result> result;

@@ -156,7 +156,13 @@ void TemporaryFile::RemoveOnInterrupt() {
     // Blocked before any other thread starts, so that every thread, which
     // takes the mask of the one that starts it, leaves them to the waiter.
     pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
-    std::thread(WaitForInterrupts, interrupts).detach();
+    try {
+        std::thread(WaitForInterrupts, interrupts).detach();
+    } catch (const std::system_error&) {
+        // No thread to wait for them: the signals end the program as they
+        // would have, and only a file written at that moment may stay.
+        pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
+    }
     // A write to a closed pipe fails instead of ending the program midway.
     std::signal(SIGPIPE, SIG_IGN);
 #endif

@@ -776,6 +776,53 @@ TEST_F(QuorvelRescaleTest, ASignalDuringABatchOnEveryCoreLeavesNoTemporaryFile) 
     }
 }
 
+// Where the system starts no more threads, a batch on four jobs is written by
+// fewer, down to the one that runs it, and says and writes what one job does.
+TEST_F(QuorvelRescaleTest, ABatchWhoseThreadsCannotStartIsWrittenAsByOne) {
+    std::filesystem::create_directories(dir.path() / "songs");
+    for (int i = 0; i < 20; ++i) {
+        dir.Write("songs/s" + std::to_string(i) + ".mid", dir.Read("in.mid"));
+    }
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const ProgramRun one = Rescale({"-j", "1", "-o", Path("one"), Path("songs")});
+    ASSERT_EQ(one.status, 0) << one.err;
+    int outPipe[2];
+    ASSERT_EQ(pipe(outPipe), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // An ordinary user, whom the limit binds as it would not bind root,
+        // allowed no task beyond this one.
+        constexpr uid_t kNobody = 65534;
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            _exit(125);
+        }
+        const rlimit one{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &one) != 0) {
+            _exit(124);
+        }
+        const ProgramRun run = Rescale({"-j", "4", "-o", Path("four"), Path("songs")});
+        [[maybe_unused]] const ssize_t written = write(outPipe[1], run.out.data(), run.out.size());
+        _exit(run.status);
+    }
+    close(outPipe[1]);
+    std::string out;
+    char buffer[512];
+    for (ssize_t got = 0; (got = read(outPipe[0], buffer, sizeof buffer)) > 0;) {
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(outPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::string expected = one.out;
+    for (std::size_t at = 0; (at = expected.find(Path("one"), at)) != std::string::npos;) {
+        expected.replace(at, Path("one").size(), Path("four"));
+    }
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(Snapshot(dir.path() / "four"), Snapshot(dir.path() / "one"));
+}
+
 // Started under nohup, with SIGHUP ignored, the program keeps it ignored: a
 // terminal that closes does not end the write.
 TEST_F(QuorvelRescaleTest, AnIgnoredHangupStaysIgnored) {

@@ -260,7 +260,20 @@ FolderResult RescaleIntoFolderOne(const InputFile& input, const std::filesystem:
     } else {
         const std::filesystem::path output = OutputIn(folder, input);
         std::error_code error;
-        std::filesystem::create_directories(output.parent_path(), error);
+        // A folder is made only for a file that will be written in it: one
+        // that does not exist yet is made once the file's rescale is known
+        // not to be refused.
+        if (!std::filesystem::is_directory(SystemPath(output.parent_path()), error)) {
+            const RescaleResult planned = EstimateRescale(input.path, arguments.rescale);
+            if (const auto* refusal = std::get_if<RescaleRefusal>(&planned)) {
+                SayRefused(input.path, Utf8FromPath(output), *refusal, said);
+                result.out = out.str();
+                result.err = err.str();
+                return result;
+            }
+        }
+        error.clear();
+        std::filesystem::create_directories(SystemPath(output.parent_path()), error);
         if (error) {
             err << kProgram << TextField(Utf8FromPath(output.parent_path()))
                 << ": cannot make the folder: " << error.message() << '\n';

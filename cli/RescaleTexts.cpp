@@ -20,7 +20,7 @@ bool IsOutputRefusal(const RescaleRefusal& refusal) {
     return CategoryOf(refusal.kind) == RefusalCategory::Output;
 }
 
-std::string RefusalText(const RescaleRefusal& refusal) { return EnglishText(refusal); }
+std::string RefusalText(const RescaleRefusal& refusal) { return TextField(EnglishText(refusal)); }
 
 std::string ReportText(const RescaleReport& report) {
     const std::string resolution = "resolution " + std::to_string(report.resolution);

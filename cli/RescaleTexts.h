@@ -10,7 +10,9 @@
 namespace quorvel::cli {
 
 // quorvel-rescale's English texts, made from what the rescale reports. A
-// check's own failure keeps the check's text, as quorvel-check shows it.
+// check's own failure keeps the check's text, as quorvel-check shows it. A
+// name in it is written as the text output writes names (TextField), so that
+// none can start a line of its own or steer the terminal.
 std::string RefusalText(const RescaleRefusal& refusal);
 
 // Whether a refusal is about the output rather than the input: the line

@@ -293,36 +293,109 @@ std::string TemporaryFile::WriteAll(std::span<const std::uint8_t> bytes) {
     return failure;
 }
 
+#ifndef _WIN32
+namespace {
+
+int RenameNoReplace(const char* from, const char* to) {
+#ifdef __linux__
+    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+    (void)from;
+    (void)to;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+int SyncFolder(const char* folder) {
+    const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    const int synced = fsync(fd);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return synced;
+}
+
+// Errors that say the file system cannot do the call at all, not that the
+// call failed: the next way is tried.
+bool Unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP ||
+           error == EPERM;
+}
+
+} // namespace
+
+TemporaryFile::RenameCalls TemporaryFile::SystemCalls() {
+    return {RenameNoReplace, ::link, SyncFolder};
+}
+
+std::string TemporaryFile::MoveTo(const std::filesystem::path& target, bool replace) {
+    return MoveTo(target, replace, SystemCalls());
+}
+
+std::string TemporaryFile::MoveTo(const std::filesystem::path& target, bool replace,
+                                  const RenameCalls& calls) {
+    Close();
+    const char* from = path_.c_str();
+    const char* to = target.c_str();
+    if (replace) {
+        if (std::rename(from, to) != 0) {
+            return ErrnoText();
+        }
+    } else if (calls.renameNoReplace(from, to) != 0) {
+        if (!Unsupported(errno)) {
+            return ErrnoText();
+        }
+        // A hard link fails where target exists, as a rename without
+        // replacing does; the temporary name then goes.
+        if (calls.link(from, to) == 0) {
+            unlink(from);
+        } else {
+            if (!Unsupported(errno)) {
+                return ErrnoText();
+            }
+            // Neither: the name is taken first, so that no file that appears
+            // meanwhile can be replaced, and the rename replaces only that.
+            const int reserved = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (reserved < 0) {
+                return ErrnoText();
+            }
+            close(reserved);
+            if (std::rename(from, to) != 0) {
+                const std::string failure = ErrnoText();
+                unlink(to);
+                return failure;
+            }
+        }
+    }
+    kept_ = true;
+    {
+        const std::lock_guard lock(InFlight::Files().Lock());
+        InFlight::Files().Remove(path_);
+    }
+    // The new name is on the disk only once its folder is: a crash before
+    // would lose it. The file itself is written and flushed, so a folder
+    // that cannot be flushed (some file systems refuse) fails nothing.
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    calls.syncFolder(folder.c_str());
+    return {};
+}
+#else
 std::string TemporaryFile::MoveTo(const std::filesystem::path& target, bool replace) {
     Close();
-#ifdef _WIN32
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(SystemPath(path_).c_str(), SystemPath(target).c_str(), flags)) {
         return LastErrorText();
     }
-#else
-    if (replace) {
-        if (std::rename(path_.c_str(), target.c_str()) != 0) {
-            return ErrnoText();
-        }
-    } else {
-#ifdef __linux__
-        if (renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-            return ErrnoText();
-        }
-#else
-        // A link fails where target exists, as a rename without replacing.
-        if (link(path_.c_str(), target.c_str()) != 0) {
-            return ErrnoText();
-        }
-        unlink(path_.c_str());
-#endif
-    }
-#endif
     kept_ = true;
     const std::lock_guard lock(InFlight::Files().Lock());
     InFlight::Files().Remove(path_);
     return {};
 }
+#endif
 
 } // namespace quorvel

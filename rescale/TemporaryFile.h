@@ -47,6 +47,21 @@ public:
     // failure text, or empty; after success the file is no longer removed.
     std::string MoveTo(const std::filesystem::path& target, bool replace);
 
+#ifndef _WIN32
+    // The system's calls MoveTo makes, for a test to make them fail as some
+    // file systems do. Each answers as the system's call: 0, or -1 and errno.
+    struct RenameCalls {
+        // rename without replacing (renameat2 with RENAME_NOREPLACE), which
+        // NFS, some FUSE file systems and older kernels refuse (EINVAL, ENOSYS).
+        int (*renameNoReplace)(const char* from, const char* to);
+        int (*link)(const char* from, const char* to);
+        // Flushes a folder's entries to the disk.
+        int (*syncFolder)(const char* folder);
+    };
+    static RenameCalls SystemCalls();
+    std::string MoveTo(const std::filesystem::path& target, bool replace, const RenameCalls& calls);
+#endif
+
 private:
 #ifdef _WIN32
     using Handle = void*;

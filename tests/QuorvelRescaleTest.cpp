@@ -823,6 +823,44 @@ TEST_F(QuorvelRescaleTest, ABatchWhoseThreadsCannotStartIsWrittenAsByOne) {
     EXPECT_EQ(Snapshot(dir.path() / "four"), Snapshot(dir.path() / "one"));
 }
 
+// A refusal names the output as every line names a file: a line feed, an
+// escape sequence or a tab in it are written as \n, \x1B and \t, so that no
+// name forges a line of its own or steers the terminal.
+TEST_F(QuorvelRescaleTest, ARefusalWritesAHostileNameEscaped) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"a\nquorvel-rescale: forged", "a\\nquorvel-rescale: forged"},
+        {"\x1b[31mred", "\\x1B[31mred"},
+        {"tab\there", "tab\\there"},
+        {"bell\x07", "bell\\x07"},
+    };
+    for (const auto& c : cases) {
+        // An output in a folder that does not exist, whose name is hostile.
+        const ProgramRun run = Rescale({Path("in.mid"), Path(c.name) + "/out.mid"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\t'), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\x07'), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.shown), std::string::npos) << run.err;
+    }
+}
+
+// An input the rescale refuses makes no folder in the output: only the
+// folders of files written are made.
+TEST_F(QuorvelRescaleTest, ARefusedInputMakesNoOutputFolder) {
+    std::filesystem::create_directories(dir.path() / "tree" / "broken");
+    dir.Write("tree/good.mid", dir.Read("in.mid"));
+    dir.Write("tree/broken/bad.mid", MidiFile(96, {{0x00, 0xFF}}));
+    const ProgramRun run = Rescale({"-r", "-o", Path("out"), Path("tree")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(Path("tree/broken/bad.mid") + ": "), std::string::npos) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "good.mid"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "broken"));
+}
+
 // Started under nohup, with SIGHUP ignored, the program keeps it ignored: a
 // terminal that closes does not end the write.
 TEST_F(QuorvelRescaleTest, AnIgnoredHangupStaysIgnored) {

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -52,7 +54,7 @@ public:
     std::string selected;
     std::array<std::string, 4> lines = kOpeningLines;
     std::string fileNameTip;
-    std::string comparisonTip;
+    std::optional<std::string> comparisonTip;
     std::vector<bool> busy;
     std::string versionTitle;
     std::string versionText;
@@ -90,6 +92,7 @@ public:
     }
     void ShowFileNameTip(std::string_view name) override { fileNameTip = std::string(name); }
     void OfferComparison(std::string_view tip) override { comparisonTip = std::string(tip); }
+    void WithdrawComparison() override { comparisonTip.reset(); }
     void Beep() override { ++beeps; }
     void RunPendingEvents() override {
         ++pauses;
@@ -175,10 +178,9 @@ TEST_F(WindowPresenterTest, ACheckShowsItsLinesUnderTheBusyCursorAndOffersTheCom
     EXPECT_EQ(view_.lines, (std::array<std::string, 4>{"ファイル名－ song.mid", "分解能－480",
                                                        "最適分解能－480÷120＝4", "計算中－1/1"}));
     EXPECT_EQ(view_.busy, (std::vector<bool>{true, false}));
-    EXPECT_EQ(
-        view_.comparisonTip,
-        "ダブルクリックで分解能の比較を開きます\n"
-        "トラック 1  オフセット 0x16  ティック 120（1:1:120）  デルタ 120：480 → 120");
+    EXPECT_EQ(view_.comparisonTip,
+              "ダブルクリックで分解能の比較を開きます\n"
+              "トラック 1  オフセット 0x16  ティック 120（1:1:120）  デルタ 120：480 → 120");
     presenter_.ComparisonRequested();
     ASSERT_EQ(view_.comparisons.size(), 1U);
     const quorvel::window::GridComparison& shown = view_.comparisons.front();
@@ -203,10 +205,11 @@ TEST_F(WindowPresenterTest, NothingSelectedDoesNothingAndAFailedCheckOffersNoCom
     EXPECT_TRUE(view_.comparisons.empty());
 }
 
-// The rows where a note may lose its length are costed by the rescale's
-// planner when the comparison opens, under the busy cursor, from the bytes
-// of the file that was checked, whatever was checked after it.
-TEST_F(WindowPresenterTest, TheComparisonIsCostedWhenItOpensFromTheCheckedFilesBytes) {
+// The comparison belongs to the file line 0 names: a file's comparison opens
+// with its rows, under the busy cursor while the rescale's reading says
+// whether it writes it; after a failed check none is offered, a request
+// beeps, and the optimal line's tooltip of the file before goes.
+TEST_F(WindowPresenterTest, TheComparisonIsOfTheFileLineZeroNames) {
     // A note ten ticks long: at 1 it would vanish, and keeps one tick.
     dir_.Write(
         "short.mid",
@@ -214,8 +217,6 @@ TEST_F(WindowPresenterTest, TheComparisonIsCostedWhenItOpensFromTheCheckedFilesB
             480, {quorvel::testing::WithEnd({0x00, 0x90, 0x3C, 0x64, 0x0A, 0x80, 0x3C, 0x00})}));
     presenter_.FolderChosen(Utf8(dir_.path()));
     ASSERT_TRUE(view_.SelectFile("short.mid"));
-    presenter_.CheckRequested();
-    ASSERT_TRUE(view_.SelectFile("bad.mid"));
     presenter_.CheckRequested();
     view_.busy.clear();
     presenter_.ComparisonRequested();
@@ -225,6 +226,15 @@ TEST_F(WindowPresenterTest, TheComparisonIsCostedWhenItOpensFromTheCheckedFilesB
     ASSERT_EQ(shown.rows.front().resolution, 1);
     EXPECT_EQ(shown.rows.front().notesLengthened, 1);
     EXPECT_EQ(view_.busy, (std::vector<bool>{true, false}));
+
+    ASSERT_TRUE(view_.SelectFile("bad.mid"));
+    presenter_.CheckRequested();
+    const int beeps = view_.beeps;
+    EXPECT_FALSE(presenter_.ComparisonOffered());
+    EXPECT_EQ(view_.comparisonTip, std::nullopt);
+    presenter_.ComparisonRequested();
+    EXPECT_EQ(view_.comparisons.size(), 1U);
+    EXPECT_EQ(view_.beeps, beeps + 1);
 }
 
 TEST_F(WindowPresenterTest, DuringACheckStartsAndTheComparisonWaitAndClosingStopsItFirst) {

@@ -98,6 +98,11 @@ void WindowPresenter::CheckRequested() {
         comparison_->unread = std::make_shared<const FileImage>(check_.TakeImage());
         view_.OfferComparison(
             OptimalLineTip(steps_.Steps(), comparison_->meters, comparison_->division));
+    } else if (comparison_) {
+        // Line 0 names the file that failed: a comparison of the one before
+        // it would be taken for this one's, and saved under its name.
+        comparison_.reset();
+        view_.WithdrawComparison();
     }
     if (closeAfterCheck_) {
         closeAfterCheck_ = false;
@@ -145,7 +150,11 @@ void WindowPresenter::FilesGiven(const std::vector<std::string>& paths) {
 }
 
 void WindowPresenter::ComparisonRequested() {
-    if (!comparison_ || check_.IsRunning()) {
+    if (check_.IsRunning()) {
+        return;
+    }
+    if (!comparison_) {
+        Beep(); // nothing checked, or the last check failed
         return;
     }
     {

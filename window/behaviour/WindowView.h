@@ -40,6 +40,9 @@ public:
     virtual void ShowFileNameTip(std::string_view name) = 0;
     // The optimal line's tooltip, and whether it offers the comparison.
     virtual void OfferComparison(std::string_view tip) = 0;
+    // The optimal line offers no comparison, and has no tooltip: the last
+    // check failed, and its lines are of the file checked before.
+    virtual void WithdrawComparison() = 0;
 
     virtual void Beep() = 0;
     // Runs the window's pending events: repaints, and the user's clicks.

@@ -220,6 +220,12 @@ void Form1::OfferComparison(std::string_view tip) {
     optimalLine->findChild<QAction*>(QStringLiteral("CompareAction"))->setEnabled(true);
 }
 
+void Form1::WithdrawComparison() {
+    QLabel* optimalLine = Label1[quorvel::kOptimalResolutionLine];
+    optimalLine->setToolTip(QString());
+    optimalLine->findChild<QAction*>(QStringLiteral("CompareAction"))->setEnabled(false);
+}
+
 void Form1::Beep() { QApplication::beep(); }
 
 void Form1::RunPendingEvents() { QCoreApplication::processEvents(); }

@@ -488,6 +488,11 @@ void MainWindow::OfferComparison(std::string_view tip) {
     SetTip(label1_[kOptimalResolutionLine], Wide(tip));
 }
 
+void MainWindow::WithdrawComparison() {
+    comparisonOffered_ = false;
+    SetTip(label1_[kOptimalResolutionLine], L"");
+}
+
 void MainWindow::Beep() { MessageBeep(MB_OK); }
 
 void MainWindow::RunPendingEvents() {

@@ -77,6 +77,7 @@ private:
     void SetLine(int line, std::string_view text) override;
     void ShowFileNameTip(std::string_view name) override;
     void OfferComparison(std::string_view tip) override;
+    void WithdrawComparison() override;
     void Beep() override;
     void RunPendingEvents() override;
     void SetBusy(bool busy) override;

@@ -293,11 +293,10 @@ private slots:
         QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, place.center());
         QCOMPARE(Lines(*form_), QStringList({"ファイル名－ song.mid", "分解能－480",
                                              "最適分解能－480÷120＝4", "計算中－1/1"}));
-        QCOMPARE(
-            form_->findChild<QLabel*>("Label1_2")->toolTip(),
-            QStringLiteral("ダブルクリックで分解能の比較を開きます\n"
-                           "トラック 1  オフセット 0x16  ティック 120（1:1:120）  デルタ "
-                           "120：480 → 120"));
+        QCOMPARE(form_->findChild<QLabel*>("Label1_2")->toolTip(),
+                 QStringLiteral("ダブルクリックか Ctrl+G で分解能の比較を開きます\n"
+                                "トラック 1  オフセット 0x16  ティック 120（1:1:120）  デルタ "
+                                "120：480 → 120"));
     }
 
     void doubleClickOnTheOptimalLineOpensTheComparison() {
@@ -318,27 +317,35 @@ private slots:
         QCOMPARE(shown.title, QStringLiteral("分解能の比較 ― grid.mid"));
         // The twelve divisors of 96 and ten common resolutions more.
         QCOMPARE(shown.rows.size(), 22);
-        QCOMPARE(shown.rows[0], QStringList({"1", "丸め", "2", "1", "0", "130.21", "25.00",
-                                             "1", "1:1:24"}));
-        QCOMPARE(shown.rows[3], QStringList({"4", "丸め", "1", "0", "0", "5.21", "1.00",
-                                             "1", "1:1:25"}));
+        QCOMPARE(shown.rows[0],
+                 QStringList({"1", "丸め", "2", "1", "0", "130.21", "25.00", "1", "1:1:24"}));
+        QCOMPARE(shown.rows[3],
+                 QStringList({"4", "丸め", "1", "0", "0", "5.21", "1.00", "1", "1:1:25"}));
         QCOMPARE(shown.rows[12], QStringList({"96", "正確・最適・推奨（1.00 ms 以内）", "0", "0",
                                               "0", "0.00", "0.00", "―", "―"}));
         // A ÷1 file opens on its recommended row, here its division too.
         QCOMPARE(shown.highlighted, QStringLiteral("96"));
         QVERIFY(!shown.sidewaysScroll);
 
-        // The context menu's action opens the same comparison, and a failed
-        // check leaves it with the result lines it belongs to.
-        dir_->Write("bad.mid", {'R', 'I', 'F', 'F', 0, 0});
-        files->setPath(QString::fromStdString(dir_->path().string()));
-        files->setCurrentItem(files->findItems("bad.mid", Qt::MatchExactly).front());
-        QTest::mouseClick(form_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        // The context menu's action, whose key is Ctrl+G, opens the same
+        // comparison.
         auto* compare = line->findChild<QAction*>("CompareAction");
+        QCOMPARE(compare->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
         QVERIFY(compare->isEnabled());
         const ShownComparison again = OpenComparison([&] { compare->trigger(); });
         QCOMPARE(again.title, QStringLiteral("分解能の比較 ― grid.mid"));
         QCOMPARE(again.rows, shown.rows);
+
+        // After a failed check the result lines are of grid.mid, line 0 names
+        // the failed file: no comparison is offered, and none opens.
+        dir_->Write("bad.mid", {'R', 'I', 'F', 'F', 0, 0});
+        files->setPath(QString::fromStdString(dir_->path().string()));
+        files->setCurrentItem(files->findItems("bad.mid", Qt::MatchExactly).front());
+        QTest::mouseClick(form_->findChild<QPushButton*>("Command1"), Qt::LeftButton);
+        QVERIFY(!compare->isEnabled());
+        QVERIFY(line->toolTip().isEmpty());
+        QTest::mouseDClick(line, Qt::LeftButton);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void anExactRowIsSavedWithoutAQuestion() {

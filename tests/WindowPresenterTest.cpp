@@ -179,7 +179,7 @@ TEST_F(WindowPresenterTest, ACheckShowsItsLinesUnderTheBusyCursorAndOffersTheCom
                                                        "最適分解能－480÷120＝4", "計算中－1/1"}));
     EXPECT_EQ(view_.busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(view_.comparisonTip,
-              "ダブルクリックで分解能の比較を開きます\n"
+              "ダブルクリックか Ctrl+G で分解能の比較を開きます\n"
               "トラック 1  オフセット 0x16  ティック 120（1:1:120）  デルタ 120：480 → 120");
     presenter_.ComparisonRequested();
     ASSERT_EQ(view_.comparisons.size(), 1U);

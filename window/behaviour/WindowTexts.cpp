@@ -10,7 +10,7 @@ std::string VersionBoxText() {
 
 std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap& meters,
                            std::int32_t division) {
-    std::string tip = "ダブルクリックで分解能の比較を開きます";
+    std::string tip = "ダブルクリックか Ctrl+G で分解能の比較を開きます";
     for (const DivisorStep& step : steps) {
         char offset[24];
         std::snprintf(offset, sizeof offset, "%X", static_cast<unsigned>(step.offset));

@@ -74,6 +74,9 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
                               frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                               instance, this);
     dpi_ = GetDpiForWindow(window_);
+    // Ctrl+G opens the comparison, as the optimal line's menu does.
+    ACCEL compare{FVIRTKEY | FCONTROL, 'G', static_cast<WORD>(kCompareMenuId)};
+    keys_ = CreateAcceleratorTableW(&compare, 1);
     CreateControls();
     LayOut();
     presenter_.Open();
@@ -81,6 +84,9 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
 }
 
 MainWindow::~MainWindow() {
+    if (keys_ != nullptr) {
+        DestroyAcceleratorTable(keys_);
+    }
     if (watch_ != nullptr) {
         FindCloseChangeNotification(watch_);
     }
@@ -232,7 +238,7 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
     return DefWindowProcW(window_, message, w, l);
 }
 
-std::optional<int> MainWindow::DeliverPending() { return win32::DeliverPending(window_); }
+std::optional<int> MainWindow::DeliverPending() { return win32::DeliverPending(window_, keys_); }
 
 void MainWindow::OnCommand(int id, int code, HWND /*control*/) {
     switch (id) {
@@ -295,7 +301,7 @@ void MainWindow::ShowContextMenu(HWND control, POINT at) {
     }
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING | (comparisonOffered_ ? MF_ENABLED : MF_GRAYED), kCompareMenuId,
-                Wide(window::kCompareActionText).c_str());
+                (Wide(window::kCompareActionText) + L"\tCtrl+G").c_str());
     TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, window_,
                    nullptr);
     DestroyMenu(menu);

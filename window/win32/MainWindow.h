@@ -95,6 +95,7 @@ private:
     std::array<HWND, 4> label1_{};
     HWND tips_ = nullptr;
     HIMAGELIST folderIcons_ = nullptr;
+    HACCEL keys_ = nullptr;
     OwnedFont windowFont_;
     OwnedFont listFont_;
     UINT dpi_ = USER_DEFAULT_SCREEN_DPI;

@@ -46,10 +46,13 @@ private:
     bool busy_ = false;
 };
 
-// One message to its window, through dialog's dialog manager first, which
-// moves the focus with Tab, presses buttons with Enter and follows access
-// keys.
-inline void Deliver(HWND dialog, MSG& msg) {
+// One message to its window: a key of keys (when given) becomes dialog's
+// command; then through dialog's dialog manager, which moves the focus with
+// Tab, presses buttons with Enter and follows access keys.
+inline void Deliver(HWND dialog, MSG& msg, HACCEL keys = nullptr) {
+    if (keys != nullptr && dialog != nullptr && TranslateAcceleratorW(dialog, keys, &msg)) {
+        return;
+    }
     if (dialog == nullptr || !IsDialogMessageW(dialog, &msg)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
@@ -58,13 +61,13 @@ inline void Deliver(HWND dialog, MSG& msg) {
 
 // Delivers every message waiting now; the exit code when one of them asked
 // the program to end, which is then left for the caller.
-inline std::optional<int> DeliverPending(HWND dialog) {
+inline std::optional<int> DeliverPending(HWND dialog, HACCEL keys = nullptr) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
             return static_cast<int>(msg.wParam);
         }
-        Deliver(dialog, msg);
+        Deliver(dialog, msg, keys);
     }
     return std::nullopt;
 }

@@ -103,10 +103,10 @@ TEST_F(ComparisonPresenterTest, OpensWithEveryRowsCellsAndTheOptimalRowChosen) {
     const quorvel::window::ComparisonTable& table = view_.tables[0];
     EXPECT_EQ(table.title, "分解能の比較 ― song.mid");
     EXPECT_EQ(table.headers,
-              (std::vector<std::string>{"分解能", "状態", "ずれるイベント数", "ずれるノート数",
-                                        "延ばすノート数", "最大のずれ（ms）",
-                                        "最大のずれ（元の分解能 480 のティック）",
-                                        "最初のずれ（トラック）", "最初のずれ（小節:拍:ティック）"}));
+              (std::vector<std::string>{
+                  "分解能", "状態", "ずれるイベント数", "ずれるノート数", "延ばすノート数",
+                  "最大のずれ（ms）", "最大のずれ（元の分解能 480 のティック）",
+                  "最初のずれ（トラック）", "最初のずれ（小節:拍:ティック）"}));
     EXPECT_EQ(table.resolutions.front(), 1);
     EXPECT_EQ(table.resolutions.back(), 960);
     ASSERT_TRUE(table.chosenRow);
@@ -235,9 +235,11 @@ TEST_P(LossySaveTest, AsksWithTheCostFirstAndWritesOnlyWhatTheUserAgreedTo) {
     EXPECT_NE(view_.questions[0].find("分解能 1 ではイベントが動きます"), std::string::npos);
     EXPECT_EQ(view_.suggestions.size(), c.confirm ? 1U : 0U);
     EXPECT_EQ(DivisionOf("song-1.mid").has_value(), c.written);
-    // A cancelled question or dialog says nothing and writes nothing, not
-    // even somewhere else.
-    EXPECT_EQ(view_.results.size(), c.written ? 1U : 0U);
+    // A cancelled question or dialog writes nothing, not even somewhere
+    // else, and clears the line under the table, which may say what an
+    // earlier save did.
+    ASSERT_EQ(view_.results.size(), 1U);
+    EXPECT_EQ(view_.results[0].empty(), !c.written);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}),
               c.written ? 2 : 1);
     EXPECT_EQ(view_.beeps, 0);
@@ -279,6 +281,11 @@ TEST_F(ComparisonPresenterTest, EnterSavesWhatHasTheFocus) {
     EXPECT_EQ(DivisionOf("song-960.mid"), 960);
     presenter_->EnterPressed(EnterIn::Table);
     EXPECT_EQ(DivisionOf("song-4.mid"), 4);
+    // In the tolerance's field, which marks the rows as it is typed, Enter
+    // saves nothing.
+    const auto saved = std::distance(std::filesystem::directory_iterator(dir_.path()), {});
+    presenter_->EnterPressed(EnterIn::ToleranceField);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), saved);
 }
 
 TEST_F(ComparisonPresenterTest, TheInputChosenAsOutputIsRefusedAndKeptAsItWas) {

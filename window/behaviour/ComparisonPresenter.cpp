@@ -149,10 +149,15 @@ void ComparisonPresenter::SaveTypedRequested() {
 }
 
 void ComparisonPresenter::EnterPressed(EnterIn where) {
-    if (where == EnterIn::TypedField) {
+    switch (where) {
+    case EnterIn::TypedField:
         SaveTypedRequested();
-    } else {
+        return;
+    case EnterIn::Table:
         SaveRowRequested();
+        return;
+    case EnterIn::ToleranceField:
+        return;
     }
 }
 
@@ -161,9 +166,8 @@ void ComparisonPresenter::SaveAt(std::int32_t resolution) {
     if (result.estimate) {
         AddRow(resolution, *result.estimate);
     }
-    if (result.text.empty()) {
-        return;
-    }
+    // A question declined, or a dialog cancelled: nothing was saved, and the
+    // line of an earlier save would be taken for this one's.
     view_.ShowSaveResult(result.text, result.failed);
     if (result.failed) {
         view_.Beep();

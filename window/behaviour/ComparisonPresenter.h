@@ -55,7 +55,7 @@ public:
 };
 
 // Where Enter was pressed.
-enum class EnterIn { Table, TypedField };
+enum class EnterIn { Table, TypedField, ToleranceField };
 
 class ComparisonPresenter {
 public:
@@ -71,7 +71,8 @@ public:
     // The save button beside the typed resolution.
     void SaveTypedRequested();
     // Enter saves what has the focus: the typed resolution in its field,
-    // else the selected row.
+    // the selected row in the table; in the tolerance's field, which marks
+    // the rows as it is typed, it saves nothing.
     void EnterPressed(EnterIn where);
     // Saves at resolution, asking what a save must ask; the line under the
     // table says what came of it.

@@ -156,8 +156,9 @@ void GridDialog::showEvent(QShowEvent* event) {
 
 void GridDialog::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        presenter_.EnterPressed(typed_->hasFocus() ? quorvel::window::EnterIn::TypedField
-                                                   : quorvel::window::EnterIn::Table);
+        presenter_.EnterPressed(typed_->hasFocus()       ? quorvel::window::EnterIn::TypedField
+                                : tolerance_->hasFocus() ? quorvel::window::EnterIn::ToleranceField
+                                                         : quorvel::window::EnterIn::Table);
         return;
     }
     QDialog::keyPressEvent(event);

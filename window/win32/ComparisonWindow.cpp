@@ -235,8 +235,10 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
         switch (LOWORD(w)) {
         case IDOK:
             Saving([this] {
-                presenter_.EnterPressed(GetFocus() == typed_ ? window::EnterIn::TypedField
-                                                             : window::EnterIn::Table);
+                const HWND focus = GetFocus();
+                presenter_.EnterPressed(focus == typed_       ? window::EnterIn::TypedField
+                                        : focus == tolerance_ ? window::EnterIn::ToleranceField
+                                                              : window::EnterIn::Table);
             });
             return 0;
         case kSaveRowId:

@@ -34,7 +34,8 @@ std::string UsageText() {
         lines += line + std::string(format.usage) + '\n';
     }
     return "usage: quorvel-check [" + flags +
-           "] [--explain] [--grid] [--targets R,...] [--within MS] [-r] [-j N]\n"
+           "] [--explain] [--grid] [--targets R,...] [--within MS] [--tracks]\n"
+           "       [--common] [-r] [-j N]\n"
            "       PATH...\n"
            "Checks Standard MIDI Files: the division, the greatest common divisor of the\n"
            "division and every delta time, and their quotient, the optimal resolution.\n"
@@ -50,6 +51,16 @@ std::string UsageText() {
            "  --targets R,...  list these resolutions too (1 to 32767)\n"
            "  --within MS      recommend the coarsest listed resolution whose largest\n"
            "                   error is at most MS milliseconds (\"recommended\" in JSON)\n"
+           "  --tracks         each track's own optimal resolution, its name (its first\n"
+           "                   track name event) and events, and the tracks without which\n"
+           "                   the file's optimal resolution would be coarser (\"holds\n"
+           "                   the file back\"; \"trackResolutions\" in JSON)\n"
+           "  --common         after the files, one resolution for all of them: the\n"
+           "                   smallest at which every file is exact (the least common\n"
+           "                   multiple of their optimal resolutions), and with --within,\n"
+           "                   the coarsest of 24 48 72 96 120 144 168 192 240 384 480 768\n"
+           "                   960 and --targets within MS ms for every file, with the\n"
+           "                   file that keeps a coarser one out\n"
            "  -r, --recursive  descend into subdirectories\n"
            "  -j, --jobs N     check N files at once (default: one for each core); the\n"
            "                   records come out in the same order whatever N is\n"
@@ -107,6 +118,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 options.details.steps = true;
             } else if (argument == "--grid") {
                 options.details.grid = true;
+            } else if (argument == "--tracks") {
+                options.details.tracks = true;
+            } else if (argument == "--common") {
+                options.common = true;
             } else if (const auto targets = OptionValue(all, i, "--targets")) {
                 const auto resolutions = *targets ? TargetsArgument(**targets) : std::nullopt;
                 if (!resolutions) {
@@ -133,11 +148,14 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
         },
         [&](const CommandLine& whole) -> std::optional<std::string> {
             const ReportDetails& details = options.details;
-            if ((details.steps || details.grid || details.withinMs) &&
+            if ((details.steps || details.grid || details.withinMs || details.tracks ||
+                 options.common) &&
                 !options.format->nestsDetails) {
-                return std::string(details.steps  ? "--explain"
-                                   : details.grid ? "--grid"
-                                                  : "--within") +
+                return std::string(details.steps    ? "--explain"
+                                   : details.grid   ? "--grid"
+                                   : details.tracks ? "--tracks"
+                                   : options.common ? "--common"
+                                                    : "--within") +
                        " does not go with " + std::string(options.format->flag);
             }
             if (!details.targets.empty() && !details.grid && !details.withinMs) {

@@ -14,6 +14,8 @@ struct Options {
     // Files checked at once: every core unless -j says otherwise.
     unsigned jobs = 1;
     ReportDetails details;
+    // After the files, one resolution for all of them.
+    bool common = false;
     std::vector<std::string> paths;
 };
 

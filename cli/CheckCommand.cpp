@@ -1,6 +1,7 @@
 #include "CheckCommand.h"
 
 #include "Arguments.h"
+#include "CommonResolution.h"
 #include "FileReport.h"
 #include "InputFiles.h"
 #include "OrderedJobs.h"
@@ -60,6 +61,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     }
     out << options.format->header();
     bool allChecked = true;
+    CommonResolutionFinder common(options.details.withinMs);
     ProgressLine progress(err, errIsTerminal && files.size() > 1);
     const auto check = [&](std::size_t i) {
         const InputFile& file = files[i];
@@ -78,6 +80,9 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     RunInOrder<FileReport>(files.size(), options.jobs, check,
                            [&](std::size_t i, const FileReport& report) {
                                allChecked = allChecked && Checked(report);
+                               if (options.common) {
+                                   common.Add(report);
+                               }
                                progress.Erase();
                                if (report.unlistedFolder) {
                                    err << "quorvel-check: " << TextField(report.path) << ": "
@@ -102,6 +107,10 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
                                }
                                return true;
                            });
+    if (options.common && out) {
+        out << (options.format->flag == "--json" ? CommonJson(common.Result())
+                                                 : CommonText(common.Result()));
+    }
     return allChecked ? 0 : 1;
 }
 

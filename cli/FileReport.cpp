@@ -12,9 +12,13 @@ FileReport CheckFile(const std::string& path, const ReportDetails& details) {
     report.path = path;
     DivisorStepRecorder recorder;
     ResolutionGrid grid;
+    TrackResolutions tracks;
     FileCheck check;
     if (details.steps) {
         check.AddObserver(recorder);
+    }
+    if (details.tracks) {
+        check.AddObserver(tracks);
     }
     // The grid reads the meters too, which the steps' places need.
     if (details.grid || details.withinMs || details.steps) {
@@ -31,6 +35,9 @@ FileReport CheckFile(const std::string& path, const ReportDetails& details) {
         report.recommended = RecommendedResolution(report.grid, *details.withinMs);
     }
     report.steps = recorder.Steps();
+    if (details.tracks && report.outcome.completed) {
+        report.tracks = tracks.Tracks();
+    }
     TellPlaces(report, grid.Meters());
     return report;
 }

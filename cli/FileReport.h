@@ -5,6 +5,7 @@
 #include "MeterMap.h"
 #include "RescaleRefusal.h"
 #include "ResolutionGrid.h"
+#include "TrackResolutions.h"
 
 #include <optional>
 #include <string>
@@ -23,8 +24,9 @@ struct FileReport {
     CheckOutcome outcome;
     bool unlistedFolder = false;
     std::error_code reason;
-    std::vector<DivisorStep> steps; // only when explained
-    std::vector<GridRow> grid;      // with --grid or --within, and the file checked
+    std::vector<DivisorStep> steps;      // only when explained
+    std::vector<GridRow> grid;           // with --grid or --within, and the file checked
+    std::vector<TrackResolution> tracks; // with --tracks, and the file checked
     // Where each row's first moved event and each step stand in bars and
     // beats, told when the file was checked: a report waiting to be printed
     // holds these, not the file's meters, which can be megabytes.
@@ -49,6 +51,8 @@ struct ReportDetails {
     std::vector<std::int32_t> targets;
     // The largest error the recommended resolution may make, in milliseconds.
     std::optional<double> withinMs;
+    // Each track's own resolution, and the tracks that hold the file's back.
+    bool tracks = false;
 };
 
 // Checks path with a check of its own, so that nothing carries over from the

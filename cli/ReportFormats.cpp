@@ -169,6 +169,15 @@ std::string TextRecord(const FileReport& report, const ReportDetails& details) {
                    std::to_string(step.after) + '\n';
         }
     }
+    if (details.tracks && Checked(report)) {
+        out += "    track  events  optimal  name\n";
+        for (const TrackResolution& track : report.tracks) {
+            out += "    " + Padded(std::to_string(track.track), 5) + "  " +
+                   Padded(std::to_string(track.events), 6) + "  " +
+                   Padded(std::to_string(track.optimal), 7) + "  " + TextField(track.name) +
+                   (track.holdsBack ? "  <- holds the file back" : "") + '\n';
+        }
+    }
     if (details.grid && !report.grid.empty()) {
         out += GridTable(report, details);
     } else if (details.withinMs && Checked(report)) {
@@ -219,6 +228,18 @@ std::string JsonRecord(const FileReport& report, const ReportDetails& details) {
                    "}";
         }
         out += "]";
+    }
+    if (details.tracks) {
+        std::string tracks = "[";
+        for (const TrackResolution& track : report.tracks) {
+            tracks += std::string(tracks.size() == 1 ? "" : ",") +
+                      "{\"track\":" + std::to_string(track.track) +
+                      ",\"name\":" + JsonString(track.name) +
+                      ",\"events\":" + std::to_string(track.events) +
+                      ",\"optimal\":" + std::to_string(track.optimal) +
+                      ",\"holdsBack\":" + (track.holdsBack ? "true" : "false") + "}";
+        }
+        out += ",\"trackResolutions\":" + (Checked(report) ? tracks + "]" : "null");
     }
     if (details.grid) {
         out += ",\"grid\":" + (Checked(report) ? JsonGrid(report) : "null");

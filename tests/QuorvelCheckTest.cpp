@@ -467,6 +467,74 @@ TEST_F(QuorvelCheckTest, TempoZeroAndAFileTheRescaleRefusesRecommendNothing) {
               std::string::npos);
 }
 
+// Each track's own resolution: track 3 alone needs all 480 ticks, every
+// other track a twentieth or less, so track 3 alone holds the file back. Its
+// name (the first track name event) is written as names are.
+TEST_F(QuorvelCheckTest, TracksNameTheOneThatHoldsTheFileBack) {
+    const Bytes name = {0x00, 0xFF, 0x03, 0x07, 'D', 'r', 'u', 'm', 's', '\n', 'x'};
+    Bytes third = name;
+    third.insert(third.end(), {0x01, 0x90, 0x3C, 0x64, 0x14, 0x80, 0x3C, 0x00});
+    dir.Write("tracks.mid",
+              MidiFile(480, {testing::WithEnd({0x14, 0x90, 0x3C, 0x64, 0x28, 0x80, 0x3C, 0x00}),
+                             testing::WithEnd({0x3C, 0xC0, 0x05}), testing::WithEnd(third),
+                             testing::WithEnd({0x64, 0xC0, 0x05})}));
+    const Outcome text = Check({"--tracks", Path("tracks.mid")});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, Path("tracks.mid") +
+                            "  分解能－480  最適分解能－480÷1＝480\n"
+                            "    track  events  optimal  name\n"
+                            "        1       3       24  \n"
+                            "        2       2        8  \n"
+                            "        3       4      480  Drums\\nx  <- holds the file back\n"
+                            "        4       2       24  \n");
+    const Outcome json = Check({"--json", "--tracks", Path("tracks.mid")});
+    EXPECT_NE(json.out.find(",\"trackResolutions\":[{\"track\":1,\"name\":\"\",\"events\":3,"
+                            "\"optimal\":24,\"holdsBack\":false},{\"track\":2,"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"track\":3,\"name\":\"Drums\\nx\",\"events\":4,\"optimal\":480,"
+                            "\"holdsBack\":true}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(Check({"--tsv", "--tracks", Path("tracks.mid")}).status, 2);
+}
+
+// One resolution for a set: files of 96, 120 and 48 are all exact at 480;
+// within 5 ms, 60 is the coarsest every file keeps, 48 being 5.21 ms off for
+// the file of 96; a set whose least common multiple passes 32767 has no exact
+// resolution, and files that failed are left out.
+TEST_F(QuorvelCheckTest, CommonGivesOneResolutionForASet) {
+    // Division 480, a note at tick 5, 4 and 10: optimal 96, 120 and 48.
+    dir.Write("a.mid", MidiFile(480, {testing::WithEnd({0x05, 0x90, 0x3C, 0x64})}));
+    dir.Write("b.mid", MidiFile(480, {testing::WithEnd({0x04, 0x90, 0x3C, 0x64})}));
+    dir.Write("c.mid", MidiFile(480, {testing::WithEnd({0x0A, 0x90, 0x3C, 0x64})}));
+    const Outcome exact = Check({"--common", Path("a.mid"), Path("b.mid"), Path("c.mid")});
+    EXPECT_EQ(exact.status, 0);
+    EXPECT_TRUE(exact.out.ends_with("common resolution of 3 files: every file exact at 480\n"))
+        << exact.out;
+    const Outcome within =
+        Check({"--json", "--common", "--within", "5", Path("a.mid"), Path("b.mid"), Path("c.mid")});
+    EXPECT_TRUE(within.out.ends_with(
+        "{\"common\":{\"files\":3,\"leftOut\":0,\"leastCommonMultiple\":480,\"exact\":480,"
+        "\"withinMs\":5,\"recommended\":60,\"limitedBy\":{\"path\":" +
+        JsonString(Path("a.mid")) + ",\"resolution\":48,\"maxErrorMs\":5.208}}}\n"))
+        << within.out;
+    EXPECT_NE(Check({"--common", "--within", "5", Path("a.mid"), Path("b.mid"), Path("c.mid")})
+                  .out.find("coarsest within 5.00 ms for every file: 60 (at 48, " + Path("a.mid") +
+                            " moves 5.21 ms)\n"),
+              std::string::npos);
+
+    // Optimal 32749 and 32719, both prime: their multiple is far past 32767.
+    dir.Write("p1.mid", MidiFile(32749, {testing::WithEnd({0x01, 0x90, 0x3C, 0x64})}));
+    dir.Write("p2.mid", MidiFile(32719, {testing::WithEnd({0x01, 0x90, 0x3C, 0x64})}));
+    const Outcome far = Check({"--common", Path("p1.mid"), Path("p2.mid"), Path("bad.mid")});
+    EXPECT_EQ(far.status, 1);
+    EXPECT_TRUE(far.out.ends_with("common resolution of 2 files (1 left out: failed, SMPTE or "
+                                  "division 0): none up to 32767 is exact for every file (the "
+                                  "least common multiple is 1071514531)\n"))
+        << far.out;
+}
+
 TEST_F(QuorvelCheckTest, DirectoryGivesItsMidiFilesInNameOrder) {
     const Bytes song = MidiFile(96, {kEndOfTrack});
     const testing::TempDirectory songs;

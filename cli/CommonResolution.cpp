@@ -1,0 +1,161 @@
+#include "CommonResolution.h"
+
+#include "NumberText.h"
+#include "ReportFormats.h"
+
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace quorvel::cli {
+
+namespace {
+
+constexpr std::int32_t kLargestResolution = 0x7FFF;
+
+// Milliseconds are sums and quotients of whole numbers: a row at the
+// tolerance itself may come out a hair above it, as RecommendedResolution
+// allows too.
+bool Within(const GridRow& row, double toleranceMs) {
+    return !row.tempoZero && row.maxErrorMs <= toleranceMs + 1e-9;
+}
+
+} // namespace
+
+void CommonResolutionFinder::Add(const FileReport& report) {
+    const std::optional<std::int32_t> optimal = report.outcome.Optimal();
+    if (!Checked(report) || !optimal || *optimal <= 0 ||
+        !CountsQuarterNotes(report.outcome.division.value_or(0))) {
+        ++leftOut_;
+        return;
+    }
+    if (!tooLarge_) {
+        const std::int64_t g = std::gcd(multiple_, std::int64_t{*optimal});
+        if (multiple_ / g > std::numeric_limits<std::int64_t>::max() / *optimal) {
+            tooLarge_ = true;
+        } else {
+            multiple_ = multiple_ / g * *optimal;
+        }
+    }
+    files_.push_back({report.path, withinMs_ ? report.grid : std::vector<GridRow>()});
+}
+
+CommonResolution CommonResolutionFinder::Result() const {
+    CommonResolution common;
+    common.files = files_.size();
+    common.leftOut = leftOut_;
+    common.withinMs = withinMs_;
+    if (files_.empty()) {
+        return common;
+    }
+    if (!tooLarge_) {
+        common.leastCommonMultiple = multiple_;
+        if (multiple_ <= kLargestResolution) {
+            common.exact = static_cast<std::int32_t>(multiple_);
+        }
+    }
+    if (!withinMs_) {
+        return common;
+    }
+    // The resolutions every file lists, coarsest first.
+    std::vector<std::int32_t> candidates;
+    for (const GridRow& row : files_.front().rows) {
+        candidates.push_back(row.resolution);
+    }
+    for (const File& file : files_) {
+        std::erase_if(candidates, [&](std::int32_t resolution) {
+            return std::none_of(file.rows.begin(), file.rows.end(),
+                                [&](const GridRow& row) { return row.resolution == resolution; });
+        });
+    }
+    const auto rowAt = [](const File& file, std::int32_t resolution) -> const GridRow& {
+        return *std::find_if(file.rows.begin(), file.rows.end(),
+                             [&](const GridRow& row) { return row.resolution == resolution; });
+    };
+    std::optional<std::int32_t> previous; // the next coarser candidate
+    for (const std::int32_t resolution : candidates) {
+        if (common.exact && resolution >= *common.exact) {
+            break;
+        }
+        if (std::all_of(files_.begin(), files_.end(), [&](const File& file) {
+                return Within(rowAt(file, resolution), *withinMs_);
+            })) {
+            common.recommended = resolution;
+            break;
+        }
+        previous = resolution;
+    }
+    if (!common.recommended) {
+        // Nothing listed below it is within: the exact one, error 0, is.
+        common.recommended = common.exact;
+    }
+    if (common.recommended && previous) {
+        const File* worst = nullptr;
+        for (const File& file : files_) {
+            const GridRow& row = rowAt(file, *previous);
+            if (!Within(row, *withinMs_) &&
+                (worst == nullptr || row.maxErrorMs > rowAt(*worst, *previous).maxErrorMs)) {
+                worst = &file;
+            }
+        }
+        if (worst != nullptr) {
+            common.limitedBy = CommonResolution::Limit{worst->path, *previous,
+                                                       rowAt(*worst, *previous).maxErrorMs};
+        }
+    }
+    return common;
+}
+
+std::string CommonText(const CommonResolution& common) {
+    std::string out = "common resolution of " + std::to_string(common.files) + " file" +
+                      (common.files == 1 ? "" : "s");
+    if (common.leftOut > 0) {
+        out += " (" + std::to_string(common.leftOut) + " left out: failed, SMPTE or division 0)";
+    }
+    out += ": ";
+    if (common.exact) {
+        out += "every file exact at " + std::to_string(*common.exact);
+    } else if (common.files == 0) {
+        out += "none";
+    } else {
+        out += "none up to 32767 is exact for every file";
+        if (common.leastCommonMultiple) {
+            out += " (the least common multiple is " + std::to_string(*common.leastCommonMultiple) +
+                   ")";
+        }
+    }
+    out += '\n';
+    if (common.withinMs) {
+        out += "coarsest within " + Fixed(*common.withinMs, 2) + " ms for every file: " +
+               (common.recommended ? std::to_string(*common.recommended) : "none");
+        if (common.limitedBy) {
+            out += " (at " + std::to_string(common.limitedBy->resolution) + ", " +
+                   TextField(common.limitedBy->path) + " moves " +
+                   Fixed(common.limitedBy->maxErrorMs, 2) + " ms)";
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string CommonJson(const CommonResolution& common) {
+    const auto number = [](const auto& value) {
+        return value ? std::to_string(*value) : std::string("null");
+    };
+    std::string out = "{\"common\":{\"files\":" + std::to_string(common.files) +
+                      ",\"leftOut\":" + std::to_string(common.leftOut) +
+                      ",\"leastCommonMultiple\":" + number(common.leastCommonMultiple) +
+                      ",\"exact\":" + number(common.exact);
+    if (common.withinMs) {
+        out += ",\"withinMs\":" + JsonNumber(*common.withinMs) +
+               ",\"recommended\":" + number(common.recommended) + ",\"limitedBy\":" +
+               (common.limitedBy
+                    ? "{\"path\":" + JsonString(common.limitedBy->path) +
+                          ",\"resolution\":" + std::to_string(common.limitedBy->resolution) +
+                          ",\"maxErrorMs\":" + Fixed(common.limitedBy->maxErrorMs, 3) + "}"
+                    : std::string("null"));
+    }
+    return out + "}}\n";
+}
+
+} // namespace quorvel::cli

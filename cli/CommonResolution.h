@@ -1,0 +1,61 @@
+#pragma once
+
+#include "FileReport.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel::cli {
+
+// One resolution for a set of files, as a game's songs or a device's set are
+// played or stored at one: the smallest at which every file is exact, and the
+// coarsest within a tolerance for every file.
+struct CommonResolution {
+    std::size_t files = 0;   // checked, with a division that counts quarter notes
+    std::size_t leftOut = 0; // failed, SMPTE frames or a division of 0
+    // The least common multiple of the files' optimal resolutions; none when
+    // it passes what 63 bits hold.
+    std::optional<std::int64_t> leastCommonMultiple;
+    // That multiple, where a file can be written at it (up to 32767).
+    std::optional<std::int32_t> exact;
+
+    // With a tolerance: the coarsest resolution every file lists whose
+    // largest error is within it for every file, or the exact one; and what
+    // keeps the next coarser one out, the file with the largest error there.
+    std::optional<double> withinMs;
+    std::optional<std::int32_t> recommended;
+    struct Limit {
+        std::string path;
+        std::int32_t resolution = 0;
+        double maxErrorMs = 0;
+    };
+    std::optional<Limit> limitedBy;
+};
+
+// Gathers the files' reports one by one, in the order they are printed.
+class CommonResolutionFinder {
+public:
+    explicit CommonResolutionFinder(std::optional<double> withinMs) : withinMs_(withinMs) {}
+
+    void Add(const FileReport& report);
+    CommonResolution Result() const;
+
+private:
+    struct File {
+        std::string path;
+        std::vector<GridRow> rows;
+    };
+    std::optional<double> withinMs_;
+    std::vector<File> files_;
+    std::size_t leftOut_ = 0;
+    std::int64_t multiple_ = 1;
+    bool tooLarge_ = false;
+};
+
+// The record of the set, after the files' records: text and JSON.
+std::string CommonText(const CommonResolution& common);
+std::string CommonJson(const CommonResolution& common);
+
+} // namespace quorvel::cli

@@ -35,8 +35,8 @@ std::string UsageText() {
     }
     return "usage: quorvel-check [" + flags +
            "] [--explain] [--grid] [--targets R,...] [--within MS] [--tracks]\n"
-           "       [--common] [-r] [-j N]\n"
-           "       PATH...\n"
+           "       [--common] [-r] [-j N] PATH...\n"
+           "       quorvel-check [--tsv | --json] --moves R [-r] [-j N] PATH...\n"
            "Checks Standard MIDI Files: the division, the greatest common divisor of the\n"
            "division and every delta time, and their quotient, the optimal resolution.\n"
            "A directory contributes its *.mid files (any letter case, hidden ones left out).\n"
@@ -61,6 +61,11 @@ std::string UsageText() {
            "                   the coarsest of 24 48 72 96 120 144 168 192 240 384 480 768\n"
            "                   960 and --targets within MS ms for every file, with the\n"
            "                   file that keeps a coarser one out\n"
+           "  --moves R        instead of the records, every event quorvel-rescale --round\n"
+           "                   --to R moves, in the order it writes them: its track, its\n"
+           "                   place as bar:beat:tick, what it is (C4 is middle C), its\n"
+           "                   tick and new tick in the file's ticks, its error in ms,\n"
+           "                   and whether its note was lengthened or kept short\n"
            "  -r, --recursive  descend into subdirectories\n"
            "  -j, --jobs N     check N files at once (default: one for each core); the\n"
            "                   records come out in the same order whatever N is\n"
@@ -122,6 +127,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 options.details.tracks = true;
             } else if (argument == "--common") {
                 options.common = true;
+            } else if (const auto moves = OptionValue(all, i, "--moves")) {
+                options.movesAt = *moves ? ResolutionArgument(**moves) : std::nullopt;
+                if (!options.movesAt) {
+                    return "--moves needs a resolution from 1 to 32767";
+                }
             } else if (const auto targets = OptionValue(all, i, "--targets")) {
                 const auto resolutions = *targets ? TargetsArgument(**targets) : std::nullopt;
                 if (!resolutions) {
@@ -160,6 +170,10 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             }
             if (!details.targets.empty() && !details.grid && !details.withinMs) {
                 return "--targets goes with --grid or --within";
+            }
+            if (options.movesAt && (details.steps || details.grid || details.withinMs ||
+                                    details.tracks || options.common)) {
+                return "--moves goes alone";
             }
             if (whole.operands.empty()) {
                 return "no file or directory given";

@@ -16,6 +16,8 @@ struct Options {
     ReportDetails details;
     // After the files, one resolution for all of them.
     bool common = false;
+    // Instead of the files' records, the events rounding to it moves.
+    std::optional<std::int32_t> movesAt;
     std::vector<std::string> paths;
 };
 

@@ -4,6 +4,7 @@
 #include "CommonResolution.h"
 #include "FileReport.h"
 #include "InputFiles.h"
+#include "MovesReport.h"
 #include "OrderedJobs.h"
 #include "ReportFormats.h"
 
@@ -58,6 +59,28 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
         // Silence would read as success to a script.
         err << "quorvel-check: no MIDI file found\n";
         return 1;
+    }
+    if (options.movesAt) {
+        // The events a row moves, file by file, in place of the records.
+        bool allListed = true;
+        out << MovesHeader(options.format->flag);
+        RunInOrder<MovesReport>(
+            files.size(), options.jobs,
+            [&](std::size_t i) {
+                MovesReport report;
+                if (files[i].unlisted) {
+                    report.path = files[i].path;
+                    report.outcome.failureKind = CheckFailureKind::NoFile;
+                    return report;
+                }
+                return CheckMoves(files[i].path, *options.movesAt);
+            },
+            [&](std::size_t /*i*/, const MovesReport& report) {
+                allListed = allListed && report.outcome.completed && !report.refused;
+                out << MovesRecord(options.format->flag, report);
+                return static_cast<bool>(out);
+            });
+        return allListed ? 0 : 1;
     }
     out << options.format->header();
     bool allChecked = true;

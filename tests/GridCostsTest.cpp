@@ -1,5 +1,6 @@
 #include "GridCosts.h"
 #include "MidiBytes.h"
+#include "MovedEvents.h"
 #include "RescaleFile.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quorvel {
@@ -110,6 +112,26 @@ void ExpectRowsAsRescaled(const Bytes& file, const std::string& name) {
         EXPECT_NEAR(row.maxErrorMs, rescaled.maxErrorMs, 1e-9) << name << " at " << row.resolution;
         rescaled.maxErrorMs = row.maxErrorMs;
         EXPECT_EQ(row, rescaled) << name << " at " << row.resolution;
+        // The events the row moves, listed one by one, add up to it too.
+        GridRow listed;
+        listed.resolution = row.resolution;
+        const auto refused = ForEachMovedEvent(file, row.resolution, [&](const MovedEvent& moved) {
+            ++listed.offGrid;
+            listed.offGridNotes += (moved.event.status & 0xF0) == 0x90 && moved.event.data2 != 0;
+            listed.notesLengthened += moved.lengthened ? 1 : 0;
+            listed.maxErrorMs = std::max(listed.maxErrorMs, moved.errorMs);
+            const GridPosition at{moved.track, moved.event.tick};
+            if (!listed.first ||
+                std::tie(at.tick, at.track) < std::tie(listed.first->tick, listed.first->track)) {
+                listed.first = at;
+            }
+        });
+        ASSERT_FALSE(refused.has_value()) << name;
+        EXPECT_EQ(listed.offGrid, row.offGrid) << name << " at " << row.resolution;
+        EXPECT_EQ(listed.offGridNotes, row.offGridNotes) << name << " at " << row.resolution;
+        EXPECT_EQ(listed.notesLengthened, row.notesLengthened) << name << " at " << row.resolution;
+        EXPECT_NEAR(listed.maxErrorMs, row.maxErrorMs, 1e-9) << name << " at " << row.resolution;
+        EXPECT_EQ(listed.first, row.first) << name << " at " << row.resolution;
     }
 }
 

@@ -535,6 +535,45 @@ TEST_F(QuorvelCheckTest, CommonGivesOneResolutionForASet) {
         << far.out;
 }
 
+// The events a row moves, as quorvel-rescale --round moves them: at 24, a
+// drum note from tick 47 to 49 of 480 would start and end on tick 2, so its
+// note off is put a tick later (3, tick 60 of the file), in 3/4 time.
+TEST_F(QuorvelCheckTest, MovesListWhereARowMovesWhat) {
+    dir.Write("moves.mid",
+              MidiFile(480, {testing::WithEnd({0x00, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18,
+                                               0x08, 0x2F, 0x99, 0x24, 0x64, 0x02, 0x89,
+                                               0x24, 0x00, 0x83, 0x2E, 0xB0, 0x07, 0x64})}));
+    const Outcome text = Check({"--moves", "24", Path("moves.mid")});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(
+        text.out,
+        Path("moves.mid") +
+            "  分解能－480  最適分解能－480÷1＝480\n"
+            "    at 24: 4 events move\n"
+            "    track  position (bar:beat:tick)  event                      tick   new tick "
+            "    ms\n"
+            "        1  1:1:047                   C2 ch 10 note on              47         40 "
+            "   7.29\n"
+            "        1  1:1:049                   C2 ch 10 note off             49         60 "
+            "  11.46  lengthened\n"
+            "        1  1:1:479                   controller 7 ch 1            479        480 "
+            "   1.04\n"
+            "        1  1:1:479                   end of track                 479        480 "
+            "   1.04\n");
+    const Outcome tsv = Check({"--tsv", "--moves", "24", Path("moves.mid")});
+    EXPECT_NE(tsv.out.find(TsvField(Path("moves.mid")) +
+                           "\t1\t1:1:049\tC2 ch 10 note off\t49\t60\t11.458\tlengthened\n"),
+              std::string::npos)
+        << tsv.out;
+    const Outcome json = Check({"--json", "--moves", "24", Path("moves.mid")});
+    EXPECT_NE(json.out.find(",\"resolution\":24,\"track\":1,\"tick\":49,\"newTick\":60,"
+                            "\"bar\":1,\"beat\":1,\"beatTick\":49,\"event\":\"C2 ch 10 note off\","
+                            "\"errorMs\":11.458,\"lengthened\":true,\"keptShort\":false}\n"),
+              std::string::npos)
+        << json.out;
+    EXPECT_EQ(Check({"--moves", "24", "--grid", Path("moves.mid")}).status, 2);
+}
+
 TEST_F(QuorvelCheckTest, DirectoryGivesItsMidiFilesInNameOrder) {
     const Bytes song = MidiFile(96, {kEndOfTrack});
     const testing::TempDirectory songs;

@@ -1,0 +1,131 @@
+#include "MovesReport.h"
+
+#include "DisplayTexts.h"
+#include "FileCheck.h"
+#include "FileLoading.h"
+#include "NumberText.h"
+#include "RefusalTable.h"
+#include "ReportFormats.h"
+#include "RescaleTexts.h"
+
+namespace quorvel::cli {
+
+namespace {
+
+std::string Change(const MovedEvent& moved) {
+    return moved.lengthened ? "lengthened" : moved.keptShort ? "kept short" : "";
+}
+
+std::string Position(const MovesReport::Move& move) {
+    return move.place ? PositionText(*move.place) : "tick " + std::to_string(move.moved.event.tick);
+}
+
+std::string Failure(const MovesReport& report) {
+    return report.outcome.completed ? RefusalText(*report.refused) : FailureText(report.outcome);
+}
+
+bool Failed(const MovesReport& report) { return !report.outcome.completed || report.refused; }
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) {
+        text.insert(0, width - text.size(), ' ');
+    }
+    return text;
+}
+
+} // namespace
+
+MovesReport CheckMoves(const std::string& path, std::int32_t resolution) {
+    MovesReport report;
+    report.path = path;
+    report.resolution = resolution;
+    FileCheck check;
+    ResolutionGrid grid;
+    check.AddObserver(grid);
+    report.outcome = check.CheckPath(PathFromUtf8(path));
+    if (!report.outcome.completed) {
+        return report;
+    }
+    const std::int32_t division = report.outcome.division.value_or(0);
+    report.refused =
+        ForEachMovedEvent(check.State().FileData, resolution, [&](const MovedEvent& moved) {
+            report.moves.push_back({moved,
+                                    grid.Meters().At(moved.track, moved.event.tick, division),
+                                    EventWords(moved)});
+        });
+    return report;
+}
+
+std::string MovesHeader(std::string_view flag) {
+    return flag == "--tsv" ? "path\ttrack\tposition\tevent\ttick\tnewTick\terrorMs\tchange\n" : "";
+}
+
+std::string MovesRecord(std::string_view flag, const MovesReport& report) {
+    std::string out;
+    if (flag == "--json") {
+        if (Failed(report)) {
+            return "{\"path\":" + JsonString(report.path) +
+                   ",\"resolution\":" + std::to_string(report.resolution) +
+                   ",\"message\":" + JsonString(Failure(report)) + "}\n";
+        }
+        for (const MovesReport::Move& move : report.moves) {
+            const MovedEvent& moved = move.moved;
+            out += "{\"path\":" + JsonString(report.path) +
+                   ",\"resolution\":" + std::to_string(report.resolution) +
+                   ",\"track\":" + std::to_string(moved.track) +
+                   ",\"tick\":" + std::to_string(moved.event.tick) +
+                   ",\"newTick\":" + JsonNumber(moved.newTick) +
+                   (move.place ? ",\"bar\":" + std::to_string(move.place->bar) +
+                                     ",\"beat\":" + std::to_string(move.place->beat) +
+                                     ",\"beatTick\":" + TickText(move.place->beatTick)
+                               : "") +
+                   ",\"event\":" + JsonString(move.words) +
+                   ",\"errorMs\":" + Fixed(moved.errorMs, 3) +
+                   ",\"lengthened\":" + (moved.lengthened ? "true" : "false") +
+                   ",\"keptShort\":" + (moved.keptShort ? "true" : "false") + "}\n";
+        }
+        return out;
+    }
+    if (flag == "--tsv") {
+        if (Failed(report)) {
+            return TsvField(report.path) + "\t\t\t\t\t\t\t" + TsvField(Failure(report)) + "\n";
+        }
+        for (const MovesReport::Move& move : report.moves) {
+            const MovedEvent& moved = move.moved;
+            out += TsvField(report.path) + "\t" + std::to_string(moved.track) + "\t" +
+                   Position(move) + "\t" + move.words + "\t" + std::to_string(moved.event.tick) +
+                   "\t" + TickText(moved.newTick) + "\t" + Fixed(moved.errorMs, 3) + "\t" +
+                   Change(moved) + "\n";
+        }
+        return out;
+    }
+    out = TextField(report.path) + "  ";
+    if (Failed(report)) {
+        return out + Failure(report) + "\n";
+    }
+    out += ResolutionText(*report.outcome.division) + "  " +
+           OptimalResolutionText(*report.outcome.division, *report.outcome.divisor) + "\n" +
+           "    at " + std::to_string(report.resolution) + ": " +
+           std::to_string(report.moves.size()) +
+           (report.moves.size() == 1 ? " event moves\n" : " events move\n");
+    if (report.moves.empty()) {
+        return out;
+    }
+    out += "    track  position (bar:beat:tick)  event                      tick   new tick  "
+           "   ms\n";
+    for (const MovesReport::Move& move : report.moves) {
+        const MovedEvent& moved = move.moved;
+        std::string words = move.words;
+        words.resize(std::max<std::size_t>(words.size(), 25), ' ');
+        std::string position = Position(move);
+        position.resize(std::max<std::size_t>(position.size(), 24), ' ');
+        const std::string change = Change(moved);
+        out += "    " + Padded(std::to_string(moved.track), 5) + "  " + position + "  " + words +
+               "  " + Padded(std::to_string(moved.event.tick), 5) + "  " +
+               Padded(TickText(moved.newTick), 9) + "  " + Padded(Fixed(moved.errorMs, 2), 6) +
+               (change.empty() ? "" : "  " + change) + "\n";
+    }
+    return out;
+}
+
+} // namespace quorvel::cli

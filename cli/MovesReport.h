@@ -1,0 +1,39 @@
+#pragma once
+
+#include "CheckOutcome.h"
+#include "MeterMap.h"
+#include "MovedEvents.h"
+#include "RescaleRefusal.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::cli {
+
+// Where a row's cost comes from: every event that rounding one file to a
+// resolution moves, where it stands and what it is, as quorvel-check --moves
+// R prints it.
+struct MovesReport {
+    std::string path;
+    std::int32_t resolution = 0;
+    CheckOutcome outcome;
+    std::optional<RescaleRefusal> refused; // the rescale would not round the file
+    struct Move {
+        MovedEvent moved;
+        std::optional<BarBeat> place;
+        std::string words;
+    };
+    std::vector<Move> moves;
+};
+
+MovesReport CheckMoves(const std::string& path, std::int32_t resolution);
+
+// The header before the first record, and one file's record, in the format
+// of flag ("" for text, "--tsv", "--json").
+std::string MovesHeader(std::string_view flag);
+std::string MovesRecord(std::string_view flag, const MovesReport& report);
+
+} // namespace quorvel::cli

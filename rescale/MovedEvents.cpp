@@ -1,0 +1,178 @@
+#include "MovedEvents.h"
+
+#include "NumberText.h"
+#include "RescaleRefusal.h"
+#include "TickPlanner.h"
+#include "TickRewrite.h"
+
+#include <array>
+#include <deque>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace quorvel {
+
+namespace {
+
+bool IsNoteOn(const StrictEvent& event) {
+    return (event.status & 0xF0) == 0x90 && event.data2 != 0;
+}
+
+std::string NoteName(std::uint8_t key) {
+    static constexpr std::array<const char*, 12> kNames{"C",  "C#", "D",  "D#", "E",  "F",
+                                                        "F#", "G",  "G#", "A",  "A#", "B"};
+    return std::string(kNames[key % 12]) + std::to_string(key / 12 - 1);
+}
+
+} // namespace
+
+std::optional<RescaleRefusal>
+ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
+                  const std::function<void(const MovedEvent&)>& moved) {
+    const auto tempos = ReadTempoMap(file);
+    if (const auto* refused = std::get_if<RescaleRefusal>(&tempos)) {
+        return *refused;
+    }
+    const TempoMap& map = std::get<TempoMap>(tempos);
+    StrictReader reader(file);
+    if (!reader.ReadHeader()) {
+        return reader.Refusal();
+    }
+    const std::int32_t division = reader.Header().division;
+    if ((division & 0x8000) != 0 || division == 0 || resolution < 1 || resolution > 0x7FFF) {
+        RescaleRefusal refusal;
+        refusal.kind = (division & 0x8000) != 0 ? RescaleRefusalKind::SmpteDivision
+                       : division == 0          ? RescaleRefusalKind::ZeroDivision
+                                                : RescaleRefusalKind::ResolutionOutOfRange;
+        refusal.division = division;
+        refusal.resolution = resolution;
+        return refusal;
+    }
+    TickPlanner planner(division, resolution, map);
+    // Each key's notes sounding, with their ticks in the file and where they
+    // went: a note off on its note on's new tick is one kept short.
+    std::vector<std::deque<std::pair<std::int64_t, std::int64_t>>> sounding(16 * 128);
+    std::vector<std::size_t> keysUsed; // cleared at the next track, and only those
+    std::int32_t track = 0;
+    std::optional<RescaleRefusal> stopped;
+    const auto handOut = [&] {
+        for (const PlacedEvent& placed : planner.Ready()) {
+            const StrictEvent& event = placed.event;
+            bool keptShort = false;
+            if ((event.status & 0xE0) == 0x80) {
+                const std::size_t key = std::size_t{event.status & 0x0Fu} * 128 + event.data1;
+                auto& notes = sounding[key];
+                if (notes.empty()) {
+                    keysUsed.push_back(key);
+                }
+                if (IsNoteOn(event)) {
+                    notes.emplace_back(event.tick, placed.tick);
+                } else if (!notes.empty()) {
+                    const auto [onTick, onPlaced] = notes.front();
+                    notes.pop_front();
+                    keptShort = event.tick > onTick && placed.tick == onPlaced;
+                }
+            }
+            const std::int64_t error = placed.tick * division - event.tick * resolution;
+            if (error == 0) {
+                continue;
+            }
+            MovedEvent move;
+            move.track = track;
+            move.event = event;
+            move.metaType = event.status == 0xFF ? file[event.eventOffset + 1] : 0;
+            move.newTick = static_cast<double>(placed.tick) * division / resolution;
+            const double ticks = static_cast<double>(error < 0 ? -error : error) / resolution;
+            move.errorMs = TempoMap::Milliseconds(ticks, division, map.At(track, event.tick));
+            const bool later = 2 * placed.tick * division > 2 * event.tick * resolution + division;
+            move.lengthened = later && (event.status & 0xE0) == 0x80 && !IsNoteOn(event);
+            move.keptShort = keptShort;
+            moved(move);
+        }
+    };
+    const StrictReader::Step end = reader.ForEachTrack([&] {
+        track = reader.Chunk().track;
+        planner.StartTrack(track);
+        for (const std::size_t key : keysUsed) {
+            sounding[key].clear();
+        }
+        keysUsed.clear();
+        const StrictReader::Step step = reader.ReadEvents([&](const StrictEvent& event) {
+            if (!planner.Place(event)) {
+                RescaleRefusal refusal;
+                refusal.kind = RescaleRefusalKind::TrackTooLong;
+                refusal.track = track;
+                refusal.tick = event.tick;
+                refusal.resolution = resolution;
+                stopped = refusal;
+                return false;
+            }
+            handOut();
+            return true;
+        });
+        if (stopped) {
+            return false;
+        }
+        if (step != StrictReader::Step::Refused) {
+            planner.FinishTrack();
+            handOut();
+        }
+        return true;
+    });
+    if (stopped) {
+        return stopped;
+    }
+    if (end == StrictReader::Step::Refused) {
+        return reader.Refusal();
+    }
+    return std::nullopt;
+}
+
+std::string EventWords(const MovedEvent& moved) {
+    const StrictEvent& event = moved.event;
+    const std::string channel = " ch " + std::to_string((event.status & 0x0F) + 1);
+    switch (event.status & 0xF0) {
+    case 0x80:
+        return NoteName(event.data1) + channel + " note off";
+    case 0x90:
+        return NoteName(event.data1) + channel + (event.data2 != 0 ? " note on" : " note off");
+    case 0xA0:
+        return NoteName(event.data1) + channel + " key pressure";
+    case 0xB0:
+        return "controller " + std::to_string(event.data1) + channel;
+    case 0xC0:
+        return "program " + std::to_string(event.data1) + channel;
+    case 0xD0:
+        return "channel pressure" + channel;
+    case 0xE0:
+        return "pitch bend" + channel;
+    default:
+        break;
+    }
+    if (event.status != 0xFF) {
+        return "system exclusive";
+    }
+    switch (moved.metaType) {
+    case 0x01:
+        return "text";
+    case 0x03:
+        return "track name";
+    case 0x05:
+        return "lyric";
+    case 0x06:
+        return "marker";
+    case 0x2F:
+        return "end of track";
+    case 0x51:
+        return "tempo";
+    case 0x58:
+        return "time signature";
+    case 0x59:
+        return "key signature";
+    default:
+        return "meta event " + Hex(moved.metaType);
+    }
+}
+
+} // namespace quorvel

@@ -19,10 +19,18 @@ fail() {
     failed=1
 }
 
-listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
-expected="$name/ $name/LICENSE.txt $name/README.txt $name/THIRD-PARTY.md $name/quorvel-check.exe $name/quorvel-rescale.exe $name/quorvel.exe "
+listed=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
+expected="$name/ $name/LICENSE.txt $name/README.txt $name/THIRD-PARTY.txt $name/licences/ $name/licences/gcc-runtime.txt $name/licences/mingw-w64.txt $name/quorvel-check.exe $name/quorvel-rescale.exe $name/quorvel.exe "
 [[ "$listed" == "$expected" ]] || fail "the zip holds: $listed"
 unzip -q "$zip" -d "$work"
+# The notice names only files the zip holds, and those hold the texts the
+# licences ask for.
+for named in $(grep -o 'licences/[a-z0-9-]*\.txt\|LICENSE\.txt' "$work/$name/THIRD-PARTY.txt" | sort -u); do
+    [[ -f "$work/$name/$named" ]] || fail "THIRD-PARTY.txt names $named, which the zip lacks"
+done
+grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$work/$name/licences/gcc-runtime.txt" ||
+    fail "the GCC runtime's exception is not shipped"
+grep -q "ZPL-2.1" "$work/$name/licences/mingw-w64.txt" || fail "mingw-w64's licences are not shipped"
 
 for program in quorvel quorvel-check quorvel-rescale; do
     exe=$work/$name/$program.exe

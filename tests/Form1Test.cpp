@@ -367,6 +367,27 @@ private slots:
         QVERIFY(questions.questions.isEmpty());
         QCOMPARE(questions.suggested, QStringList(QString::fromStdString(
                                           quorvel::Utf8FromPath(dir_->path() / "曲-4.mid"))));
+        QCOMPARE(questions.beeps, 0);
+    }
+
+    // A save runs off the window's thread: while the file is read and written
+    // the dialog takes no input (a second press starts no second save) and
+    // its events, a repaint among them, still run.
+    void aSaveLeavesTheWindowAnswering() {
+        dir_->Write("曲.mid", MidiFile(96, {{0x18, 0x90, 0x3C, 0x64, 0x18, 0x80, 0x3C, 0x00, 0x00,
+                                             0xFF, 0x2F, 0x00}}));
+        FakeSaveQuestions questions;
+        form_->useSaveQuestions(questions);
+        bool ranDuringTheSave = false;
+        InComparisonOf(*form_, dir_->path(), "曲.mid", [&](GridDialog& dialog) {
+            // Runs at the first event the window handles after the press.
+            QTimer::singleShot(0, &dialog, [&] { ranDuringTheSave = !dialog.isEnabled(); });
+            QTest::mouseClick(dialog.findChild<QPushButton*>("SaveRowButton"), Qt::LeftButton);
+            QVERIFY(dialog.isEnabled());
+        });
+        QVERIFY(ranDuringTheSave);
+        QCOMPARE(CheckedLine(dir_->path() / "曲-4.mid"),
+                 QStringLiteral("分解能－4  最適分解能－4÷1＝4"));
         QCOMPARE(CheckedLine(dir_->path() / "曲-4.mid"),
                  QStringLiteral("分解能－4  最適分解能－4÷1＝4"));
         QCOMPARE(questions.beeps, 0);

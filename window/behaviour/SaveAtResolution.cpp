@@ -12,16 +12,12 @@ namespace quorvel::window {
 
 namespace {
 
-// The rescale under the busy cursor, on every way out.
+// The rescale as the face runs busy work: off the window's thread where it
+// has one.
 template <class Job> RescaleResult WhileBusy(SaveQuestions& questions, Job job) {
-    struct Busy {
-        SaveQuestions& questions;
-        explicit Busy(SaveQuestions& q) : questions(q) { questions.SetBusy(true); }
-        ~Busy() { questions.SetBusy(false); }
-        Busy(const Busy&) = delete;
-        Busy& operator=(const Busy&) = delete;
-    } busy(questions);
-    return job();
+    std::optional<RescaleResult> result;
+    questions.RunBusy([&] { result = job(); });
+    return std::move(*result);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "RescaleFile.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,16 @@ public:
     virtual std::optional<std::string> AskOutputPath(std::string_view suggested) = 0;
     // The busy cursor, while the file is read and written.
     virtual void SetBusy(bool busy) = 0;
+    // Runs work, which reads or writes the file, and returns once it is done.
+    // A window runs it off its own thread, under the busy cursor, repainting
+    // and taking no input meanwhile, so that a large file's seconds neither
+    // freeze it nor let a second save start; by default it runs here, under
+    // the busy cursor.
+    virtual void RunBusy(const std::function<void()>& work) {
+        SetBusy(true);
+        work();
+        SetBusy(false);
+    }
 
 protected:
     SaveQuestions() = default;

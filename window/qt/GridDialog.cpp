@@ -6,6 +6,7 @@
 #include "SaveQuestions.h"
 
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,6 +17,10 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <exception>
+#include <system_error>
+#include <thread>
 
 namespace texts = quorvel::window;
 
@@ -144,6 +149,34 @@ std::optional<std::string> GridDialog::AskOutputPath(std::string_view suggested)
 }
 
 void GridDialog::SetBusy(bool busy) { SetBusyCursor(busy); }
+
+void GridDialog::RunBusy(const std::function<void()>& work) {
+    SetBusyCursor(true);
+    setEnabled(false);
+    // The dialog repaints and takes no input until the work is done: its
+    // own loop, left when the worker says so through the event queue.
+    QEventLoop waiting;
+    std::exception_ptr failure;
+    try {
+        std::thread worker([&] {
+            try {
+                work();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        waiting.exec(QEventLoop::ExcludeUserInputEvents);
+        worker.join();
+    } catch (const std::system_error&) {
+        work(); // no thread to be had: here, as before
+    }
+    setEnabled(true);
+    SetBusyCursor(false);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
 
 void GridDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

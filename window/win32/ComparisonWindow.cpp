@@ -10,7 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <functional>
+#include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace quorvel::win32 {
 
@@ -382,5 +387,57 @@ std::optional<std::string> ComparisonWindow::AskOutputPath(std::string_view sugg
 }
 
 void ComparisonWindow::SetBusy(bool busy) { busy_.Set(busy); }
+
+void ComparisonWindow::RunBusy(const std::function<void()>& work) {
+    // The window repaints and takes no input until the work is done: it is
+    // disabled, and its messages are delivered while a thread of its own
+    // does the work.
+    busy_.Set(true);
+    EnableWindow(window_, FALSE);
+    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::exception_ptr failure;
+    bool ran = false;
+    if (done != nullptr) {
+        try {
+            std::thread worker([&] {
+                try {
+                    work();
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+                SetEvent(done);
+            });
+            std::optional<int> quit;
+            while (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT) !=
+                   WAIT_OBJECT_0) {
+                MSG msg;
+                while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    if (msg.message == WM_QUIT) {
+                        quit = static_cast<int>(msg.wParam);
+                        continue;
+                    }
+                    TranslateMessage(&msg);
+                    DispatchMessageW(&msg);
+                }
+            }
+            worker.join();
+            ran = true;
+            if (quit) {
+                // For the loop that ends the program, once the save is over.
+                PostQuitMessage(*quit);
+            }
+        } catch (const std::system_error&) {
+        }
+        CloseHandle(done);
+    }
+    if (!ran) {
+        work(); // no thread to be had: here, as before
+    }
+    EnableWindow(window_, TRUE);
+    busy_.Set(false);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
 
 } // namespace quorvel::win32

@@ -42,6 +42,7 @@ private:
     bool ConfirmRounding(std::string_view question) override;
     std::optional<std::string> AskOutputPath(std::string_view suggested) override;
     void SetBusy(bool busy) override;
+    void RunBusy(const std::function<void()>& work) override;
 
     HINSTANCE instance_;
     HWND owner_;

@@ -118,19 +118,26 @@ function selectOnly(body, row) {
     }
 }
 
-// Rows take the focus: the arrow keys move between them, Enter does what a
-// click (a file's row) or a double-click (a resolution's row) does.
-function keyboardRows(body, enter) {
+// Rows take the focus: the arrow keys, Home and End move between them (and
+// choose the row moved to, where choose is given), Space chooses, Enter does
+// what a click (a file's row) or a double-click (a resolution's row) does.
+function keyboardRows(body, enter, choose = null) {
     body.addEventListener('keydown', (event) => {
         const row = event.target.closest('tr');
         if (!row || row.parentElement !== body) {
             return;
         }
         const next = event.key === 'ArrowDown' ? row.nextElementSibling
-                   : event.key === 'ArrowUp' ? row.previousElementSibling : null;
+                   : event.key === 'ArrowUp' ? row.previousElementSibling
+                   : event.key === 'Home' ? body.rows[0]
+                   : event.key === 'End' ? body.rows[body.rows.length - 1] : null;
         if (next) {
             event.preventDefault();
             next.focus();
+            choose?.(next);
+        } else if (event.key === ' ' && choose) {
+            event.preventDefault();
+            choose(row);
         } else if (event.key === 'Enter') {
             event.preventDefault();
             enter(row);
@@ -156,14 +163,22 @@ async function failureOf(answer) {
     return null;
 }
 
+// Said once to a screen reader, politely: a file's result or failure, and a
+// save's result.
+const announcer = document.getElementById('announce');
+function announce(text) {
+    announcer.textContent = text;
+}
+
 function failRow(row, status, text) {
     status.textContent = text;
     row.classList.add('failed', 'done');
+    announce(`${row.dataset.name}: ${text}`);
 }
 
 const resultLabels = [...document.querySelectorAll('#results thead th')].map((th) => th.textContent);
 
-async function checkFile(file) {
+async function checkFile(file, list) {
     const row = results.insertRow();
     row.dataset.name = file.name;
     focusableRow(row);
@@ -184,6 +199,9 @@ async function checkFile(file) {
     }
     const answer = await ask({ op: 'check', name: file.name, file },
                              (text) => { status.textContent = text; });
+    if (list !== listNumber) {
+        return; // the list was cleared meanwhile
+    }
     const failure = await failureOf(answer);
     if (failure !== null) {
         failRow(row, status, failure);
@@ -197,8 +215,10 @@ async function checkFile(file) {
     if (record.status === 'ok') {
         optimal.textContent = answer.optimalLine;
         status.textContent = 'OK';
+        announce(`${file.name}: ${answer.optimalLine}`);
         row.addEventListener('click', () => openComparison(entry, row));
         row.open = () => openComparison(entry, row);
+        row.entry = entry;
     } else {
         status.textContent = record.message;
         row.classList.add('failed');
@@ -316,10 +336,33 @@ function report(text, failed) {
 // The file at resolution, as the windows save it: what it costs is
 // estimated first, a save that moves events is asked about with that cost,
 // and only then is the file rescaled and downloaded.
+// Whether a save is under way: its buttons wait for it, and a second press
+// makes no second file.
+let saving = false;
+const saveButtons = [document.getElementById('save-row'), document.getElementById('save-typed')];
 async function saveAt(resolution, fromRow) {
-    if (!shown) {
+    if (!shown || saving) {
         return;
     }
+    saving = true;
+    comparison.setAttribute('aria-busy', 'true');
+    document.body.classList.add('busy');
+    for (const button of saveButtons) {
+        button.disabled = true;
+    }
+    try {
+        await saveAtOnce(resolution, fromRow);
+    } finally {
+        saving = false;
+        comparison.removeAttribute('aria-busy');
+        document.body.classList.remove('busy');
+        for (const button of saveButtons) {
+            button.disabled = false;
+        }
+    }
+}
+
+async function saveAtOnce(resolution, fromRow) {
     const entry = shown;
     const estimate = await ask({ op: 'estimate', file: entry.file, resolution, fromRow });
     const unread = await failureOf(estimate);
@@ -358,6 +401,8 @@ async function saveAt(resolution, fromRow) {
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     report(answer.message, false);
+    // The line that says what was saved is brought into view.
+    saveResult.scrollIntoView({ block: 'nearest' });
 }
 
 // The comparison's own words, as the windows show them.
@@ -382,15 +427,23 @@ typed.addEventListener('keydown', (event) => {
     }
 });
 
+// Each clearing of the list starts a new list: files still waiting from an
+// earlier one are not checked, and an answer that comes for one is dropped.
+let listNumber = 0;
 async function checkAll(files) {
+    const list = listNumber;
     for (const file of files) {
-        await checkFile(file);
+        if (list !== listNumber) {
+            return;
+        }
+        await checkFile(file, list);
     }
 }
 
 // The list cleared: the files' rows and the comparison go, and with them
 // every reference the page kept to the files.
 document.getElementById('clear').addEventListener('click', () => {
+    ++listNumber;
     results.textContent = '';
     gridBody.textContent = '';
     comparison.hidden = true;
@@ -399,7 +452,13 @@ document.getElementById('clear').addEventListener('click', () => {
 });
 
 const input = document.getElementById('files');
-input.addEventListener('change', () => checkAll([...input.files]));
+input.addEventListener('change', () => {
+    const files = [...input.files];
+    // Emptied, so that the same files picked again (edited in the sequencer
+    // meanwhile) are a change, and checked again.
+    input.value = '';
+    checkAll(files);
+});
 // The picker is a button in the page's words over the hidden file input,
 // whose own button the browser labels in its own language.
 document.getElementById('pick').addEventListener('click', () => input.click());
@@ -407,7 +466,23 @@ keyboardRows(results, (row) => row.open?.());
 keyboardRows(gridBody, (row) => {
     choose(row);
     saveAt(Number(row.dataset.resolution), true);
+}, choose);
+// Escape closes the comparison, and the file's row has the focus again.
+comparison.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && !comparison.hidden) {
+        event.preventDefault();
+        closeComparison();
+    }
 });
+
+function closeComparison() {
+    const entry = shown;
+    comparison.hidden = true;
+    shown = null;
+    chosen = null;
+    const row = [...results.rows].find((candidate) => candidate.entry === entry);
+    (row ?? results.rows[0])?.focus();
+}
 const drop = document.getElementById('drop');
 document.addEventListener('dragover', (event) => {
     event.preventDefault();

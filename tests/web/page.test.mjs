@@ -247,6 +247,84 @@ test('the keyboard alone reaches and uses the comparison', async () => {
     await page.locator('#save-result', { hasText: 'two_b_-4.mid' }).waitFor();
 });
 
+test('the keyboard chooses without saving, Escape closes, one press saves once', async () => {
+    // Open from the previous test: two<b>.mid's comparison.
+    const focused = () => page.evaluate(() => document.activeElement.dataset.resolution);
+    let downloads = 0;
+    const counting = () => { downloads += 1; };
+    page.on('download', counting);
+    // Home and End reach the ends, Space chooses: nothing is saved.
+    await page.locator('#grid tbody tr[data-resolution="4"]').focus();
+    await page.keyboard.press('End');
+    assert.equal(await focused(), '960');
+    await page.keyboard.press('Home');
+    assert.equal(await focused(), '1');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press(' ');
+    assert.equal(await page.locator('#grid tbody tr[data-resolution="2"]')
+        .getAttribute('aria-selected'), 'true');
+    assert.equal(downloads, 0);
+    // Two presses of the save button while one save runs give one file.
+    await page.locator('#grid tbody tr[data-resolution="4"]').click();
+    const first = page.waitForEvent('download');
+    await page.evaluate(() => {
+        const button = document.getElementById('save-row');
+        button.click();
+        button.click();
+    });
+    await first;
+    await page.locator('#save-result', { hasText: 'two_b_-4.mid' }).waitFor();
+    await page.waitForTimeout(300);
+    assert.equal(downloads, 1);
+    page.off('download', counting);
+    // Escape closes the comparison and gives the focus back to the file's row.
+    await page.locator('#grid tbody tr[data-resolution="4"]').focus();
+    await page.keyboard.press('Escape');
+    assert.equal(await page.locator('#comparison').isHidden(), true);
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.name), 'two<b>.mid');
+    // Each file's result was said to a screen reader.
+    assert.equal(await page.locator('#announce').getAttribute('role'), 'status');
+    assert.equal(await page.locator('#announce').textContent(),
+                 'two<b>.mid: 最適分解能－96÷24＝4');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.locator('#comparison').isHidden(), false);
+});
+
+test('the same file picked again is checked again, cleared or not', async () => {
+    await page.click('#clear');
+    for (let round = 0; round < 2; ++round) {
+        const picked = page.waitForEvent('filechooser');
+        await page.click('#pick');
+        await (await picked).setFiles([midiUpload('again.mid', song)]);
+        await page.locator('#results tbody tr[data-name="again.mid"].done')
+            .nth(round).waitFor();
+    }
+    assert.equal(await page.locator('#results tbody tr[data-name="again.mid"]').count(), 2);
+    await page.click('#clear');
+    const picked = page.waitForEvent('filechooser');
+    await page.click('#pick');
+    await (await picked).setFiles([midiUpload('again.mid', song)]);
+    assert.deepEqual(await rowTexts('again.mid'),
+                     ['again.mid', '96', '24', '最適分解能－96÷24＝4', 'OK']);
+    await page.click('#clear');
+});
+
+test('clearing the list while a large file is checked brings nothing back', async () => {
+    const long = midiFile(96, [Array.from({ length: 2000000 }, (_, i) =>
+        [0x00, 0x90, 0x3c, i % 2 ? 0x00 : 0x64]).flat().concat(endOfTrack)]);
+    await page.setInputFiles('#files', [midiUpload('long.mid', long), midiUpload('after.mid', song),
+                                        midiUpload('later.mid', song)]);
+    await page.locator('#results tbody tr[data-name="long.mid"]').waitFor();
+    await page.click('#clear');
+    // Long enough for the large file's check and the others' to have come.
+    await page.waitForTimeout(4000);
+    assert.equal(await page.locator('#results tbody tr').count(), 0);
+    // The list and the comparison as the tests after this one find them.
+    await page.setInputFiles('#files', [midiUpload('one.mid', song), midiUpload('two<b>.mid', song)]);
+    await rowTexts('two<b>.mid');
+    await page.locator('#results tbody tr[data-name="two<b>.mid"]').click();
+});
+
 test('axe-core finds nothing to fix, with the comparison open', async () => {
     const axeSource = fs.readFileSync(
         createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');

@@ -116,6 +116,15 @@ function selectOnly(body, row) {
         other.classList.toggle('selected', other === row);
         other.setAttribute('aria-selected', String(other === row));
     }
+    rovingFocus(body, row);
+}
+
+// One Tab stop for a table: its chosen row, or its first; the arrows, Home
+// and End move within it.
+function rovingFocus(body, row) {
+    for (const other of body.rows) {
+        other.tabIndex = other === row ? 0 : -1;
+    }
 }
 
 // Rows take the focus: the arrow keys, Home and End move between them (and
@@ -133,6 +142,7 @@ function keyboardRows(body, enter, choose = null) {
                    : event.key === 'End' ? body.rows[body.rows.length - 1] : null;
         if (next) {
             event.preventDefault();
+            rovingFocus(body, next);
             next.focus();
             choose?.(next);
         } else if (event.key === ' ' && choose) {
@@ -146,7 +156,8 @@ function keyboardRows(body, enter, choose = null) {
 }
 
 function focusableRow(row) {
-    row.tabIndex = 0;
+    // The first row of a table is its Tab stop until another is chosen.
+    row.tabIndex = row.parentElement.rows.length === 1 ? 0 : -1;
     row.setAttribute('aria-selected', 'false');
 }
 

@@ -325,6 +325,27 @@ test('clearing the list while a large file is checked brings nothing back', asyn
     await page.locator('#results tbody tr[data-name="two<b>.mid"]').click();
 });
 
+test('a screen reader hears the chosen rows, and each table is one Tab stop', async () => {
+    // The comparison of two<b>.mid is open, its row 4 chosen.
+    const cdp = await context.newCDPSession(page);
+    const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+    const selectedRows = nodes.filter((node) => node.role?.value === 'row' &&
+        node.properties?.some((p) => p.name === 'selected' && p.value.value === true))
+        .map((node) => node.name?.value ?? '');
+    assert.ok(selectedRows.some((name) => name.startsWith('two<b>.mid')), selectedRows.join(' | '));
+    assert.ok(selectedRows.some((name) => name.startsWith('4 ')), selectedRows.join(' | '));
+    await cdp.detach();
+    // From the picker to the tolerance: the clear button, the files' table,
+    // the comparison's table, and no row more.
+    await page.locator('#pick').focus();
+    let tabs = 0;
+    while (await page.evaluate(() => document.activeElement.id) !== 'tolerance' && tabs < 60) {
+        await page.keyboard.press('Tab');
+        tabs += 1;
+    }
+    assert.ok(tabs <= 5, `${tabs} Tabs from the picker to the tolerance`);
+});
+
 test('axe-core finds nothing to fix, with the comparison open', async () => {
     const axeSource = fs.readFileSync(
         createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');

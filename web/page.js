@@ -33,19 +33,31 @@ function startWorker() {
             asked.progress(answer.progress);
             return;
         }
+        if (answer.crashed && started === worker) {
+            replaceCrashedWorker();
+            return;
+        }
         waiting.delete(answer.id);
         asked.resolve(answer);
     };
     started.onerror = (event) => {
         event.preventDefault();
-        started.terminate();
-        worker = startWorker();
-        for (const [id, asked] of waiting) {
-            waiting.delete(id);
-            asked.resolve({ id, crashed: true });
+        if (started === worker) {
+            replaceCrashedWorker();
         }
     };
     return started;
+}
+
+// Every question the Worker left is answered as failed, and another Worker
+// takes its place for the files after.
+function replaceCrashedWorker() {
+    worker.terminate();
+    worker = startWorker();
+    for (const [id, asked] of waiting) {
+        waiting.delete(id);
+        asked.resolve({ id, crashed: true });
+    }
 }
 let worker = startWorker();
 

@@ -9,9 +9,20 @@ const ready = QuorvelModule();
 // The comparisons this Worker made, for a new tolerance to mark again.
 let store = null;
 onmessage = async (message) => {
+    try {
+        await answer(message.data);
+    } catch (error) {
+        // The C++ aborted (out of memory) or threw: this Worker is of no more
+        // use. The page hears it, answers the question as failed and starts
+        // another; an async handler's failure would otherwise reach no one.
+        postMessage({ id: message.data.id, crashed: true });
+        close();
+    }
+};
+
+async function answer(ask) {
     const module = await ready;
     store ??= new module.ComparisonStore();
-    const ask = message.data;
     if (ask.op === 'texts') {
         postMessage({ id: ask.id, texts: module.comparisonTexts() });
         return;
@@ -62,4 +73,4 @@ onmessage = async (message) => {
         }
         postMessage(reply);
     }
-};
+}

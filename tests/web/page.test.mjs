@@ -172,7 +172,7 @@ test('a file that cannot be read fails alone, and the list can be cleared', asyn
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-web-'));
     try {
         // A first file large enough that the second is read well after it.
-        const long = midiFile(96, [Array.from({ length: 300000 }, (_, i) =>
+        const long = midiFile(96, [Array.from({ length: 1500000 }, (_, i) =>
             [0x00, 0x90, 0x3c, i % 2 ? 0x00 : 0x64]).flat().concat(endOfTrack)]);
         const names = ['first.mid', 'gone.mid', 'last.mid'];
         fs.writeFileSync(path.join(folder, names[0]), long);
@@ -344,6 +344,21 @@ test('a screen reader hears the chosen rows, and each table is one Tab stop', as
         tabs += 1;
     }
     assert.ok(tabs <= 5, `${tabs} Tabs from the picker to the tolerance`);
+});
+
+// A Worker whose C++ fails is seen: the question is answered as failed, and
+// another Worker checks the next file. The failure is planted: a tolerance
+// that is a number, which the bindings refuse by throwing, as an abort of the
+// C++ would.
+test('a Worker that fails is replaced, and the next file is checked', async () => {
+    const answer = await page.evaluate(async (bytes) => {
+        const file = new File([new Uint8Array(bytes)], 'planted.mid');
+        return ask({ op: 'check', name: 'planted.mid', file, tolerance: 5 });
+    }, [...song]);
+    assert.equal(answer.crashed, true);
+    await page.setInputFiles('#files', [midiUpload('after.mid', song)]);
+    assert.deepEqual(await rowTexts('after.mid'),
+                     ['after.mid', '96', '24', '最適分解能－96÷24＝4', 'OK']);
 });
 
 test('axe-core finds nothing to fix, with the comparison open', async () => {

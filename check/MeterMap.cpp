@@ -1,5 +1,7 @@
 #include "MeterMap.h"
 
+#include "CountedEvents.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,7 +14,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::uint8_t kMetaStatus = 0xFF;
 constexpr std::uint8_t kTimeSignatureType = 0x58;
 constexpr std::uint8_t kTimeSignatureLength = 4;
 constexpr std::uint8_t kLargestDenominatorPower = 8;
@@ -156,17 +157,12 @@ std::string PositionText(const BarBeat& place) {
 
 std::optional<std::pair<std::uint8_t, std::uint8_t>>
 TimeSignatureAt(std::span<const std::uint8_t> image, std::int64_t eventOffset) {
-    constexpr std::size_t kEventSize = 7; // FF 58 04 and four bytes
-    if (eventOffset < 0 || image.size() < kEventSize ||
-        static_cast<std::uint64_t>(eventOffset) > image.size() - kEventSize) {
+    const std::size_t data =
+        MetaDataAt(image, eventOffset, kTimeSignatureType, kTimeSignatureLength);
+    if (data == 0 || image[data] == 0 || image[data + 1] > kLargestDenominatorPower) {
         return std::nullopt;
     }
-    const auto event = image.subspan(static_cast<std::size_t>(eventOffset), kEventSize);
-    if (event[0] != kMetaStatus || event[1] != kTimeSignatureType ||
-        event[2] != kTimeSignatureLength || event[3] == 0 || event[4] > kLargestDenominatorPower) {
-        return std::nullopt;
-    }
-    return std::pair(event[3], event[4]);
+    return std::pair(image[data], image[data + 1]);
 }
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "ShortNotes.h"
 
+#include "Rounding.h"
 #include "TempoMap.h"
 
 #include <algorithm>
@@ -11,10 +12,9 @@ namespace {
 
 constexpr std::size_t kKeys = 16 * 128; // channels × keys
 
-// The nearest tick at resolution of a tick x of a file of division d, a tie
-// to the later one: the rescale's rounding, for x below a few divisions.
+// The rescale's rounding, for x below a few divisions.
 std::int64_t Nearest(std::int64_t x, std::int32_t resolution, std::int32_t division) {
-    return (2 * x * resolution + division) / (2 * std::int64_t{division});
+    return NearestTick(x, resolution, division);
 }
 
 // The distance in ticks of the division from x's exact place at resolution

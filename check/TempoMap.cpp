@@ -1,5 +1,6 @@
 #include "TempoMap.h"
 
+#include "CountedEvents.h"
 #include "SmfLayout.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 namespace quorvel {
 
 using smf::kFormatOffset;
-using smf::kMetaStatus;
 using smf::kSetTempoLength;
 using smf::kSetTempoType;
 
@@ -95,16 +95,12 @@ bool TempoPerTrack(std::span<const std::uint8_t> image) {
 
 std::optional<std::uint32_t> SetTempoAt(std::span<const std::uint8_t> image,
                                         std::int64_t eventOffset) {
-    constexpr std::size_t kEventSize = 6; // FF 51 03 and three bytes
-    if (eventOffset < 0 || image.size() < kEventSize ||
-        static_cast<std::uint64_t>(eventOffset) > image.size() - kEventSize) {
+    const std::size_t data = MetaDataAt(image, eventOffset, kSetTempoType, kSetTempoLength);
+    if (data == 0) {
         return std::nullopt;
     }
-    const auto event = image.subspan(static_cast<std::size_t>(eventOffset), kEventSize);
-    if (event[0] != kMetaStatus || event[1] != kSetTempoType || event[2] != kSetTempoLength) {
-        return std::nullopt;
-    }
-    return (std::uint32_t{event[3]} << 16) | (std::uint32_t{event[4]} << 8) | event[5];
+    return (std::uint32_t{image[data]} << 16) | (std::uint32_t{image[data + 1]} << 8) |
+           image[data + 2];
 }
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 #include "TrackResolutions.h"
 
+#include "CountedEvents.h"
 #include "TrackWalk.h"
 
 #include <cstddef>
@@ -14,27 +15,15 @@ constexpr std::uint8_t kTrackNameType = 0x03;
 // The text of a Sequence/Track Name event whose status byte is at offset,
 // when the whole event lies inside the image.
 std::optional<std::string> TrackNameAt(std::span<const std::uint8_t> image, std::size_t offset) {
-    if (offset + 2 >= image.size() || image[offset] != 0xFF ||
-        image[offset + 1] != kTrackNameType) {
+    if (offset >= image.size() || image[offset] != 0xFF) {
         return std::nullopt;
     }
-    std::size_t at = offset + 2;
-    std::uint32_t length = 0;
-    for (int count = 0;; ++count) {
-        if (at >= image.size() || count == 4) {
-            return std::nullopt;
-        }
-        const std::uint8_t byte = image[at++];
-        length = (length << 7) | (byte & 0x7Fu);
-        if (byte < 0x80) {
-            break;
-        }
-    }
-    if (length > image.size() - at) {
+    const CountedRead read = ReadCountedEvent(image, offset);
+    if (read.fault != CountedFault::None || read.event.type != kTrackNameType) {
         return std::nullopt;
     }
-    return std::string(image.begin() + static_cast<std::ptrdiff_t>(at),
-                       image.begin() + static_cast<std::ptrdiff_t>(at + length));
+    return std::string(image.begin() + static_cast<std::ptrdiff_t>(read.event.data),
+                       image.begin() + static_cast<std::ptrdiff_t>(read.event.end));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Rounding.h"
 #include "RoundingCost.h"
 #include "StrictReader.h"
 #include "TempoMap.h"
@@ -38,7 +39,7 @@ public:
         }
         // Later than its nearest tick: a note off kept sounding, or an End
         // of Track behind one.
-        const bool later = 2 * placed * division_ > 2 * tick * resolution_ + division_;
+        const bool later = PlacedLater(placed, tick, resolution_, division_);
         if (later && note && !on) {
             ++cost.notesLengthened;
         } else if (later && event.endsTrack) {

@@ -2,6 +2,7 @@
 
 #include "NumberText.h"
 #include "RescaleRefusal.h"
+#include "Rounding.h"
 #include "TickPlanner.h"
 #include "TickRewrite.h"
 
@@ -85,7 +86,7 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
             move.newTick = static_cast<double>(placed.tick) * division / resolution;
             const double ticks = static_cast<double>(error < 0 ? -error : error) / resolution;
             move.errorMs = TempoMap::Milliseconds(ticks, division, map.At(track, event.tick));
-            const bool later = 2 * placed.tick * division > 2 * event.tick * resolution + division;
+            const bool later = PlacedLater(placed.tick, event.tick, resolution, division);
             move.lengthened = later && (event.status & 0xE0) == 0x80 && !IsNoteOn(event);
             move.keptShort = keptShort;
             moved(move);

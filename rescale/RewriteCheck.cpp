@@ -2,6 +2,7 @@
 
 #include "CostTally.h"
 #include "ExactPlacer.h"
+#include "Rounding.h"
 #include "RoundingCost.h"
 #include "SmfLayout.h"
 #include "StrictReader.h"
@@ -296,7 +297,7 @@ private:
     };
 
     std::int64_t Nearest(std::int64_t tick) const {
-        return (2 * tick * resolution_ + division_) / (2 * std::int64_t{division_});
+        return NearestTick(tick, resolution_, division_);
     }
 
     bool Matched(const Indexed& a, const StrictEvent& b) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CountedEvents.h"
 #include "RescaleRefusal.h"
 #include "SmfLayout.h"
 
@@ -249,32 +250,27 @@ inline bool StrictTrack::Read(StrictEvent& event, StrictFault& fault) {
 
 inline bool StrictTrack::ReadMetaOrSysex(std::uint8_t status, StrictEvent& event,
                                          StrictFault& fault) {
-    const std::size_t limit = file_.size();
-    std::uint8_t type = 0;
-    if (status == smf::kMetaStatus) {
-        if (pos_ >= limit) {
-            return Fail(fault, RescaleRefusalKind::EventCutShort, event.eventOffset);
-        }
-        type = file_[pos_++];
-    } else if (status != 0xF0 && status != 0xF7) {
+    if (status != smf::kMetaStatus && status != 0xF0 && status != 0xF7) {
         return Fail(fault, RescaleRefusalKind::UndefinedStatus, event.eventOffset, status);
     }
-    std::uint32_t length = 0;
-    if (!ReadQuantity(length, fault)) {
-        return false;
+    const CountedRead read = ReadCountedEvent(file_, event.eventOffset);
+    if (read.fault != CountedFault::None) {
+        return Fail(fault,
+                    read.fault == CountedFault::CutShort ? RescaleRefusalKind::EventCutShort
+                                                         : RescaleRefusalKind::QuantityTooLong,
+                    read.at);
     }
-    if (length > limit - pos_) {
-        return Fail(fault, RescaleRefusalKind::EventCutShort, event.eventOffset);
-    }
+    const std::uint8_t type = read.event.type;
+    pos_ = read.event.data;
     event.data1 = 0;
     event.data2 = 0;
     if (status == smf::kMetaStatus && type == smf::kSetTempoType &&
-        length == smf::kSetTempoLength) {
+        read.event.length == smf::kSetTempoLength) {
         event.setsTempo = true;
         event.tempo = (std::uint32_t{file_[pos_]} << 16) | (std::uint32_t{file_[pos_ + 1]} << 8) |
                       file_[pos_ + 2];
     }
-    pos_ += length;
+    pos_ = read.event.end;
     event.end = pos_;
     // Meta and system exclusive events cancel running status.
     runningStatus_ = kNoneAfterMetaOrSysex;

@@ -1,5 +1,7 @@
 #include "TickPlanner.h"
 
+#include "Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -75,8 +77,7 @@ void TickPlanner::KeepShort(std::size_t key) {
 }
 
 std::int64_t TickPlanner::Nearest(std::int64_t tick) const {
-    const std::int64_t scaled = tick * resolution_; // the exact place × division
-    return (2 * scaled + division_) / (2 * std::int64_t{division_});
+    return NearestTick(tick, resolution_, division_);
 }
 
 bool TickPlanner::Place(const StrictEvent& event) {

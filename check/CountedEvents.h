@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// The one decoder of the events whose length the file gives: meta events (FF,
+// a type, a length and data) and system exclusive messages (F0 or F7, a
+// length and data). The strict reader, the tempo and meter maps and the track
+// names all read them here. Every read is bounds-checked against bytes, which
+// may be cut at a chunk's end.
+namespace quorvel {
+
+struct CountedEvent {
+    std::uint8_t type = 0; // a meta event's type; 0 for system exclusive
+    std::size_t data = 0;  // where its data starts
+    std::uint32_t length = 0;
+    std::size_t end = 0; // the byte after it
+};
+
+enum class CountedFault {
+    None,
+    CutShort,        // the event runs past the bytes; at is its status byte, or the
+                     // length's byte that is missing
+    QuantityTooLong, // the length has more than four bytes; at is its first
+};
+
+struct CountedRead {
+    CountedFault fault = CountedFault::None;
+    std::size_t at = 0;
+    CountedEvent event;
+};
+
+// The event whose status byte (FF, F0 or F7) is at `at`.
+inline CountedRead ReadCountedEvent(std::span<const std::uint8_t> bytes, std::size_t at) {
+    CountedRead read;
+    std::size_t pos = at + 1;
+    if (bytes[at] == 0xFF) {
+        if (pos >= bytes.size()) {
+            return {CountedFault::CutShort, at, {}};
+        }
+        read.event.type = bytes[pos++];
+    }
+    const std::size_t quantity = pos;
+    std::uint32_t length = 0;
+    for (int count = 1;; ++count) {
+        if (pos >= bytes.size()) {
+            return {CountedFault::CutShort, pos, {}};
+        }
+        const std::uint8_t byte = bytes[pos++];
+        length = (length << 7) | (byte & 0x7Fu);
+        if (byte < 0x80) {
+            break;
+        }
+        if (count == 4) {
+            return {CountedFault::QuantityTooLong, quantity, {}};
+        }
+    }
+    if (length > bytes.size() - pos) {
+        return {CountedFault::CutShort, at, {}};
+    }
+    read.event.data = pos;
+    read.event.length = length;
+    read.event.end = pos + length;
+    return read;
+}
+
+// A meta event of type with exactly length bytes of data at `at` (its status
+// byte), whole inside bytes; its data's start, or 0 when it is no such event.
+inline std::size_t MetaDataAt(std::span<const std::uint8_t> bytes, std::int64_t at,
+                              std::uint8_t type, std::uint32_t length) {
+    if (at < 0 || static_cast<std::uint64_t>(at) >= bytes.size() ||
+        bytes[static_cast<std::size_t>(at)] != 0xFF) {
+        return 0;
+    }
+    const CountedRead read = ReadCountedEvent(bytes, static_cast<std::size_t>(at));
+    return read.fault == CountedFault::None && read.event.type == type &&
+                   read.event.length == length
+               ? read.event.data
+               : 0;
+}
+
+} // namespace quorvel

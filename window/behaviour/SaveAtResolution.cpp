@@ -22,6 +22,18 @@ template <class Job> RescaleResult WhileBusy(SaveQuestions& questions, Job job) 
 
 } // namespace
 
+std::thread StartBusyWork(const std::function<void()>& work, std::exception_ptr& failure,
+                          std::function<void()> over) {
+    return std::thread([&work, &failure, over = std::move(over)] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        over();
+    });
+}
+
 SaveResult SaveAtResolution(const GridComparison& comparison, std::int32_t resolution,
                             SaveQuestions& questions) {
     // Rounding is asked for once, here; an exact resolution writes the very

@@ -4,10 +4,12 @@
 #include "RescaleFile.h"
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 // Saving the compared file at another resolution, as every face of the
 // window does it: the cost is estimated first, a resolution that moves
@@ -53,6 +55,12 @@ struct SaveResult {
     // What writing at the resolution costs, once estimated.
     std::optional<RescaleReport> estimate;
 };
+
+// Starts work on a thread of its own, for a face's RunBusy: what it throws is
+// kept in failure, and over() runs on that thread once it is done, to wake
+// the window's loop. Throws std::system_error when no thread can be had.
+std::thread StartBusyWork(const std::function<void()>& work, std::exception_ptr& failure,
+                          std::function<void()> over);
 
 SaveResult SaveAtResolution(const GridComparison& comparison, std::int32_t resolution,
                             SaveQuestions& questions);

@@ -158,12 +158,7 @@ void GridDialog::RunBusy(const std::function<void()>& work) {
     QEventLoop waiting;
     std::exception_ptr failure;
     try {
-        std::thread worker([&] {
-            try {
-                work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
+        std::thread worker = quorvel::window::StartBusyWork(work, failure, [&waiting] {
             QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
         });
         waiting.exec(QEventLoop::ExcludeUserInputEvents);

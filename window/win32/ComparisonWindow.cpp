@@ -399,14 +399,7 @@ void ComparisonWindow::RunBusy(const std::function<void()>& work) {
     bool ran = false;
     if (done != nullptr) {
         try {
-            std::thread worker([&] {
-                try {
-                    work();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                SetEvent(done);
-            });
+            std::thread worker = window::StartBusyWork(work, failure, [done] { SetEvent(done); });
             std::optional<int> quit;
             while (MsgWaitForMultipleObjects(1, &done, FALSE, INFINITE, QS_ALLINPUT) !=
                    WAIT_OBJECT_0) {

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -339,6 +341,11 @@ const StrictCase kStrictCases[] = {
     {"ADeltaTimeIntoTheNextChunk",
      MidiFile(410, {{0x00, 0x90, 0x3C, 0x64, 0x81}, testing::kEndOfTrack}), Kind::EventCutShort, 1,
      27},
+    // The chunk ends right after a delta time: an event with nothing to it,
+    // where the check reads on into the next chunk under running status.
+    {"ADeltaTimeAtTheChunksEnd",
+     MidiFile(96, {{0x00, 0x90, 0x3C, 0x64, 0x10}, testing::kEndOfTrack}), Kind::EventCutShort, 1,
+     27},
     {"MoreTrackChunksThanTheHeaderSays",
      WithTrackCount(MidiFile(96, {testing::kEndOfTrack, testing::kEndOfTrack}), 1),
      Kind::TrackCountMismatch, 0, 26},
@@ -387,6 +394,23 @@ TEST(RescaleTest, ADeltaTimeBeyondTheLargestQuantityIsRefused) {
     EXPECT_EQ(refusal.tick, 1 << 24);
     // At 15 it fits: 2^24 × 15 < 0x0FFFFFFF.
     EXPECT_FALSE(Rescaled(file, 15).empty());
+    // The largest delta time there is, 0x0FFFFFFF = 3 × 89478485, is written:
+    // division 1 at 3.
+    const Bytes largest =
+        MidiFile(1, {WithEnd({0x00, 0xC0, 0x01, 0xAA, 0xD5, 0xAA, 0x55, 0xC0, 0x02})});
+    const Bytes written = Rescaled(largest, 3);
+    ASSERT_FALSE(written.empty());
+    const Bytes delta{0xFF, 0xFF, 0xFF, 0x7F, 0xC0, 0x02};
+    EXPECT_NE(std::search(written.begin(), written.end(), delta.begin(), delta.end()),
+              written.end());
+}
+
+// The programs refuse an empty output name as a usage error; the rescale
+// refuses it too, for any caller.
+TEST(RescaleTest, AnEmptyOutputIsRefused) {
+    const auto refusal = RefusedOutput("in.mid", "", false);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->kind, Kind::NoOutput);
 }
 
 TEST(RescaleTest, AWrittenFileThatDiffersIsCaught) {

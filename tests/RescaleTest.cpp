@@ -403,6 +403,14 @@ TEST(RescaleTest, ADeltaTimeBeyondTheLargestQuantityIsRefused) {
     const Bytes delta{0xFF, 0xFF, 0xFF, 0x7F, 0xC0, 0x02};
     EXPECT_NE(std::search(written.begin(), written.end(), delta.begin(), delta.end()),
               written.end());
+    // And rounded: division 2 at 3, a program at tick 1 (1.5, so 2) and one at
+    // 178956971 (268435456.5, so 268435457), the largest delta apart.
+    const Bytes rounded =
+        MidiFile(2, {WithEnd({0x01, 0xC0, 0x01, 0xD5, 0xAA, 0xD5, 0x2A, 0xC0, 0x02})});
+    const Bytes roundedWritten = Rescaled(rounded, 3, true);
+    ASSERT_FALSE(roundedWritten.empty());
+    EXPECT_NE(std::search(roundedWritten.begin(), roundedWritten.end(), delta.begin(), delta.end()),
+              roundedWritten.end());
 }
 
 // The programs refuse an empty output name as a usage error; the rescale

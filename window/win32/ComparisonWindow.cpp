@@ -42,8 +42,7 @@ ComparisonWindow::ComparisonWindow(HINSTANCE instance, HWND owner,
     : instance_(instance), owner_(owner), dpi_(dpi), font_(MakeFont(9, dpi)),
       presenter_(*this, std::move(comparison)) {
     RegisterWindowClass<ComparisonWindow>(instance, kClassName);
-    window_ = CreateWindowExW(WS_EX_DLGMODALFRAME, kClassName, L"",
-                              WS_POPUP | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+    window_ = CreateWindowExW(kExStyle, kClassName, L"", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                               Scaled(640, dpi_), Scaled(420, dpi_), owner, nullptr, instance, this);
     CreateControls();
     presenter_.Open();
@@ -149,45 +148,31 @@ void ComparisonWindow::ShowTable(const window::ComparisonTable& table) {
         SetWindowTextW(tolerance_, Wide(table.tolerance).c_str());
         settingTolerance_ = false;
     }
-    LayOut(tableWidth);
+    if (!placed_) {
+        placed_ = true;
+        Place(tableWidth);
+    }
     if (table.chosenRow) {
         ListView_EnsureVisible(table_, static_cast<int>(*table.chosenRow), FALSE);
     }
 }
 
-void ComparisonWindow::LayOut(int tableWidth) {
-    // Top to bottom: the table, the result line, the saving row, and the
-    // close button at the right.
-    const int margin = Scaled(8, dpi_);
+// The height of what stands below the table: the result line, the
+// tolerance's row, the saving row and the close button, with their gaps.
+int ComparisonWindow::BelowTable() const {
     const int line = Scaled(24, dpi_);
-    const int tableHeight = Scaled(300, dpi_);
-    const int width = tableWidth;
-    int top = margin;
-    MoveWindow(table_, margin, top, width, tableHeight, FALSE);
-    top += tableHeight + Scaled(6, dpi_);
-    MoveWindow(result_, margin, top, width, line * 2, FALSE);
-    top += line * 2 + Scaled(4, dpi_);
-    const int toleranceLabel = Scaled(150, dpi_);
-    MoveWindow(toleranceLabel_, margin, top + Scaled(4, dpi_), toleranceLabel, line, FALSE);
-    MoveWindow(tolerance_, margin + toleranceLabel, top, Scaled(80, dpi_), line, FALSE);
-    top += line + Scaled(4, dpi_);
-    const int button = Scaled(150, dpi_);
-    MoveWindow(saveRow_, margin, top, button, line, FALSE);
-    const int field = Scaled(80, dpi_);
-    const int small = Scaled(60, dpi_);
-    const int right = margin + width;
-    MoveWindow(saveTyped_, right - small, top, small, line, FALSE);
-    MoveWindow(typed_, right - small - Scaled(6, dpi_) - field, top, field, line, FALSE);
-    SendMessageW(typedArrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(typed_), 0);
-    MoveWindow(typedLabel_, margin + button, top + Scaled(4, dpi_),
-               right - small - Scaled(12, dpi_) - field - margin - button, line, FALSE);
-    top += line + Scaled(8, dpi_);
-    MoveWindow(close_, right - Scaled(90, dpi_), top, Scaled(90, dpi_), line, FALSE);
-    top += line + margin;
+    return Scaled(6, dpi_) + line * 2 + Scaled(4, dpi_) + line + Scaled(4, dpi_) + line +
+           Scaled(8, dpi_) + line + Scaled(8, dpi_);
+}
 
-    RECT frame{0, 0, width + margin * 2, top};
-    AdjustWindowRectExForDpi(&frame, WS_POPUP | WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_DLGMODALFRAME,
-                             dpi_);
+void ComparisonWindow::Place(int tableWidth) {
+    // Wide enough for every column, and the table 300 px high; but never
+    // larger than the work area of the monitor it opens on, where the table
+    // scrolls instead. Placed once: a table drawn again (a tolerance typed)
+    // neither moves nor resizes the window, which the user may resize.
+    const int margin = Scaled(8, dpi_);
+    RECT frame{0, 0, tableWidth + margin * 2, margin + Scaled(300, dpi_) + BelowTable()};
+    AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
     // Just below and right of the main window, but whole on its monitor.
     RECT owner{};
     GetWindowRect(owner_, &owner);
@@ -195,13 +180,48 @@ void ComparisonWindow::LayOut(int tableWidth) {
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(owner_, MONITOR_DEFAULTTONEAREST), &monitor);
     const RECT& work = monitor.rcWork;
-    const int frameWidth = frame.right - frame.left;
-    const int frameHeight = frame.bottom - frame.top;
+    const int frameWidth = std::min<int>(frame.right - frame.left, work.right - work.left);
+    const int frameHeight = std::min<int>(frame.bottom - frame.top, work.bottom - work.top);
     const int left = std::max<int>(
         work.left, std::min<int>(owner.left + Scaled(24, dpi_), work.right - frameWidth));
     const int topEdge = std::max<int>(
         work.top, std::min<int>(owner.top + Scaled(24, dpi_), work.bottom - frameHeight));
     SetWindowPos(window_, nullptr, left, topEdge, frameWidth, frameHeight, SWP_NOZORDER);
+    LayOut();
+}
+
+void ComparisonWindow::LayOut() {
+    // Top to bottom: the table, which takes the room there is, the result
+    // line, the tolerance's row, the saving row, and the close button at the
+    // right.
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int margin = Scaled(8, dpi_);
+    const int line = Scaled(24, dpi_);
+    const int width = std::max<int>(client.right - margin * 2, Scaled(200, dpi_));
+    const int tableHeight = std::max<int>(client.bottom - margin - BelowTable(), Scaled(60, dpi_));
+    int top = margin;
+    MoveWindow(table_, margin, top, width, tableHeight, TRUE);
+    top += tableHeight + Scaled(6, dpi_);
+    MoveWindow(result_, margin, top, width, line * 2, TRUE);
+    top += line * 2 + Scaled(4, dpi_);
+    const int toleranceLabel = Scaled(150, dpi_);
+    MoveWindow(toleranceLabel_, margin, top + Scaled(4, dpi_), toleranceLabel, line, TRUE);
+    MoveWindow(tolerance_, margin + toleranceLabel, top, Scaled(80, dpi_), line, TRUE);
+    top += line + Scaled(4, dpi_);
+    const int button = Scaled(150, dpi_);
+    MoveWindow(saveRow_, margin, top, button, line, TRUE);
+    const int field = Scaled(80, dpi_);
+    const int small = Scaled(60, dpi_);
+    const int right = margin + width;
+    MoveWindow(saveTyped_, right - small, top, small, line, TRUE);
+    MoveWindow(typed_, right - small - Scaled(6, dpi_) - field, top, field, line, TRUE);
+    SendMessageW(typedArrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(typed_), 0);
+    MoveWindow(typedLabel_, margin + button, top + Scaled(4, dpi_),
+               std::max<int>(right - small - Scaled(12, dpi_) - field - margin - button, 0), line,
+               TRUE);
+    top += line + Scaled(8, dpi_);
+    MoveWindow(close_, right - Scaled(90, dpi_), top, Scaled(90, dpi_), line, TRUE);
 }
 
 void ComparisonWindow::Run() {
@@ -287,6 +307,17 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
                 SendMessageW(next, EM_SETSEL, 0, -1);
             }
         }
+        return 0;
+    }
+    case WM_SIZE:
+        if (placed_) {
+            LayOut();
+        }
+        return 0;
+    case WM_GETMINMAXINFO: {
+        // Small enough for any screen, large enough for its buttons.
+        auto* limits = reinterpret_cast<MINMAXINFO*>(l);
+        limits->ptMinTrackSize = {Scaled(480, dpi_), Scaled(260, dpi_) + BelowTable()};
         return 0;
     }
     case WM_SETCURSOR:

@@ -29,7 +29,15 @@ private:
     friend LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
     void CreateControls();
-    void LayOut(int tableWidth);
+    // Sizes and places the window, once, for a table this wide.
+    void Place(int tableWidth);
+    // Lays the controls out in the window's client area.
+    void LayOut();
+    int BelowTable() const;
+    // Resizable and maximisable, as a window whose table may hold many rows.
+    static constexpr DWORD kStyle =
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX;
+    static constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME;
     // Runs a save the user asked for, and gives the focus back where it was:
     // the save's dialogs take it.
     template <class Save> void Saving(Save save);
@@ -60,6 +68,7 @@ private:
     HWND tolerance_ = nullptr;
     HWND close_ = nullptr;
     bool opened_ = false;
+    bool placed_ = false;
     // The tolerance's text is being set from the table, not typed.
     bool settingTolerance_ = false;
     BusyCursor busy_;

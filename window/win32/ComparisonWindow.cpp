@@ -69,6 +69,11 @@ void ComparisonWindow::CreateControls() {
     ListView_SetExtendedListViewStyle(table_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES |
                                                   LVS_EX_DOUBLEBUFFER);
     result_ = child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kResultId);
+    // In the order they stand, top to bottom, left to right, which the Tab
+    // key follows: the tolerance's row, then the saving row.
+    toleranceLabel_ = child(WC_STATICW, Wide(window::kToleranceLabel), SS_LEFT, kToleranceLabelId);
+    tolerance_ = child(WC_EDITW, L"", ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP, kToleranceId,
+                       WS_EX_CLIENTEDGE);
     saveRow_ =
         child(WC_BUTTONW, Wide(window::kSaveRowButton), BS_PUSHBUTTON | WS_TABSTOP, kSaveRowId);
     // The label just before its field, so that its access key reaches it.
@@ -79,9 +84,6 @@ void ComparisonWindow::CreateControls() {
               UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, kTypedArrowsId);
     saveTyped_ =
         child(WC_BUTTONW, Wide(window::kSaveTypedButton), BS_PUSHBUTTON | WS_TABSTOP, kSaveTypedId);
-    toleranceLabel_ = child(WC_STATICW, Wide(window::kToleranceLabel), SS_LEFT, kToleranceLabelId);
-    tolerance_ = child(WC_EDITW, L"", ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP, kToleranceId,
-                       WS_EX_CLIENTEDGE);
     close_ = child(WC_BUTTONW, Wide(window::kCloseButton), BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
 }
 
@@ -225,6 +227,8 @@ void ComparisonWindow::LayOut() {
 }
 
 void ComparisonWindow::Run() {
+    // The control of the main window that had the focus has it again after.
+    const HWND before = GetFocus();
     EnableWindow(owner_, FALSE);
     ShowWindow(window_, SW_SHOW);
     SetFocus(table_);
@@ -244,6 +248,9 @@ void ComparisonWindow::Run() {
     SetActiveWindow(owner_);
     DestroyWindow(window_);
     window_ = nullptr;
+    if (before != nullptr && IsWindow(before) && IsChild(owner_, before)) {
+        SetFocus(before);
+    }
 }
 
 template <class Save> void ComparisonWindow::Saving(Save save) {

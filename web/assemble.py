@@ -45,6 +45,10 @@ def main():
         "default-src 'none'",
         "script-src " + digest(page) + " 'wasm-unsafe-eval'",
         "worker-src blob: 'self'",
+        # The compiled module fetches its own bytes from the data: address it
+        # is inlined in; refused, it falls back to decoding them, and says so
+        # in red on every start. Nothing leaves the page by it.
+        "connect-src data:",
         "manifest-src 'self'",
         "style-src " + digest(css),
         "img-src data: 'self'",

@@ -161,6 +161,25 @@ test('a typed resolution out of range says so and asks nothing', async () => {
     assert.equal(asked, false);
 });
 
+// Nothing said in red while a file is checked, by the page or its Worker.
+test('no error is logged while a file is loaded and checked', async () => {
+    const cdp = await context.newCDPSession(page);
+    const errors = [];
+    cdp.on('Log.entryAdded', ({ entry }) => {
+        if (entry.level === 'error') {
+            errors.push(`${entry.source}: ${entry.text.slice(0, 200)}`);
+        }
+    });
+    await cdp.send('Log.enable');
+    // A fresh Worker: the page's own start, as it loads, and its check.
+    await page.reload();
+    await page.setInputFiles('#files', [midiUpload('logged.mid', song)]);
+    await rowTexts('logged.mid');
+    await cdp.detach();
+    assert.deepEqual(errors, []);
+    await page.click('#clear');
+});
+
 test('no request left the page, and its policy blocked nothing it needs', () => {
     assert.deepEqual(requests, []);
     assert.deepEqual(policyErrors, []);

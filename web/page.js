@@ -96,7 +96,12 @@ if (location.protocol === 'http:' || location.protocol === 'https:') {
     const manifest = document.createElement('link');
     manifest.rel = 'manifest';
     manifest.href = 'manifest.webmanifest';
-    document.head.append(manifest);
+    // The icon the build writes, so that the browser asks for no other.
+    const icon = document.createElement('link');
+    icon.rel = 'icon';
+    icon.type = 'image/svg+xml';
+    icon.href = 'quorvel.svg';
+    document.head.append(manifest, icon);
     navigator.serviceWorker?.register('service-worker.js');
 }
 

@@ -18,8 +18,12 @@ self.addEventListener('activate', (event) => {
 });
 
 // The cache first: the page makes no other request, and a page that has not
-// changed need not be fetched again.
+// changed need not be fetched again. The folder's own address is the page,
+// as a server that serves it as the folder's index answers it.
 self.addEventListener('fetch', (event) => {
-    event.respondWith(caches.match(event.request, { ignoreSearch: true })
+    const url = new URL(event.request.url);
+    const folder = new URL('./', self.registration.scope).href;
+    const asked = url.origin + url.pathname === folder ? '@PAGE_NAME@' : event.request;
+    event.respondWith(caches.match(asked, { ignoreSearch: true })
         .then((cached) => cached ?? fetch(event.request)));
 });

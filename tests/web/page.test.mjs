@@ -449,10 +449,14 @@ test('served, the page installs its service worker and works offline', async () 
     const folder = path.dirname(pageFile);
     const types = { '.html': 'text/html', '.js': 'text/javascript', '.svg': 'image/svg+xml',
                     '.webmanifest': 'application/manifest+json' };
+    const missing = []; // what the page asked for and the server does not have
     const server = http.createServer((request, response) => {
-        const name = path.basename(new URL(request.url, 'http://localhost').pathname);
+        // The folder's address serves the page, as a server's index would.
+        const name = path.basename(new URL(request.url, 'http://localhost').pathname) ||
+                     'quorvel.html';
         const file = path.join(folder, name);
         if (!fs.existsSync(file)) {
+            missing.push(name);
             response.writeHead(404).end();
             return;
         }
@@ -484,6 +488,12 @@ test('served, the page installs its service worker and works offline', async () 
         await row.waitFor();
         assert.deepEqual(await row.locator('td').allTextContents(),
                          ['song.mid', '96', '24', '最適分解能－96÷24＝4', 'OK']);
+        // Offline, the folder's own address opens the page too.
+        await servedPage.goto(new URL('./', url).href);
+        assert.equal(await servedPage.title(), '最適分解能計算ソフト－Quorvel');
+        // Nothing was asked for that the page's folder does not hold: no
+        // favicon.ico beside the icon it names.
+        assert.deepEqual(missing, []);
     } finally {
         await served.close();
         server.close();

@@ -213,7 +213,8 @@ async function checkFile(file, list) {
     cell(row, file.name, 'name', resultLabels[0]);
     const division = cell(row, '', 'number division', resultLabels[1]);
     const divisor = cell(row, '', 'number divisor', resultLabels[2]);
-    const optimal = cell(row, '', 'optimal', resultLabels[3]);
+    // Its text names itself (最適分解能－…): no label before it on a card.
+    const optimal = cell(row, '', 'optimal', null);
     const status = cell(row, '読み込み中', 'status', resultLabels[4]);
     // Refused before it is read: a file the check itself calls abnormal, and
     // one the page cannot hold.
@@ -287,7 +288,9 @@ function drawTable(table, keep) {
         const gridRow = gridBody.insertRow();
         gridRow.dataset.resolution = line.resolution;
         focusableRow(gridRow);
-        line.cells.forEach((text, column) => cell(gridRow, text, 'number', table.headers[column]));
+        // Figures to the right, words (a row's state, a place) to the left.
+        line.cells.forEach((text, column) => cell(gridRow, text,
+            /^[\d.,―-]+$/.test(text) ? 'number' : 'text', table.headers[column]));
         gridRow.addEventListener('click', () => choose(gridRow));
         gridRow.addEventListener('dblclick', () => saveAt(line.resolution, true));
         if (keep === null ? index === table.chosenRow : line.resolution === keep) {

@@ -394,9 +394,26 @@ test('on a phone nothing scrolls sideways', async () => {
     try {
         const width = await page.evaluate(() => document.documentElement.scrollWidth);
         assert.ok(width <= 390, `the page is ${width} px wide`);
-        // Each cell of a file's card says what it is.
+        // Each cell of a file's card says what it is, once: the optimal
+        // resolution's text names itself.
         const status = page.locator('#results tbody tr[data-name="one.mid"] td.status');
         assert.equal(await status.getAttribute('data-label'), '状態');
+        const optimal = page.locator('#results tbody tr[data-name="one.mid"] td.optimal');
+        assert.equal(await optimal.getAttribute('data-label'), null);
+        // A failed file's card: its name and why, no empty lines.
+        const misnamed = midiFile(96, [endOfTrack, endOfTrack]);
+        misnamed[0x1a] = 0x58;
+        await page.setInputFiles('#files', [midiUpload('card.mid', misnamed)]);
+        await rowTexts('card.mid');
+        const shown = await page.locator('#results tbody tr[data-name="card.mid"] td')
+            .evaluateAll((cells) => cells.filter((c) => getComputedStyle(c).display !== 'none')
+                .map((c) => c.textContent));
+        assert.deepEqual(shown, ['card.mid', '96', 'トラック番号 2が異常です (オフセット－0x1A)']);
+        // The save controls are targets of 24 px at least, and stay in view.
+        const saveRow = await page.locator('#save-row').boundingBox();
+        assert.ok(saveRow.height >= 24, `the save button is ${saveRow.height} px high`);
+        assert.equal(await page.locator('.saving').first()
+            .evaluate((p) => getComputedStyle(p).position), 'sticky');
     } finally {
         await page.setViewportSize({ width: 1280, height: 720 });
     }

@@ -191,6 +191,25 @@ TEST_F(WindowPresenterTest, ACheckShowsItsLinesUnderTheBusyCursorAndOffersTheCom
     EXPECT_EQ(view_.beeps, 0);
 }
 
+// Where one track of several keeps the file fine-grained, the optimal line's
+// tooltip names it, with its name where that reads as it is: track 3 alone
+// needs all 480 ticks, the others a twentieth.
+TEST_F(WindowPresenterTest, TheTooltipNamesTheTrackThatHoldsTheFileBack) {
+    const quorvel::testing::Bytes third = {0x00, 0xFF, 0x03, 0x06, 'H',  'i',  '-',  'h',  'a',
+                                           't',  0x01, 0x99, 0x2A, 0x64, 0x14, 0x89, 0x2A, 0x00};
+    dir_.Write("held.mid",
+               quorvel::testing::MidiFile(480, {quorvel::testing::WithEnd({0x14, 0x90, 0x3C, 0x64,
+                                                                           0x28, 0x80, 0x3C, 0x00}),
+                                                quorvel::testing::WithEnd({0x3C, 0xC0, 0x05}),
+                                                quorvel::testing::WithEnd(third)}));
+    presenter_.FolderChosen(Utf8(dir_.path()));
+    ASSERT_TRUE(view_.SelectFile("held.mid"));
+    presenter_.CheckRequested();
+    ASSERT_TRUE(view_.comparisonTip.has_value());
+    EXPECT_TRUE(view_.comparisonTip->ends_with("\n分解能を決めているトラック：3（Hi-hat）"))
+        << *view_.comparisonTip;
+}
+
 TEST_F(WindowPresenterTest, NothingSelectedDoesNothingAndAFailedCheckOffersNoComparison) {
     presenter_.CheckRequested();
     EXPECT_EQ(view_.lines, kOpeningLines);

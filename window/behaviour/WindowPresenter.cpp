@@ -28,6 +28,7 @@ private:
 
 WindowPresenter::WindowPresenter(WindowView& view) : view_(view) {
     check_.AddObserver(steps_);
+    check_.AddObserver(tracks_);
     check_.AddObserver(grid_);
 }
 
@@ -96,8 +97,8 @@ void WindowPresenter::CheckRequested() {
         // which may walk them again.
         comparison_ = MakeUnreadComparison(check_.Check(), grid_);
         comparison_->unread = std::make_shared<const FileImage>(check_.TakeImage());
-        view_.OfferComparison(
-            OptimalLineTip(steps_.Steps(), comparison_->meters, comparison_->division));
+        view_.OfferComparison(OptimalLineTip(steps_.Steps(), comparison_->meters,
+                                             comparison_->division, tracks_.Tracks()));
     } else if (comparison_) {
         // Line 0 names the file that failed: a comparison of the one before
         // it would be taken for this one's, and saved under its name.

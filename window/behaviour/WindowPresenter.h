@@ -6,6 +6,7 @@
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
 #include "ResolutionGrid.h"
+#include "TrackResolutions.h"
 #include "WindowView.h"
 
 #include <optional>
@@ -63,6 +64,8 @@ private:
     std::string checkedName_;
     ResolutionCheck check_{*this};
     DivisorStepRecorder steps_;
+    // Each track's own resolution, for the tracks that hold the file back.
+    TrackResolutions tracks_;
     // Counted in every check, so that the comparison is there when asked for.
     ResolutionGrid grid_;
     // The comparison for the result lines 1 and 2 show, which are those of

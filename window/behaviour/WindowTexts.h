@@ -2,6 +2,7 @@
 
 #include "DivisorSteps.h"
 #include "MeterMap.h"
+#include "TrackResolutions.h"
 
 #include <string>
 #include <string_view>
@@ -21,7 +22,10 @@ std::string VersionBoxText();
 // coarser.
 // Each step says where it stands in bars and beats, from meters, where the
 // division counts quarter notes.
+// Where some tracks of several hold the file's resolution back, a last line
+// names them, with their names: mending those in a sequencer would make the
+// whole file coarser.
 std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap& meters,
-                           std::int32_t division);
+                           std::int32_t division, const std::vector<TrackResolution>& tracks = {});
 
 } // namespace quorvel::window

@@ -62,8 +62,12 @@ std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool 
             return NameOrderLess(Utf8FromPath(a.path), Utf8FromPath(b.path));
         });
         for (const Found& entry : found) {
-            files.push_back({Utf8FromPath(entry.path),
-                             Utf8FromPath(entry.path.lexically_relative(directory)),
+            const std::filesystem::path relative = entry.path.lexically_relative(directory);
+            // Named as the user named the folder: C:song.mid for "C:", not
+            // the C:.\song.mid the listing went through.
+            const std::filesystem::path named =
+                directory != PathFromUtf8(given) ? PathFromUtf8(given) / relative : entry.path;
+            files.push_back({Utf8FromPath(named), Utf8FromPath(relative),
                              static_cast<bool>(entry.unlisted), entry.unlisted});
         }
     }

@@ -108,6 +108,9 @@ TEST_F(WindowsProgramTest, ABareDriveMeansItsCurrentFolder) {
                        std::filesystem::equivalent(PathFromUtf8(files[0].path), song);
     std::filesystem::current_path(before);
     EXPECT_TRUE(found) << (files.empty() ? std::string() : files[0].path);
+    // Named as the drive was given, not through the folder "." it means.
+    ASSERT_EQ(files.size(), 1U);
+    EXPECT_EQ(files[0].path, drive + Utf8FromPath(song.filename()));
 }
 
 // Runs inside Wine, which has no file shares to reach a UNC path through.

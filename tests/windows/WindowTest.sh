@@ -215,6 +215,12 @@ $texts"
         fail "after saving the comparison says: $result"
     written=$(od -An -tx1 -j12 -N2 "$work/songs/song-4.mid" 2>/dev/null | tr -d ' ')
     [[ "$written" == "0004" ]] || fail "song-4.mid's division is '$written', not 4"
+    # With the comparison open, the main window's file list still follows its
+    # folder: the file just saved into it shows.
+    files=$(files_when "song-4.mid"$'\n'"song.mid"$'\n'"$(head -n 16 <<<"$takes")")
+    [[ "$files" == "song-4.mid"$'\n'"song.mid"$'\n'"$(head -n 16 <<<"$takes")" ]] ||
+        fail "with the comparison open, after its save the file list holds:
+$files"
 
     # The fields' access keys: Alt+R goes to the resolution, Alt+T to the
     # tolerance, and each takes what is typed next.

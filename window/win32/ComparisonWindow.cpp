@@ -233,14 +233,26 @@ void ComparisonWindow::Run() {
     ShowWindow(window_, SW_SHOW);
     SetFocus(table_);
     MSG msg;
-    while (!done_) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-        if (got == 0 || got == -1) {
-            // The program is ending: the loop that ends it sees it too.
-            PostQuitMessage(got == 0 ? static_cast<int>(msg.wParam) : 1);
-            break;
+    bool ending = false;
+    while (!done_ && !ending) {
+        // The main window's folder watch is waited on too, so that its file
+        // list follows its folder while this window is open.
+        HANDLE watch = watch_.handle ? watch_.handle() : nullptr;
+        const DWORD woke = MsgWaitForMultipleObjectsEx(watch != nullptr ? 1 : 0, &watch, INFINITE,
+                                                       QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (watch != nullptr && woke == WAIT_OBJECT_0) {
+            watch_.signalled();
+            continue;
         }
-        Deliver(window_, msg);
+        while (!done_ && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                // The program is ending: the loop that ends it sees it too.
+                PostQuitMessage(static_cast<int>(msg.wParam));
+                ending = true;
+                break;
+            }
+            Deliver(window_, msg);
+        }
     }
     // The owner comes back before this window goes, so that the system
     // gives it the focus rather than another program.

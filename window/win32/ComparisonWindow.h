@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 namespace quorvel::win32 {
 
 // The comparison of resolutions as a modal window of the platform's own
@@ -20,6 +22,15 @@ public:
     ~ComparisonWindow() override;
     ComparisonWindow(const ComparisonWindow&) = delete;
     ComparisonWindow& operator=(const ComparisonWindow&) = delete;
+
+    // What the window that opened this one still follows while it is open:
+    // a handle to wait on beside the messages, and what to do when it is
+    // signalled (the main window's file list follows its folder).
+    struct Watch {
+        std::function<HANDLE()> handle;
+        std::function<void()> signalled;
+    };
+    void Follow(Watch watch) { watch_ = std::move(watch); }
 
     // Shows the window and returns once the user has closed it.
     void Run();
@@ -69,6 +80,7 @@ private:
     HWND close_ = nullptr;
     bool opened_ = false;
     bool placed_ = false;
+    Watch watch_;
     // The tolerance's text is being set from the table, not typed.
     bool settingTolerance_ = false;
     BusyCursor busy_;

@@ -516,6 +516,7 @@ void MainWindow::ShowVersionBox(std::string_view title, std::string_view text) {
 
 void MainWindow::ShowComparison(const window::GridComparison& comparison) {
     ComparisonWindow dialog(instance_, window_, comparison, dpi_);
+    dialog.Follow({[this] { return FolderWatch(); }, [this] { FolderWatchSignalled(); }});
     dialog.Run();
 }
 

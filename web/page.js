@@ -523,5 +523,39 @@ document.addEventListener('dragleave', () => drop.classList.remove('over'));
 document.addEventListener('drop', (event) => {
     event.preventDefault();
     drop.classList.remove('over');
-    checkAll([...event.dataTransfer.files]);
+    filesDropped(event.dataTransfer).then(checkAll);
 });
+
+// The files of a drop: a dropped folder gives its "*.mid" files, and those of
+// its subfolders, in name order, as quorvel-check -r lists them. The entries
+// are taken while the drop lasts; their files are read after.
+function filesDropped(transfer) {
+    const entries = [...(transfer.items ?? [])].map((item) => item.webkitGetAsEntry?.());
+    if (entries.length === 0 || entries.some((entry) => !entry)) {
+        return Promise.resolve([...transfer.files]);
+    }
+    return Promise.all(entries.map(filesOfEntry)).then((lists) => lists.flat());
+}
+
+async function filesOfEntry(entry) {
+    if (entry.isFile) {
+        return [await new Promise((resolve, reject) => entry.file(resolve, reject))];
+    }
+    const children = [];
+    const reader = entry.createReader();
+    for (;;) {
+        const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+        if (batch.length === 0) {
+            break;
+        }
+        children.push(...batch);
+    }
+    children.sort((a, b) => a.name.localeCompare(b.name, 'ja', { sensitivity: 'base' }));
+    const files = [];
+    for (const child of children) {
+        if (child.isDirectory || (/\.mid$/i.test(child.name) && !child.name.startsWith('.'))) {
+            files.push(...await filesOfEntry(child));
+        }
+    }
+    return files;
+}

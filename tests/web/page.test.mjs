@@ -380,6 +380,29 @@ test('a Worker that fails is replaced, and the next file is checked', async () =
                      ['after.mid', '96', '24', '最適分解能－96÷24＝4', 'OK']);
 });
 
+// A dropped folder gives its "*.mid" files and its subfolders', in name
+// order; its other files are left. The browser's entries of a drop are
+// stood in for: no test can drop a folder.
+test('a dropped folder\'s MIDI files are checked', async () => {
+    const names = await page.evaluate(async (bytes) => {
+        const file = (name) => ({ isFile: true, isDirectory: false, name,
+                                  file: (ok) => ok(new File([new Uint8Array(bytes)], name)) });
+        const folder = (name, children) => ({
+            isFile: false, isDirectory: true, name,
+            createReader: () => {
+                let given = false;
+                return { readEntries: (ok) => { ok(given ? [] : children); given = true; } };
+            },
+        });
+        const dropped = folder('songs', [file('b.MID'), file('notes.txt'), file('.hidden.mid'),
+                                         folder('sub', [file('c.mid')]), file('a.mid')]);
+        const files = await filesDropped({ items: [{ webkitGetAsEntry: () => dropped }],
+                                           files: [] });
+        return files.map((f) => f.name);
+    }, [...song]);
+    assert.deepEqual(names, ['a.mid', 'b.MID', 'c.mid']);
+});
+
 test('axe-core finds nothing to fix, with the comparison open', async () => {
     const axeSource = fs.readFileSync(
         createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');

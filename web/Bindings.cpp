@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
-#include <vector>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace quorvel::web {
 

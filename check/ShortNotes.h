@@ -57,10 +57,6 @@ public:
     // The walk is over: the last track's note offs are settled.
     void Finish() { SettleAll(); }
 
-    // Whether any note off is short enough to lose its length at some
-    // resolution: without one, every row is true as counted.
-    bool Any() const { return !kinds_.empty(); }
-
     // What rounding to resolution adds, for a file of the division Start
     // was given.
     NoteLengthCosts CostsAt(std::int32_t resolution) const;

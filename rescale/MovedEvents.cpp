@@ -1,5 +1,6 @@
 #include "MovedEvents.h"
 
+#include "NotePairing.h"
 #include "NumberText.h"
 #include "RescaleRefusal.h"
 #include "Rounding.h"
@@ -7,7 +8,6 @@
 #include "TickRewrite.h"
 
 #include <array>
-#include <deque>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -51,30 +51,13 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
         return refusal;
     }
     TickPlanner planner(division, resolution, map);
-    // Each key's notes sounding, with their ticks in the file and where they
-    // went: a note off on its note on's new tick is one kept short.
-    std::vector<std::deque<std::pair<std::int64_t, std::int64_t>>> sounding(16 * 128);
-    std::vector<std::size_t> keysUsed; // cleared at the next track, and only those
+    NotePairing pairing(division, resolution);
     std::int32_t track = 0;
     std::optional<RescaleRefusal> stopped;
     const auto handOut = [&] {
         for (const PlacedEvent& placed : planner.Ready()) {
             const StrictEvent& event = placed.event;
-            bool keptShort = false;
-            if ((event.status & 0xE0) == 0x80) {
-                const std::size_t key = std::size_t{event.status & 0x0Fu} * 128 + event.data1;
-                auto& notes = sounding[key];
-                if (notes.empty()) {
-                    keysUsed.push_back(key);
-                }
-                if (IsNoteOn(event)) {
-                    notes.emplace_back(event.tick, placed.tick);
-                } else if (!notes.empty()) {
-                    const auto [onTick, onPlaced] = notes.front();
-                    notes.pop_front();
-                    keptShort = event.tick > onTick && placed.tick == onPlaced;
-                }
-            }
+            const bool keptShort = pairing.KeptShort(event, placed.tick);
             const std::int64_t error = placed.tick * division - event.tick * resolution;
             if (error == 0) {
                 continue;
@@ -95,10 +78,7 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
     const StrictReader::Step end = reader.ForEachTrack([&] {
         track = reader.Chunk().track;
         planner.StartTrack(track);
-        for (const std::size_t key : keysUsed) {
-            sounding[key].clear();
-        }
-        keysUsed.clear();
+        pairing.StartTrack(track);
         const StrictReader::Step step = reader.ReadEvents([&](const StrictEvent& event) {
             if (!planner.Place(event)) {
                 RescaleRefusal refusal;

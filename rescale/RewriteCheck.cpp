@@ -2,6 +2,7 @@
 
 #include "CostTally.h"
 #include "ExactPlacer.h"
+#include "NotePairing.h"
 #include "Rounding.h"
 #include "RoundingCost.h"
 #include "SmfLayout.h"
@@ -213,9 +214,6 @@ bool SameMessage(std::span<const std::uint8_t> a, const StrictEvent& x,
 }
 
 bool IsNote(std::uint8_t status) { return (status & 0xE0) == 0x80; }
-bool IsNoteOn(const StrictEvent& event) {
-    return (event.status & 0xF0) == 0x90 && event.data2 != 0;
-}
 std::size_t KeyOf(const StrictEvent& event) {
     return std::size_t{event.status & 0x0Fu} * 128 + event.data1;
 }
@@ -240,17 +238,14 @@ public:
                  std::int32_t division, std::int32_t resolution, const TempoMap& tempos,
                  RoundingCost& cost)
         : input_(input), written_(written), division_(division), resolution_(resolution),
-          cost_(cost), tally_(division, resolution, tempos), keys_(16 * 128) {}
+          cost_(cost), tally_(division, resolution, tempos), pairing_(division, resolution),
+          keys_(16 * 128) {}
 
     void Start(std::int32_t track) {
         track_ = track;
         aside_.clear();
         index_ = 0;
-        for (Key& key : keys_) {
-            if (key.track == track) {
-                key = Key{};
-            }
-        }
+        pairing_.StartTrack(track);
     }
 
     // The next written event; false when it breaks a promise. next() gives
@@ -287,13 +282,10 @@ private:
         StrictEvent event;
         std::int64_t index = 0; // in the input's track
     };
-    // A key's note events as matched: the input's order they must keep, and
-    // its notes sounding, oldest first, with their ticks in both files.
+    // A key's note events as matched: the input's order they must keep.
     struct Key {
         std::int32_t track = 0;
         std::int64_t lastIndex = -1;
-        std::int64_t longer = 0; // sounding before those in `sounding`
-        std::deque<std::pair<std::int64_t, std::int64_t>> sounding; // (input tick, written tick)
     };
 
     std::int64_t Nearest(std::int64_t tick) const {
@@ -310,31 +302,15 @@ private:
         if (IsNote(a.event.status)) {
             Key& key = keys_[KeyOf(a.event)];
             if (key.track != track_) {
-                key = Key{track_, -1, 0, {}};
+                key = Key{track_, -1};
             }
             if (a.index <= key.lastIndex) {
                 return false;
             }
             key.lastIndex = a.index;
-            // A note begun more than three ticks of the new resolution before
-            // can end on its tick in no file within a tick and a half: only
-            // counted, so that notes never ended cost no memory.
-            while (!key.sounding.empty() && (tick - key.sounding.front().first) * resolution_ >
-                                                3 * std::int64_t{division_}) {
-                key.sounding.pop_front();
-                ++key.longer;
-            }
-            if (IsNoteOn(a.event)) {
-                key.sounding.emplace_back(tick, b.tick);
-            } else if (key.longer > 0) {
-                --key.longer;
-            } else if (!key.sounding.empty()) {
-                const auto [onTick, onWritten] = key.sounding.front();
-                key.sounding.pop_front();
-                if (tick > onTick && b.tick == onWritten) {
-                    ++cost_.notesKeptShort;
-                }
-            }
+        }
+        if (pairing_.KeptShort(a.event, b.tick)) {
+            ++cost_.notesKeptShort;
         }
         tally_.Add(cost_, track_, a.event, b.tick);
         return true;
@@ -346,6 +322,7 @@ private:
     std::int32_t resolution_;
     RoundingCost& cost_;
     CostTally tally_;
+    NotePairing pairing_;
     std::int32_t track_ = 0;
     std::int64_t index_ = 0;
     std::deque<Indexed> aside_;

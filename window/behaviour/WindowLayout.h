@@ -42,5 +42,9 @@ inline constexpr std::array<Twips, 4> kLabel1{{
 inline constexpr std::string_view kCheckButtonText = "チェック開始";
 inline constexpr std::string_view kVersionButtonText = "バージョン情報";
 inline constexpr std::string_view kCompareActionText = "分解能の比較…";
+// The key that opens the comparison from the main window, as every face names
+// it: Ctrl and this letter.
+inline constexpr char kCompareKey = 'G';
+inline constexpr std::string_view kCompareKeyText = "Ctrl+G";
 
 } // namespace quorvel::window

@@ -1,5 +1,7 @@
 #include "WindowTexts.h"
 
+#include "WindowLayout.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -24,7 +26,8 @@ bool Showable(const std::string& name) {
 
 std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap& meters,
                            std::int32_t division, const std::vector<TrackResolution>& tracks) {
-    std::string tip = "ダブルクリックか Ctrl+G で分解能の比較を開きます";
+    std::string tip =
+        "ダブルクリックか " + std::string(kCompareKeyText) + " で分解能の比較を開きます";
     for (const DivisorStep& step : steps) {
         char offset[24];
         std::snprintf(offset, sizeof offset, "%X", static_cast<unsigned>(step.offset));

@@ -127,7 +127,7 @@ void Form1::createControls() {
     auto* compare = new QAction(FromUtf8(layout::kCompareActionText), optimalLine);
     compare->setObjectName(QStringLiteral("CompareAction"));
     compare->setEnabled(false);
-    compare->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    compare->setShortcut(QKeySequence(FromUtf8(layout::kCompareKeyText)));
     compare->setShortcutContext(Qt::WindowShortcut);
     connect(compare, &QAction::triggered, this, [this] { presenter_.ComparisonRequested(); });
     optimalLine->addAction(compare);

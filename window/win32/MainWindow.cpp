@@ -75,7 +75,8 @@ MainWindow::MainWindow(HINSTANCE instance) : instance_(instance) {
                               instance, this);
     dpi_ = GetDpiForWindow(window_);
     // Ctrl+G opens the comparison, as the optimal line's menu does.
-    ACCEL compare{FVIRTKEY | FCONTROL, 'G', static_cast<WORD>(kCompareMenuId)};
+    ACCEL compare{FVIRTKEY | FCONTROL, static_cast<WORD>(window::kCompareKey),
+                  static_cast<WORD>(kCompareMenuId)};
     keys_ = CreateAcceleratorTableW(&compare, 1);
     CreateControls();
     LayOut();
@@ -301,7 +302,7 @@ void MainWindow::ShowContextMenu(HWND control, POINT at) {
     }
     HMENU menu = CreatePopupMenu();
     AppendMenuW(menu, MF_STRING | (comparisonOffered_ ? MF_ENABLED : MF_GRAYED), kCompareMenuId,
-                (Wide(window::kCompareActionText) + L"\tCtrl+G").c_str());
+                (Wide(window::kCompareActionText) + L"\t" + Wide(window::kCompareKeyText)).c_str());
     TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, window_,
                    nullptr);
     DestroyMenu(menu);

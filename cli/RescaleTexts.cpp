@@ -3,6 +3,7 @@
 #include "NumberText.h"
 #include "RefusalTable.h"
 #include "ReportFormats.h"
+#include "WriteFailure.h"
 
 #include <numeric>
 
@@ -100,7 +101,8 @@ std::string JsonRefused(const std::string& input, const std::optional<std::strin
           {"found", refusal.found}}) {
         error += ",\"" + std::string(name) + "\":" + std::to_string(value);
     }
-    error += ",\"path\":" + JsonString(refusal.path) + ",\"reason\":" + JsonString(refusal.reason) +
+    error += ",\"path\":" + JsonString(refusal.path) +
+             ",\"reason\":" + JsonString(refusal.reason ? SystemWords(refusal.reason) : "") +
              ",\"message\":" + JsonString(EnglishText(refusal)) + "}";
     return JsonHead(input, output) + ",\"error\":" + error + "}\n";
 }

@@ -3,6 +3,7 @@
 #include "DisplayTexts.h"
 #include "NumberText.h"
 #include "RescalePlan.h"
+#include "WriteFailure.h"
 
 #include <algorithm>
 #include <array>
@@ -202,12 +203,13 @@ constexpr std::array kRows{
             return "the folder " + r.path + " does not exist";
         },
         [](const RescaleRefusal& r) -> std::string { return "フォルダがありません－ " + r.path; }},
-    RefusalKindRow{
-        Kind::CannotWrite, Category::Output, "cannot-write",
-        [](const RescaleRefusal& r) -> std::string {
-            return "cannot write the output: " + r.reason;
-        },
-        [](const RescaleRefusal& r) -> std::string { return "書き込めません－ " + r.reason; }},
+    RefusalKindRow{Kind::CannotWrite, Category::Output, "cannot-write",
+                   [](const RescaleRefusal& r) -> std::string {
+                       return "cannot write the output: " + SystemWords(r.reason);
+                   },
+                   [](const RescaleRefusal& r) -> std::string {
+                       return "書き込めません－ " + JapaneseReason(r.reason);
+                   }},
     RefusalKindRow{Kind::WrittenFileDiffers, Category::Output, "written-file-differs",
                    [](const RescaleRefusal& r) -> std::string {
                        return "the written file did not read back as planned (at offset " +

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace quorvel {
@@ -61,8 +62,8 @@ struct RescaleRefusal {
     std::int64_t tick = 0;
     std::int64_t value = 0;
     std::int64_t found = 0;
-    std::string path;   // UTF-8
-    std::string reason; // the system's words, UTF-8
+    std::string path;       // UTF-8
+    std::error_code reason; // why a write failed (WriteFailure.h)
 
     bool operator==(const RescaleRefusal&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "FileLoading.h"
 #include "TemporaryFile.h"
+#include "WriteFailure.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,11 +16,11 @@ namespace quorvel {
 namespace {
 
 RescaleRefusal OutputRefusal(RescaleRefusalKind kind, const std::filesystem::path& path,
-                             std::string reason = {}) {
+                             std::error_code reason = {}) {
     RescaleRefusal refusal;
     refusal.kind = kind;
     refusal.path = Utf8FromPath(path);
-    refusal.reason = std::move(reason);
+    refusal.reason = reason;
     return refusal;
 }
 
@@ -96,7 +97,7 @@ ReadBack CompareWithFile(const std::filesystem::path& path, std::span<const std:
 std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
                                           const std::filesystem::path& output, FileImage bytes,
                                           bool replace, const WrittenCheck& check) {
-    std::string failure;
+    std::error_code failure;
     std::optional<TemporaryFile> temporary = TemporaryFile::CreateBeside(output, failure);
     if (!temporary) {
         return OutputRefusal(RescaleRefusalKind::CannotWrite, output, failure);
@@ -118,14 +119,14 @@ std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
     }
     failure = temporary->WriteAll(bytes);
     ReadBack readBack;
-    if (failure.empty()) {
+    if (!failure) {
         readBack = CompareWithFile(temporary->Path(), bytes);
         if (!readBack.readable) {
-            failure = "the written file cannot be read back";
+            failure = WriteFailureReason::CannotReadBack;
         }
     }
     std::optional<RescaleRefusal> refusal = checked.get();
-    if (!failure.empty()) {
+    if (failure) {
         return OutputRefusal(RescaleRefusalKind::CannotWrite, output, failure);
     }
     if (!refusal && readBack.differsAt) {
@@ -145,12 +146,12 @@ std::optional<RescaleRefusal> WriteSafely(const std::filesystem::path& input,
     std::error_code error;
     if (replace && std::filesystem::exists(SystemPath(output), error)) {
         failure = temporary->TakePermissionsOf(output);
-        if (!failure.empty()) {
+        if (failure) {
             return OutputRefusal(RescaleRefusalKind::CannotWrite, output, failure);
         }
     }
     failure = temporary->MoveTo(output, replace);
-    if (!failure.empty()) {
+    if (failure) {
         return OutputRefusal(RescaleRefusalKind::CannotWrite, output, failure);
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "TemporaryFile.h"
 
 #include "FileLoading.h"
+#include "WriteFailure.h"
 
 #include <algorithm>
 #include <csignal>
@@ -114,26 +115,9 @@ void WaitForInterrupts(sigset_t interrupts) {
 #endif
 
 #ifdef _WIN32
-// The system's own words, in UTF-16 and so in any language, made UTF-8.
-std::string LastErrorText() {
-    const DWORD error = GetLastError();
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message(text, length);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                                message.back() == L' ' || message.back() == L'.')) {
-        message.pop_back();
-    }
-    if (message.empty()) {
-        return "system error " + std::to_string(error);
-    }
-    return Utf8FromPath(std::filesystem::path(message));
-}
+std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 #else
-std::string ErrnoText() { return std::generic_category().message(errno); }
+std::error_code ErrnoError() { return {errno, std::generic_category()}; }
 #endif
 
 } // namespace
@@ -169,7 +153,7 @@ void TemporaryFile::RemoveOnInterrupt() {
 }
 
 std::optional<TemporaryFile> TemporaryFile::CreateBeside(const std::filesystem::path& target,
-                                                         std::string& failure) {
+                                                         std::error_code& failure) {
     std::random_device entropy;
     constexpr int kAttempts = 16;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -178,7 +162,7 @@ std::optional<TemporaryFile> TemporaryFile::CreateBeside(const std::filesystem::
         // would leave it behind, and none may create a file after one.
         const std::lock_guard lock(InFlight::Files().Lock());
         if (InFlight::Files().Ending()) {
-            failure = "the program is ending";
+            failure = WriteFailureReason::ProgramEnding;
             return std::nullopt;
         }
 #ifdef _WIN32
@@ -191,7 +175,7 @@ std::optional<TemporaryFile> TemporaryFile::CreateBeside(const std::filesystem::
             return TemporaryFile(std::move(path), handle);
         }
         if (GetLastError() != ERROR_FILE_EXISTS) {
-            failure = LastErrorText();
+            failure = LastError();
             return std::nullopt;
         }
 #else
@@ -201,12 +185,12 @@ std::optional<TemporaryFile> TemporaryFile::CreateBeside(const std::filesystem::
             return TemporaryFile(std::move(path), fd);
         }
         if (errno != EEXIST) {
-            failure = ErrnoText();
+            failure = ErrnoError();
             return std::nullopt;
         }
 #endif
     }
-    failure = "no free name for a temporary file";
+    failure = WriteFailureReason::NoFreeName;
     return std::nullopt;
 }
 
@@ -227,13 +211,13 @@ TemporaryFile::~TemporaryFile() {
     }
 }
 
-std::string TemporaryFile::TakePermissionsOf(const std::filesystem::path& target) {
+std::error_code TemporaryFile::TakePermissionsOf(const std::filesystem::path& target) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::status(SystemPath(target), error);
     if (!error) {
         std::filesystem::permissions(SystemPath(path_), status.permissions(), error);
     }
-    return error ? error.message() : std::string();
+    return error;
 }
 
 void TemporaryFile::Close() {
@@ -248,46 +232,47 @@ void TemporaryFile::Close() {
 #endif
 }
 
-std::string TemporaryFile::WriteAll(std::span<const std::uint8_t> bytes) {
+std::error_code TemporaryFile::WriteAll(std::span<const std::uint8_t> bytes) {
     // Written a piece at a time: one call for a 96 MiB file took 230-350 ms
     // here, where 1 MiB pieces took 24 ms (the same bytes, the same fsync).
     constexpr std::size_t kWritePiece = std::size_t{1} << 20;
-    std::string failure;
+    std::error_code failure;
 #ifdef _WIN32
-    while (failure.empty() && !bytes.empty()) {
+    while (!failure && !bytes.empty()) {
         const DWORD count = static_cast<DWORD>(std::min(bytes.size(), kWritePiece));
         DWORD written = 0;
         if (!WriteFile(handle_, bytes.data(), count, &written, nullptr) || written == 0) {
-            failure = LastErrorText();
+            failure = LastError();
         }
         bytes = bytes.subspan(written);
     }
-    if (failure.empty() && !FlushFileBuffers(handle_)) {
-        failure = LastErrorText();
+    if (!failure && !FlushFileBuffers(handle_)) {
+        failure = LastError();
     }
     open_ = false;
-    if (!CloseHandle(handle_) && failure.empty()) {
-        failure = LastErrorText();
+    if (!CloseHandle(handle_) && !failure) {
+        failure = LastError();
     }
 #else
-    while (failure.empty() && !bytes.empty()) {
+    while (!failure && !bytes.empty()) {
         const ssize_t written = write(handle_, bytes.data(), std::min(bytes.size(), kWritePiece));
         if (written < 0 && errno == EINTR) {
             continue;
         }
         if (written <= 0) {
-            failure = written < 0 ? ErrnoText() : "nothing could be written";
+            failure =
+                written < 0 ? ErrnoError() : make_error_code(WriteFailureReason::NothingWritten);
             break;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
     // Before the rename: a crash after it must not leave an empty target.
-    if (failure.empty() && fsync(handle_) != 0) {
-        failure = ErrnoText();
+    if (!failure && fsync(handle_) != 0) {
+        failure = ErrnoError();
     }
     open_ = false;
-    if (close(handle_) != 0 && failure.empty()) {
-        failure = ErrnoText();
+    if (close(handle_) != 0 && !failure) {
+        failure = ErrnoError();
     }
 #endif
     return failure;
@@ -332,22 +317,22 @@ TemporaryFile::RenameCalls TemporaryFile::SystemCalls() {
     return {RenameNoReplace, ::link, SyncFolder};
 }
 
-std::string TemporaryFile::MoveTo(const std::filesystem::path& target, bool replace) {
+std::error_code TemporaryFile::MoveTo(const std::filesystem::path& target, bool replace) {
     return MoveTo(target, replace, SystemCalls());
 }
 
-std::string TemporaryFile::MoveTo(const std::filesystem::path& target, bool replace,
-                                  const RenameCalls& calls) {
+std::error_code TemporaryFile::MoveTo(const std::filesystem::path& target, bool replace,
+                                      const RenameCalls& calls) {
     Close();
     const char* from = path_.c_str();
     const char* to = target.c_str();
     if (replace) {
         if (std::rename(from, to) != 0) {
-            return ErrnoText();
+            return ErrnoError();
         }
     } else if (calls.renameNoReplace(from, to) != 0) {
         if (!Unsupported(errno)) {
-            return ErrnoText();
+            return ErrnoError();
         }
         // A hard link fails where target exists, as a rename without
         // replacing does; the temporary name then goes.
@@ -355,17 +340,17 @@ std::string TemporaryFile::MoveTo(const std::filesystem::path& target, bool repl
             unlink(from);
         } else {
             if (!Unsupported(errno)) {
-                return ErrnoText();
+                return ErrnoError();
             }
             // Neither: the name is taken first, so that no file that appears
             // meanwhile can be replaced, and the rename replaces only that.
             const int reserved = open(to, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (reserved < 0) {
-                return ErrnoText();
+                return ErrnoError();
             }
             close(reserved);
             if (std::rename(from, to) != 0) {
-                const std::string failure = ErrnoText();
+                const std::error_code failure = ErrnoError();
                 unlink(to);
                 return failure;
             }
@@ -385,11 +370,11 @@ std::string TemporaryFile::MoveTo(const std::filesystem::path& target, bool repl
     return {};
 }
 #else
-std::string TemporaryFile::MoveTo(const std::filesystem::path& target, bool replace) {
+std::error_code TemporaryFile::MoveTo(const std::filesystem::path& target, bool replace) {
     Close();
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!MoveFileExW(SystemPath(path_).c_str(), SystemPath(target).c_str(), flags)) {
-        return LastErrorText();
+        return LastError();
     }
     kept_ = true;
     const std::lock_guard lock(InFlight::Files().Lock());

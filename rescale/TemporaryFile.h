@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 
 namespace quorvel {
 
@@ -21,10 +22,10 @@ public:
     // other thread starts.
     static void RemoveOnInterrupt();
 
-    // Creates an empty file of a fresh name in target's folder; the failure
-    // text when none can be created.
+    // Creates an empty file of a fresh name in target's folder; failure says
+    // why when none can be created.
     static std::optional<TemporaryFile> CreateBeside(const std::filesystem::path& target,
-                                                     std::string& failure);
+                                                     std::error_code& failure);
 
     TemporaryFile(TemporaryFile&& other) noexcept;
     TemporaryFile& operator=(TemporaryFile&&) = delete;
@@ -34,18 +35,18 @@ public:
 
     const std::filesystem::path& Path() const { return path_; }
 
-    // Writes every byte, flushes them to the disk and closes the file. The
-    // failure text, or empty.
-    std::string WriteAll(std::span<const std::uint8_t> bytes);
+    // Writes every byte, flushes them to the disk and closes the file. Why
+    // it failed, or no error.
+    std::error_code WriteAll(std::span<const std::uint8_t> bytes);
 
     // Gives the file the permission bits of target, which it is to replace.
-    // The failure text, or empty.
-    std::string TakePermissionsOf(const std::filesystem::path& target);
+    // Why it failed, or no error.
+    std::error_code TakePermissionsOf(const std::filesystem::path& target);
 
     // Renames the written file to target: over an existing one only when
     // replace is true, otherwise failing if target appeared meanwhile. The
-    // failure text, or empty; after success the file is no longer removed.
-    std::string MoveTo(const std::filesystem::path& target, bool replace);
+    // reason it failed, or no error; after success the file is no longer removed.
+    std::error_code MoveTo(const std::filesystem::path& target, bool replace);
 
 #ifndef _WIN32
     // The system's calls MoveTo makes, for a test to make them fail as some
@@ -59,7 +60,8 @@ public:
         int (*syncFolder)(const char* folder);
     };
     static RenameCalls SystemCalls();
-    std::string MoveTo(const std::filesystem::path& target, bool replace, const RenameCalls& calls);
+    std::error_code MoveTo(const std::filesystem::path& target, bool replace,
+                           const RenameCalls& calls);
 #endif
 
 private:

@@ -21,11 +21,11 @@ namespace {
 
 TEST(TemporaryFileTest, GoesOnEveryWayOutButTheRename) {
     const testing::TempDirectory dir;
-    std::string failure;
+    std::error_code failure;
     {
         std::optional<TemporaryFile> unused =
             TemporaryFile::CreateBeside(dir.path() / "out.mid", failure);
-        ASSERT_TRUE(unused) << failure;
+        ASSERT_TRUE(unused) << failure.message();
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
@@ -64,13 +64,13 @@ TEST(TemporaryFileTest, MovesWhereARenameWithoutReplacingIsRefused) {
     for (const auto& c : cases) {
         const testing::TempDirectory dir;
         const std::filesystem::path target = dir.path() / "out.mid";
-        std::string failure;
+        std::error_code failure;
         std::optional<TemporaryFile> temporary = TemporaryFile::CreateBeside(target, failure);
-        ASSERT_TRUE(temporary) << failure;
+        ASSERT_TRUE(temporary) << failure.message();
         const std::uint8_t bytes[] = {1, 2, 3};
-        ASSERT_EQ(temporary->WriteAll(bytes), "");
+        ASSERT_FALSE(temporary->WriteAll(bytes));
         refused::syncedFolder.clear();
-        EXPECT_EQ(temporary->MoveTo(target, false, c.calls), "") << c.name;
+        EXPECT_FALSE(temporary->MoveTo(target, false, c.calls)) << c.name;
         EXPECT_EQ(refused::syncedFolder, dir.path().string()) << c.name;
         temporary.reset();
         EXPECT_EQ(std::filesystem::file_size(target), 3U) << c.name;
@@ -81,10 +81,10 @@ TEST(TemporaryFileTest, MovesWhereARenameWithoutReplacingIsRefused) {
 
         // A file that appeared meanwhile is never replaced.
         std::optional<TemporaryFile> second = TemporaryFile::CreateBeside(target, failure);
-        ASSERT_TRUE(second) << failure;
+        ASSERT_TRUE(second) << failure.message();
         const std::uint8_t other[] = {9};
-        ASSERT_EQ(second->WriteAll(other), "");
-        EXPECT_NE(second->MoveTo(target, false, c.calls), "") << c.name;
+        ASSERT_FALSE(second->WriteAll(other));
+        EXPECT_TRUE(second->MoveTo(target, false, c.calls)) << c.name;
         second.reset();
         EXPECT_EQ(std::filesystem::file_size(target), 3U) << c.name;
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
@@ -100,10 +100,10 @@ TEST(TemporaryFileTest, MovesWhereARenameWithoutReplacingIsRefused) {
 // open: the file must be shared for deletion, or it would be left behind.
 TEST(TemporaryFileTest, CanBeRemovedWhileItIsOpen) {
     const testing::TempDirectory dir;
-    std::string failure;
+    std::error_code failure;
     std::optional<TemporaryFile> temporary =
         TemporaryFile::CreateBeside(dir.path() / "out.mid", failure);
-    ASSERT_TRUE(temporary) << failure;
+    ASSERT_TRUE(temporary) << failure.message();
     EXPECT_TRUE(DeleteFileW(SystemPath(temporary->Path()).c_str()));
     temporary.reset();
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));

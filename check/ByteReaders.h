@@ -1,10 +1,12 @@
 #pragma once
 
 #include "AnalysisState.h"
+#include "SmfLayout.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // The only way the check reads the untrusted image. Every read is checked
 // against the image's size; a read that would leave the image sets
@@ -77,25 +79,21 @@ template <class State> inline std::int32_t ReturnInteger(State& state, std::int3
     return (std::int32_t{bytes[0]} << 8) | std::int32_t{bytes[1]};
 }
 
-// A MIDI variable-length quantity at the cursor. The format allows four bytes
-// at most (28 bits), so a fifth byte is refused rather than read: that keeps
-// every value non-negative and well inside 32 bits. After a failed read the
-// value means nothing; callers test ReadFailed.
+// A MIDI variable-length quantity at the cursor, through the file's one
+// decoder of them. After a failed read the value means nothing, and the
+// cursor stands where the reading stopped; callers test ReadFailed.
 template <class State> inline std::int32_t CalcDelta(State& state) {
-    constexpr int kMaxQuantityBytes = 4;
-    std::int32_t value = 0;
-    for (int count = 1;; ++count) {
-        // A failed read gives 0, which ends the quantity like a last byte.
-        const std::uint8_t byte = GetByteData(state);
-        value = value * 128 + (byte & 0x7F);
-        if (byte < 0x80) {
-            return value;
-        }
-        if (count == kMaxQuantityBytes) {
-            state.ReadFailed = true;
-            return 0;
-        }
+    std::size_t pos = static_cast<std::size_t>(state.CurOffset);
+    std::uint32_t value = 0;
+    const smf::QuantityRead read = smf::ReadQuantity(
+        std::span<const std::uint8_t>(state.FileData.data(), state.FileData.size()), pos, value);
+    // pos stayed inside the image, or where the cursor already was.
+    state.CurOffset = static_cast<decltype(state.CurOffset)>(pos);
+    if (read != smf::QuantityRead::Whole) {
+        state.ReadFailed = true;
+        return 0;
     }
+    return static_cast<std::int32_t>(value);
 }
 
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SmfLayout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,37 +33,43 @@ struct CountedRead {
     CountedEvent event;
 };
 
-// The event whose status byte (FF, F0 or F7) is at `at`.
-inline CountedRead ReadCountedEvent(std::span<const std::uint8_t> bytes, std::size_t at) {
+// The head of a counted event whose status (FF, F0 or F7) came just before
+// pos: a meta event's type, and the length of its data, which starts at
+// event.data. pos moves over each byte read, and stays where the reading
+// stopped when it fails, with the type where it was read. The data itself is not looked at: a lenient reader
+// steps over it wherever it ends.
+inline CountedRead ReadCountedHead(std::span<const std::uint8_t> bytes, std::uint8_t status,
+                                   std::size_t& pos) {
     CountedRead read;
-    std::size_t pos = at + 1;
-    if (bytes[at] == 0xFF) {
+    if (status == 0xFF) {
         if (pos >= bytes.size()) {
-            return {CountedFault::CutShort, at, {}};
+            return {CountedFault::CutShort, pos - 1, {}};
         }
         read.event.type = bytes[pos++];
     }
     const std::size_t quantity = pos;
     std::uint32_t length = 0;
-    for (int count = 1;; ++count) {
-        if (pos >= bytes.size()) {
-            return {CountedFault::CutShort, pos, {}};
-        }
-        const std::uint8_t byte = bytes[pos++];
-        length = (length << 7) | (byte & 0x7Fu);
-        if (byte < 0x80) {
-            break;
-        }
-        if (count == 4) {
-            return {CountedFault::QuantityTooLong, quantity, {}};
-        }
-    }
-    if (length > bytes.size() - pos) {
-        return {CountedFault::CutShort, at, {}};
+    switch (smf::ReadQuantity(bytes, pos, length)) {
+    case smf::QuantityRead::Whole:
+        break;
+    case smf::QuantityRead::CutShort:
+        return {CountedFault::CutShort, pos, read.event};
+    case smf::QuantityRead::TooLong:
+        return {CountedFault::QuantityTooLong, quantity, read.event};
     }
     read.event.data = pos;
     read.event.length = length;
     read.event.end = pos + length;
+    return read;
+}
+
+// The event whose status byte (FF, F0 or F7) is at `at`, whole inside bytes.
+inline CountedRead ReadCountedEvent(std::span<const std::uint8_t> bytes, std::size_t at) {
+    std::size_t pos = at + 1;
+    const CountedRead read = ReadCountedHead(bytes, bytes[at], pos);
+    if (read.fault == CountedFault::None && read.event.length > bytes.size() - read.event.data) {
+        return {CountedFault::CutShort, at, {}};
+    }
     return read;
 }
 

@@ -2,19 +2,35 @@
 
 #include "AnalysisState.h"
 #include "ByteReaders.h"
+#include "CountedEvents.h"
 #include "SmfLayout.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace quorvel {
 
 namespace detail {
 
-template <class State> inline void SkipCountedData(State& state) {
-    const std::int32_t length = CalcDelta(state);
-    if (!state.ReadFailed) {
-        AddOffset(state, length);
+// Steps over a meta or system exclusive event whose status came just before
+// the cursor, wherever its data ends: a skip past the chunk's end ends the
+// track, as the walk reads it.
+template <class State> inline void SkipCountedEvent(State& state, std::uint8_t status) {
+    std::size_t pos = static_cast<std::size_t>(state.CurOffset);
+    const CountedRead head = ReadCountedHead(
+        std::span<const std::uint8_t>(state.FileData.data(), state.FileData.size()), status, pos);
+    // Where the reading stopped, inside the image: a failed read leaves the
+    // cursor there, as every reader of the walk does.
+    state.CurOffset = static_cast<decltype(state.CurOffset)>(pos);
+    if (status == smf::kMetaStatus && head.event.type == smf::kEndOfTrackType) {
+        state.TrackEnded = true;
     }
+    if (head.fault != CountedFault::None) {
+        state.ReadFailed = true;
+        return;
+    }
+    AddOffset(state, static_cast<std::int32_t>(head.event.length));
 }
 
 } // namespace detail
@@ -51,18 +67,10 @@ template <class State> inline void PassEvent(State& state) {
     }
     AddOffset(state, -stepBack);
     switch (status) {
-    case 0xFF: {
-        constexpr std::uint8_t kEndOfTrack = 0x2F;
-        // A failed read gives 0, and the length read after it fails as well.
-        if (GetByteData(state) == kEndOfTrack) {
-            state.TrackEnded = true;
-        }
-        detail::SkipCountedData(state);
-        return;
-    }
+    case 0xFF:
     case 0xF0:
     case 0xF7:
-        detail::SkipCountedData(state);
+        detail::SkipCountedEvent(state, status);
         return;
     case 0xF2:
         AddOffset(state, 2);

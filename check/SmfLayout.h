@@ -38,6 +38,38 @@ inline std::int32_t ChannelDataLength(std::uint8_t status) {
     return (status & 0xE0) == 0xC0 ? 1 : 2;
 }
 
+// How reading a variable-length quantity ended.
+enum class QuantityRead {
+    Whole,    // value holds it, and pos the byte after it
+    CutShort, // the bytes ended inside it; pos is where they end
+    TooLong,  // more than four bytes, which the format never writes; pos is
+              // the fourth byte's successor
+};
+
+// The one decoder of a variable-length quantity, for every reader of the
+// file: delta times, and the lengths of meta and system exclusive events.
+// Bounds-checked against bytes, which a caller may cut at a chunk's end. At
+// most four bytes (28 bits), so that a value is never negative and always
+// fits 32 bits.
+inline QuantityRead ReadQuantity(std::span<const std::uint8_t> bytes, std::size_t& pos,
+                                 std::uint32_t& value) {
+    constexpr int kMaxQuantityBytes = 4;
+    value = 0;
+    for (int count = 1;; ++count) {
+        if (pos >= bytes.size()) {
+            return QuantityRead::CutShort;
+        }
+        const std::uint8_t byte = bytes[pos++];
+        value = (value << 7) | (byte & 0x7Fu);
+        if (byte < 0x80) {
+            return QuantityRead::Whole;
+        }
+        if (count == kMaxQuantityBytes) {
+            return QuantityRead::TooLong;
+        }
+    }
+}
+
 // Whether a whole track chunk header, "MTrk" and its length, stands at `at`.
 inline bool IsTrackChunkAt(std::span<const std::uint8_t> bytes, std::size_t at) {
     return bytes.size() >= kChunkHeaderSize && at <= bytes.size() - kChunkHeaderSize &&

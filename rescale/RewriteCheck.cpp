@@ -66,16 +66,8 @@ public:
     std::optional<StrictEvent> Event(std::span<const std::uint8_t> written,
                                      const StrictEvent& found) {
         StrictEvent event = found;
-        event.delta = 0;
-        for (int count = 1;; ++count) {
-            if (pos_ >= end_ || count > 4) {
-                return std::nullopt;
-            }
-            const std::uint8_t byte = file_[pos_++];
-            event.delta = (event.delta << 7) | (byte & 0x7Fu);
-            if (byte < 0x80) {
-                break;
-            }
+        if (smf::ReadQuantity(file_.first(end_), pos_, event.delta) != smf::QuantityRead::Whole) {
+            return std::nullopt;
         }
         if (!SameBytes(file_, pos_, std::min(end_, pos_ + (found.end - found.eventOffset)), written,
                        found.eventOffset, found.end)) {

@@ -73,8 +73,6 @@ public:
     bool Read(StrictEvent& event, StrictFault& fault);
 
 private:
-    static constexpr int kMaxQuantityBytes = 4;
-
     bool ReadQuantity(std::uint32_t& value, StrictFault& fault);
     bool ReadMetaOrSysex(std::uint8_t status, StrictEvent& event, StrictFault& fault);
     static bool Fail(StrictFault& fault, RescaleRefusalKind kind, std::size_t offset,
@@ -182,20 +180,16 @@ template <class OnTrack> StrictReader::Step StrictReader::ForEachTrack(OnTrack&&
 }
 
 inline bool StrictTrack::ReadQuantity(std::uint32_t& value, StrictFault& fault) {
-    value = 0;
-    for (int count = 1;; ++count) {
-        if (pos_ >= file_.size()) {
-            return Fail(fault, RescaleRefusalKind::EventCutShort, pos_);
-        }
-        const std::uint8_t byte = file_[pos_++];
-        value = (value << 7) | (byte & 0x7Fu);
-        if (byte < 0x80) {
-            return true;
-        }
-        if (count == kMaxQuantityBytes) {
-            return Fail(fault, RescaleRefusalKind::QuantityTooLong, pos_ - kMaxQuantityBytes);
-        }
+    const std::size_t start = pos_;
+    switch (smf::ReadQuantity(file_, pos_, value)) {
+    case smf::QuantityRead::Whole:
+        return true;
+    case smf::QuantityRead::CutShort:
+        return Fail(fault, RescaleRefusalKind::EventCutShort, pos_);
+    case smf::QuantityRead::TooLong:
+        break;
     }
+    return Fail(fault, RescaleRefusalKind::QuantityTooLong, start);
 }
 
 inline bool StrictTrack::Read(StrictEvent& event, StrictFault& fault) {

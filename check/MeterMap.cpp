@@ -1,6 +1,7 @@
 #include "MeterMap.h"
 
 #include "CountedEvents.h"
+#include "Timing.h"
 
 #include <algorithm>
 #include <array>
@@ -47,7 +48,7 @@ std::int64_t BarsBetween(std::int64_t fromTick, std::int64_t toTick, std::int64_
     return span.bars + (span.scaledRest != 0 ? 1 : 0);
 }
 
-bool CountsBars(std::int32_t division) { return division > 0 && (division & 0x8000) == 0; }
+bool CountsBars(std::int32_t division) { return CountsQuarterNotes(division); }
 
 } // namespace
 

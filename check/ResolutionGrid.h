@@ -4,6 +4,7 @@
 #include "ShortNotes.h"
 #include "SmfLayout.h"
 #include "TempoMap.h"
+#include "Timing.h"
 #include "WalkObserver.h"
 
 #include <algorithm>
@@ -39,12 +40,6 @@ struct GridPosition {
 // lists whatever the division.
 inline constexpr std::array<std::int32_t, 13> kCommonResolutions{24,  48,  72,  96,  120, 144, 168,
                                                                  192, 240, 384, 480, 768, 960};
-
-// Whether a header's division counts ticks a quarter note: not 0, and not
-// SMPTE frames (top bit set).
-inline bool CountsQuarterNotes(std::int32_t division) {
-    return division > 0 && (division & 0x8000) == 0;
-}
 
 // The resolutions the grid lists: every divisor of the division, the common
 // resolutions, and those a user adds (1 to 32767), ascending, each once; none

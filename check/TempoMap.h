@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Timing.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -109,16 +111,11 @@ public:
     };
 
     // The duration of an error of `ticks` of a file with this division at a
-    // tempo, in milliseconds. A division with its top bit set counts frames
-    // of SMPTE time code, its high byte the negative frame rate, and ticks
-    // per frame: a tick lasts as long whatever the tempo. 29.97 drop-frame
-    // time code counts 30 frames a second, as the file says.
+    // tempo, in milliseconds.
     static double Milliseconds(double ticks, std::int32_t division, std::uint32_t tempo) {
-        if ((division & 0x8000) != 0) {
-            const std::int32_t framesPerSecond = 256 - ((division >> 8) & 0xFF);
-            const std::int32_t ticksPerFrame = division & 0xFF;
-            const std::int32_t perSecond =
-                (framesPerSecond == 29 ? 30 : framesPerSecond) * ticksPerFrame;
+        const Timing timing{division};
+        if (timing.IsSmpte()) {
+            const std::int32_t perSecond = timing.SmpteTicksPerSecond();
             return perSecond <= 0 ? 0.0 : ticks * 1000.0 / perSecond;
         }
         return division <= 0 ? 0.0 : ticks * tempo / division / 1000.0;

@@ -3,6 +3,7 @@
 #include "DisplayTexts.h"
 #include "NumberText.h"
 #include "RefusalTable.h"
+#include "Timing.h"
 #include "Utf8Text.h"
 
 #include <array>
@@ -141,13 +142,12 @@ std::string JsonTiming(const CheckOutcome& outcome) {
     if (!outcome.division) {
         return "null";
     }
-    const std::int32_t division = *outcome.division;
-    if ((division & 0x8000) == 0) {
+    const Timing timing{*outcome.division};
+    if (!timing.IsSmpte()) {
         return "\"ticks\"";
     }
-    const std::int32_t framesPerSecond = 256 - (division >> 8);
-    return "{\"smpte\":{\"framesPerSecond\":" + std::to_string(framesPerSecond) +
-           ",\"ticksPerFrame\":" + std::to_string(division & 0xFF) + "}}";
+    return "{\"smpte\":{\"framesPerSecond\":" + std::to_string(timing.FramesPerSecond()) +
+           ",\"ticksPerFrame\":" + std::to_string(timing.TicksPerFrame()) + "}}";
 }
 
 std::string TextRecord(const FileReport& report, const ReportDetails& details) {

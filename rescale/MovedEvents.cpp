@@ -2,10 +2,12 @@
 
 #include "NotePairing.h"
 #include "NumberText.h"
+#include "RescalePlan.h"
 #include "RescaleRefusal.h"
 #include "Rounding.h"
 #include "TickPlanner.h"
 #include "TickRewrite.h"
+#include "Timing.h"
 
 #include <array>
 #include <utility>
@@ -41,11 +43,11 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
         return reader.Refusal();
     }
     const std::int32_t division = reader.Header().division;
-    if ((division & 0x8000) != 0 || division == 0 || resolution < 1 || resolution > 0x7FFF) {
+    if (!CountsQuarterNotes(division) || resolution < 1 || resolution > kLargestResolution) {
         RescaleRefusal refusal;
-        refusal.kind = (division & 0x8000) != 0 ? RescaleRefusalKind::SmpteDivision
-                       : division == 0          ? RescaleRefusalKind::ZeroDivision
-                                                : RescaleRefusalKind::ResolutionOutOfRange;
+        refusal.kind = Timing{division}.IsSmpte() ? RescaleRefusalKind::SmpteDivision
+                       : division == 0            ? RescaleRefusalKind::ZeroDivision
+                                                  : RescaleRefusalKind::ResolutionOutOfRange;
         refusal.division = division;
         refusal.resolution = resolution;
         return refusal;

@@ -1,12 +1,13 @@
 #include "RescalePlan.h"
 
+#include "Timing.h"
+
 namespace quorvel {
 
 namespace {
 
 // A division with its top bit set counts SMPTE frames and ticks per frame,
 // not ticks per quarter note: scaling it would change what a tick means.
-constexpr std::int32_t kSmpteDivisionBit = 0x8000;
 
 } // namespace
 
@@ -49,7 +50,7 @@ std::variant<std::int32_t, RescaleRefusal> ChooseResolution(const CheckOutcome& 
     }
     refusal.division = *outcome.division;
     refusal.divisor = *outcome.divisor;
-    if ((refusal.division & kSmpteDivisionBit) != 0) {
+    if (Timing{refusal.division}.IsSmpte()) {
         refusal.kind = RescaleRefusalKind::SmpteDivision;
         return refusal;
     }

@@ -1,7 +1,9 @@
 // Reads a running program's window from outside, as a screen reader would:
 // waits for a top-level window of the given class, then prints its caption
 // and each child control's id and text, one per line, as UTF-8 (a list
-// box's items follow it, as ID.item or ID.selected). With
+// box's items follow it, as ID.item or ID.selected, and a table's size in
+// pixels, as ID.size), then the id of the control that has the focus; and
+// whether its frame can be dragged larger. With
 // --close it then asks the window to close, as its close box does.
 //   read-window-texts.exe CLASS SECONDS [--close]
 #include <windows.h>
@@ -59,6 +61,12 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM /*unused*/) {
     }
     const std::string id = std::to_string(GetDlgCtrlID(child));
     Print(id + "\t" + Utf8(type) + "\t" + Utf8(text));
+    if (std::wstring(type) == L"SysListView32") {
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        Print(id + ".size\t\t" + std::to_string(rect.right - rect.left) + "x" +
+              std::to_string(rect.bottom - rect.top));
+    }
     // A list box's items, and which is selected.
     if (std::wstring(type) == L"ListBox") {
         const auto count = SendMessageW(child, LB_GETCOUNT, 0, 0);
@@ -94,7 +102,17 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     Print("caption\t" + Utf8(Text(window)));
+    // Whether the user can make it larger by its frame.
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    Print(std::string("frame\t") + ((style & WS_THICKFRAME) != 0 ? "sizable" : "fixed"));
     EnumChildWindows(window, PrintChild, 0);
+    // The focus of the window's thread, asked from outside it.
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    if (GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) &&
+        thread.hwndFocus != nullptr && IsChild(window, thread.hwndFocus)) {
+        Print("focus\t" + std::to_string(GetDlgCtrlID(thread.hwndFocus)));
+    }
     if (close) {
         PostMessageW(window, WM_CLOSE, 0, 0);
     }

@@ -8,7 +8,8 @@
 # Alt+S and Enter in the save dialog write the file at the optimal
 # resolution, and the comparison says so, and Alt+R and Alt+T reach its two
 # fields; the file list follows its folder, of 2 files and of 19, as files
-# come and go, and a file in a folder deeper than MAX_PATH saves; the
+# come and go, and a file in a folder deeper than MAX_PATH saves beside
+# itself; Tab, a larger size and Escape in the comparison; the
 # version box names the
 # program and its version, and closes with Enter. Last, the window's size at 96
 # and at 144 dots per inch. Needs Wine
@@ -200,6 +201,10 @@ $texts"
     [[ -z "$(xdotool search --onlyvisible --name "バージョン情報" 2>/dev/null)" ]] ||
         fail "the version box did not close with Enter"
 
+    # The control that has the focus, by id, before the comparison opens: the
+    # version box's button, which was pressed last, had it before the box
+    # and has it again after.
+    focused=$(wine "$reader" QuorvelWindow 10 2>/dev/null | tr -d '\r' | awk -F '\t' '$1 == "focus" { print $2 }')
     # Line 2 stands at (16, 264) and is 393 × 17 pixels in the window.
     xdotool mousemove --window "$window" 212 272 click --repeat 2 --delay 80 1 2>/dev/null
     comparison=$(window_named "分解能の比較")
@@ -234,13 +239,47 @@ $texts"
     typed=$(awk -F '\t' '$1 == 209 { print $3 }' <<<"$texts")
     [[ "$typed" == "2.5" ]] || fail "after Alt+T and 2.5 the tolerance field holds '$typed':
 $texts"
+
+    # The Tab key follows what is seen: from the tolerance to the row's save.
+    xdotool key --window "$comparison" Tab 2>/dev/null
+    texts=$(texts_when QuorvelComparison focus 203)
+    [[ "$(awk -F '\t' '$1 == "focus" { print $2 }' <<<"$texts")" == 203 ]] ||
+        fail "Tab from the tolerance does not reach the row's save:
+$texts"
+
+    # It can be made larger, and its table takes the room.
+    table_size() { awk -F '\t' '$1 == "201.size" { print $3 }'; }
+    texts=$(wine "$reader" QuorvelComparison 10 2>/dev/null | tr -d '\r')
+    [[ "$(awk -F '\t' '$1 == "frame" { print $2 }' <<<"$texts")" == sizable ]] ||
+        fail "the comparison's frame cannot be dragged larger"
+    small=$(table_size <<<"$texts")
+    xdotool windowsize "$comparison" 1100 800 2>/dev/null
+    sleep 1
+    large=$(wine "$reader" QuorvelComparison 10 2>/dev/null | tr -d '\r' | table_size)
+    if [[ -z "$small" || -z "$large" || "${large%x*}" -le "${small%x*}" ||
+        "${large#*x}" -le "${small#*x}" ]]; then
+        fail "made larger, the comparison's table went from '$small' to '$large'"
+    fi
+
+    # Escape closes it, and the main window's control that had the focus has
+    # it again.
+    xdotool key --window "$comparison" Escape 2>/dev/null
+    for _ in $(seq 20); do
+        [[ -z "$(xdotool search --onlyvisible --name "分解能の比較" 2>/dev/null)" ]] && break
+        sleep 0.2
+    done
+    texts=$(texts_when QuorvelWindow focus "$focused")
+    after=$(awk -F '\t' '$1 == "focus" { print $2 }' <<<"$texts")
+    [[ -n "$focused" && "$after" == "$focused" ]] ||
+        fail "after Escape closed the comparison the focus is on '$after', not '$focused'"
 fi
 wineserver -k 2>/dev/null || true
 wineserver -w
 
-# Saving a file from a folder deeper than MAX_PATH: the save dialog opens in
-# the deepest folder above it that fits, and saves there. It used to fault
-# inside the dialog and end the window.
+# Saving a file from a folder deeper than MAX_PATH, which the save dialog
+# cannot open: the window asks whether to save beside the file, and Enter
+# saves it there. The dialog used to fault in such a folder and end the
+# window, and then to save three folders up.
 deep="$work/songs"
 while ((${#deep} < 300)); do
     deep="$deep/a folder of forty characters in its name"
@@ -256,7 +295,7 @@ comparison=$(window_named "分解能の比較")
 [[ -n "$comparison" ]] && xdotool key --window "$comparison" alt+s 2>/dev/null
 save=$(window_named "この分解能で保存")
 if [[ -z "$save" ]]; then
-    fail "in a folder of ${#deep} characters Alt+S opened no save dialog"
+    fail "in a folder of ${#deep} characters Alt+S asked nothing"
 else
     sleep 1
     xdotool key --window "$save" Return 2>/dev/null
@@ -264,8 +303,8 @@ else
     result=$(awk -F '\t' '$1 == 202 { print $3 }' <<<"$texts")
     [[ "$result" == "deep-4.mid を分解能 4 で保存しました（動いたイベントはありません）" ]] ||
         fail "saving from a folder of ${#deep} characters, the comparison says: $result"
-    saved=$(find "$work/songs" -name deep-4.mid | wc -l)
-    [[ "$saved" == 1 ]] || fail "deep-4.mid was written $saved times"
+    saved=$(find "$work/songs" -name deep-4.mid)
+    [[ "$saved" == "$deep/deep-4.mid" ]] || fail "deep-4.mid was written as: $saved"
 fi
 kill -0 "$app" 2>/dev/null || fail "the window ended while saving from a long folder"
 wineserver -k 2>/dev/null || true

@@ -31,4 +31,15 @@ std::string WithoutAccessKey(std::string_view text) {
     return plain;
 }
 
+std::string SaveBesideQuestion(std::string_view name, bool replaces) {
+    std::string text =
+        "このフォルダはパスが長く、保存ダイアログで開けません。\n元のファイルと同じフォルダに「";
+    text += name;
+    text += "」として保存しますか？";
+    if (replaces) {
+        text += "\n同じ名前のファイルを置き換えます。";
+    }
+    return text;
+}
+
 } // namespace quorvel::window

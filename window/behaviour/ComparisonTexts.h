@@ -56,6 +56,13 @@ inline constexpr std::string_view kRoundingCancel = "キャンセル";
 inline constexpr std::string_view kSaveDialogTitle = "この分解能で保存";
 inline constexpr std::string_view kMidiFilesFilter = "MIDI ファイル";
 
+// Where the input's folder is too deep for the system's save dialog to open:
+// whether to save beside the input under the suggested name (replacing a file
+// of that name), or to choose a place in a folder the dialog can open.
+std::string SaveBesideQuestion(std::string_view name, bool replaces);
+inline constexpr std::string_view kSaveBesideButton = "元のフォルダに保存";
+inline constexpr std::string_view kSaveElsewhereButton = "別の場所を選ぶ…";
+
 // text without its access key, for a face that has none: "(&S)" goes, and a
 // lone "&" before a letter.
 std::string WithoutAccessKey(std::string_view text);

@@ -11,11 +11,15 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace quorvel::win32 {
 
@@ -377,39 +381,82 @@ void ComparisonWindow::ShowSaveResult(std::string_view text, bool /*failed*/) {
 
 void ComparisonWindow::Beep() { MessageBeep(MB_OK); }
 
-bool ComparisonWindow::ConfirmRounding(std::string_view question) {
-    const std::wstring title = Wide(window::kRoundingTitle);
+namespace {
+
+// A question with its buttons, by their ids; IDCANCEL when the user closed it.
+int AskWithButtons(HWND owner, std::string_view title, std::string_view question,
+                   std::span<const std::pair<int, std::string_view>> choices, int byDefault) {
+    const std::wstring caption = Wide(title);
     const std::wstring content = Wide(question);
-    const std::wstring save = Wide(window::kRoundingConfirm);
-    const std::wstring cancel = Wide(window::kRoundingCancel);
-    constexpr int kSaveId = 100;
-    const std::array<TASKDIALOG_BUTTON, 2> buttons{
-        {{kSaveId, save.c_str()}, {IDCANCEL, cancel.c_str()}}};
+    std::vector<std::wstring> labels;
+    for (const auto& choice : choices) {
+        labels.push_back(Wide(choice.second));
+    }
+    std::vector<TASKDIALOG_BUTTON> buttons;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        buttons.push_back({choices[i].first, labels[i].c_str()});
+    }
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
-    config.hwndParent = window_;
+    config.hwndParent = owner;
     config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-    config.pszWindowTitle = title.c_str();
+    config.pszWindowTitle = caption.c_str();
     config.pszMainIcon = TD_WARNING_ICON;
     config.pszContent = content.c_str();
     config.cButtons = static_cast<UINT>(buttons.size());
     config.pButtons = buttons.data();
-    // Moving events is the step to think twice about: Enter keeps the file.
-    config.nDefaultButton = IDCANCEL;
+    config.nDefaultButton = byDefault;
     int pressed = IDCANCEL;
     if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
-        return false;
+        return IDCANCEL;
     }
-    return pressed == kSaveId;
+    return pressed;
+}
+
+// The save dialog faults when it starts in a folder whose path reaches
+// MAX_PATH, and cannot open one.
+bool TooDeepForTheDialog(const std::filesystem::path& folder) {
+    return folder.native().size() >= MAX_PATH - 12;
+}
+
+} // namespace
+
+bool ComparisonWindow::ConfirmRounding(std::string_view question) {
+    constexpr int kSaveId = 100;
+    const std::array<std::pair<int, std::string_view>, 2> choices{
+        {{kSaveId, window::kRoundingConfirm}, {IDCANCEL, window::kRoundingCancel}}};
+    // Moving events is the step to think twice about: Enter keeps the file.
+    return AskWithButtons(window_, window::kRoundingTitle, question, choices, IDCANCEL) == kSaveId;
 }
 
 std::optional<std::string> ComparisonWindow::AskOutputPath(std::string_view suggested) {
     const std::filesystem::path path = PathFromUtf8(suggested);
-    // The dialog faults when it starts in a folder whose path reaches
-    // MAX_PATH: it starts in the deepest folder above that still fits.
     std::filesystem::path start = path.parent_path();
-    while (start.native().size() >= MAX_PATH - 12 && start.has_relative_path()) {
-        start = start.parent_path();
+    if (TooDeepForTheDialog(start)) {
+        // The user asked to save; beside the input is where, unless that
+        // would replace a file, which they are then asked to choose.
+        constexpr int kBesideId = 100;
+        constexpr int kElsewhereId = 101;
+        std::error_code error;
+        const bool replaces = std::filesystem::exists(SystemPath(path), error);
+        const std::array<std::pair<int, std::string_view>, 3> choices{
+            {{kBesideId, window::kSaveBesideButton},
+             {kElsewhereId, window::kSaveElsewhereButton},
+             {IDCANCEL, window::kRoundingCancel}}};
+        const int pressed =
+            AskWithButtons(window_, window::kSaveDialogTitle,
+                           window::SaveBesideQuestion(Utf8FromPath(path.filename()), replaces),
+                           choices, replaces ? kElsewhereId : kBesideId);
+        if (pressed == kBesideId) {
+            return std::string(suggested);
+        }
+        if (pressed != kElsewhereId) {
+            return std::nullopt;
+        }
+        // In the deepest folder above that the dialog can open.
+        while (TooDeepForTheDialog(start) && start.has_relative_path()) {
+            start = start.parent_path();
+        }
     }
     const std::wstring folder = start.native();
     // Room for a path of any length the system takes.

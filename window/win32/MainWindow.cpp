@@ -209,6 +209,20 @@ LRESULT MainWindow::Handle(UINT message, WPARAM w, LPARAM l) {
         presenter_.FileDropped(Utf8(path));
         return 0;
     }
+    case WM_ACTIVATE:
+        // As a dialog box does: the control that had the focus when another
+        // window (a box, the comparison, another program) took it has it
+        // again when this one is active again.
+        if (LOWORD(w) == WA_INACTIVE) {
+            const HWND focused = GetFocus();
+            if (focused != nullptr && IsChild(window_, focused)) {
+                lastFocus_ = focused;
+            }
+        }
+        break;
+    case WM_SETFOCUS:
+        SetFocus(lastFocus_ != nullptr && IsWindow(lastFocus_) ? lastFocus_ : drive1_);
+        return 0;
     case WM_SETCURSOR:
         if (busy_.Show()) {
             return TRUE;

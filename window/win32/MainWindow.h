@@ -94,6 +94,8 @@ private:
     HWND command2_ = nullptr;
     std::array<HWND, 4> label1_{};
     HWND tips_ = nullptr;
+    // The control to give the focus back to when the window is active again.
+    HWND lastFocus_ = nullptr;
     HIMAGELIST folderIcons_ = nullptr;
     HACCEL keys_ = nullptr;
     OwnedFont windowFont_;

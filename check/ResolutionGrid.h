@@ -195,6 +195,9 @@ public:
     const TempoMap& Tempos() const { return tempos_; }
     // The Time Signature events the last walk met.
     const MeterMap& Meters() const { return meters_; }
+    // The tick of the walked file's last event, in the track that ends
+    // latest: where the song ends.
+    std::int64_t LastTick() const { return std::max(lastTickOfEarlierTracks_, lastTick_); }
     bool TemposComplete() const { return !tempoStale_; }
     // The next walks look tempos up in finished, which must be Ordered() and
     // outlive them, instead of building a map of their own. Borrowed, not

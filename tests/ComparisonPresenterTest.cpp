@@ -46,6 +46,8 @@ public:
     // is a cancelled dialog.
     std::optional<std::optional<std::string>> output;
     std::vector<bool> busy;
+    std::vector<quorvel::window::MovesList> lists;
+    std::vector<std::size_t> scrolledTo;
 
     void ShowTable(const quorvel::window::ComparisonTable& table) override {
         tables.push_back(table);
@@ -68,6 +70,8 @@ public:
         return output ? *output : std::optional<std::string>(suggested);
     }
     void SetBusy(bool on) override { busy.push_back(on); }
+    void ShowMoves(const quorvel::window::MovesList& list) override { lists.push_back(list); }
+    void ScrollMovesTo(std::size_t index) override { scrolledTo.push_back(index); }
 };
 
 class ComparisonPresenterTest : public ::testing::Test {
@@ -200,6 +204,9 @@ TEST(ComparisonTextsTest, AFaceWithoutAccessKeysShowsTheWordsAlone) {
 }
 
 TEST_F(ComparisonPresenterTest, AnExactRowIsSavedWithoutAQuestionBesideTheInput) {
+    // As it opened, the chosen row's moves were found as busy work.
+    EXPECT_EQ(view_.busy, (std::vector<bool>{true, false}));
+    view_.busy.clear();
     presenter_->SaveRowRequested();
     EXPECT_TRUE(view_.questions.empty());
     ASSERT_EQ(view_.suggestions.size(), 1U);
@@ -300,3 +307,68 @@ TEST_F(ComparisonPresenterTest, TheInputChosenAsOutputIsRefusedAndKeptAsItWas) {
 }
 
 } // namespace
+
+// The list under the table follows the chosen row: its moved events, counted
+// per track, and the strip across the song, with moves in bars 2 and 7 only.
+TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
+    const quorvel::testing::TempDirectory dir;
+    // Division 480 in 4/4: a bar is 1,920 ticks. Track 1 plays C4 at 1,927
+    // and 11,533, each 120 ticks long; track 2 plays E4 on channel 2 at
+    // 11,530 for 240. At resolution 4 (120 ticks of the file) every one of
+    // those moves, by 7, 13 and 10 ticks, and so does each End of Track.
+    const auto song = dir.Write(
+        "bars.mid",
+        MidiFile(480, {{0x8F, 0x07, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x40, 0xCA, 0x0E, 0x90,
+                        0x3C, 0x64, 0x78, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00},
+                       {0xDA, 0x0A, 0x91, 0x40, 0x64, 0x81, 0x70, 0x81, 0x40, 0x40, 0x00, 0xFF,
+                        0x2F, 0x00}}));
+    FakeComparisonView view;
+    ComparisonPresenter presenter(view, ComparisonOf(song));
+    presenter.Open();
+    const std::vector<std::int32_t> rows = view.tables.at(0).resolutions;
+    view.selected = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), 4) - rows.begin());
+    presenter.RowChosen();
+
+    ASSERT_FALSE(view.lists.empty());
+    const quorvel::window::MovesList& list = view.lists.back();
+    EXPECT_EQ(list.summary, "分解能 4 で動くイベント 8（トラック 1：5、トラック 2：3）");
+    EXPECT_FALSE(list.failed);
+    ASSERT_EQ(list.count, 8U);
+    EXPECT_EQ(list.songBars, 7);
+    ASSERT_EQ(list.strip.size(), 2U);
+    EXPECT_EQ(list.strip[0].bar, 2);
+    EXPECT_NEAR(list.strip[0].shade, 7.0 / 13.0, 1e-9);
+    EXPECT_EQ(list.strip[0].tip, "小節 2：最大 7.29 ms");
+    EXPECT_EQ(list.strip[1].bar, 7);
+    EXPECT_EQ(list.strip[1].shade, 1.0);
+    EXPECT_EQ(list.stripText, "小節 2：最大 7.29 ms、小節 7：最大 13.54 ms");
+    EXPECT_EQ(presenter.MoveCells(0),
+              (std::vector<std::string>{"1", "2:1:007", "C4 ch 1 note on", "1927", "1920", "7.29",
+                                        ""}));
+    EXPECT_EQ(presenter.MoveCells(5),
+              (std::vector<std::string>{"2", "7:1:010", "E4 ch 2 note on", "11530", "11520",
+                                        "10.42", ""}));
+
+    // A bar of the strip scrolls the list to its first move; a bar without
+    // one beeps.
+    presenter.BarChosen(7);
+    EXPECT_EQ(view.scrolledTo, std::vector<std::size_t>{2});
+    presenter.BarChosen(3);
+    EXPECT_EQ(view.scrolledTo.size(), 1U);
+    EXPECT_EQ(view.beeps, 1);
+
+    // The tolerance only marks the rows again: the list stays, unread.
+    const std::size_t busyBefore = view.busy.size();
+    const std::size_t listsBefore = view.lists.size();
+    presenter.ToleranceEdited("20");
+    EXPECT_EQ(view.busy.size(), busyBefore);
+    EXPECT_EQ(view.lists.size(), listsBefore);
+
+    // Another row, another list: at the optimal resolution nothing moves.
+    view.selected = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), 480) -
+                                             rows.begin());
+    presenter.RowChosen();
+    EXPECT_EQ(view.lists.back().summary, "分解能 480 で動くイベントはありません");
+    EXPECT_EQ(view.lists.back().count, 0U);
+    EXPECT_TRUE(view.lists.back().strip.empty());
+}

@@ -8,6 +8,7 @@
 #include "GridDialog.h"
 #include "JapaneseTranslations.h"
 #include "MidiBytes.h"
+#include "MovesStrip.h"
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
 #include "TempDirectory.h"
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTimer>
 #include <QUrl>
@@ -670,6 +672,67 @@ private slots:
     }
 
     // Last: once installed, Qt's own texts stay Japanese for the process.
+    void theListAndStripFollowTheChosenRow() {
+        // Division 480 in 4/4: track 1 plays C4 at 1,927 and 11,533, track 2
+        // E4 at 11,530. At 4 they move, in bars 2 and 7 only.
+        dir_->Write("bars.mid",
+                    MidiFile(480, {{0x8F, 0x07, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x40, 0xCA,
+                                    0x0E, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x40, 0x00, 0xFF,
+                                    0x2F, 0x00},
+                                   {0xDA, 0x0A, 0x91, 0x40, 0x64, 0x81, 0x70, 0x81, 0x40, 0x40,
+                                    0x00, 0xFF, 0x2F, 0x00}}));
+        InComparisonOf(*form_, dir_->path(), "bars.mid", [&](GridDialog& dialog) {
+            auto* table = dialog.findChild<QTableWidget*>("GridTable");
+            auto* summary = dialog.findChild<QLabel*>("MovesSummary");
+            auto* list = dialog.findChild<QTableView*>("MovesList");
+            auto* strip = dialog.findChild<MovesStrip*>("MovesStrip");
+            QVERIFY(table && summary && list && strip);
+            // It opens on the recommended row, 144, which moves track 1's
+            // events by less than 1 ms.
+            QCOMPARE(summary->text(), QStringLiteral("分解能 144 で動くイベント 5（トラック 1：5）"));
+            QCOMPARE(list->model()->rowCount(), 5);
+
+            table->selectRow(table->findItems(QStringLiteral("4"), Qt::MatchExactly).front()->row());
+            QCOMPARE(summary->text(),
+                     QStringLiteral("分解能 4 で動くイベント 8（トラック 1：5、トラック 2：3）"));
+            QCOMPARE(list->model()->rowCount(), 8);
+            QCOMPARE(list->model()->index(0, 2).data().toString(), QStringLiteral("C4 ch 1 note on"));
+            QCOMPARE(list->model()->index(5, 1).data().toString(), QStringLiteral("7:1:010"));
+            QVERIFY(strip->isVisible());
+            QCOMPARE(strip->accessibleDescription(),
+                     QStringLiteral("小節 2：最大 7.29 ms、小節 7：最大 13.54 ms"));
+
+            // The picture: seven bars across, bars 2 and 7 shaded, bar 4
+            // blank, bar 7 the darkest.
+            const QImage picture = strip->grab().toImage();
+            const auto colourOfBar = [&](int bar) {
+                return picture.pixelColor((2 * bar - 1) * picture.width() / 14,
+                                          picture.height() / 2);
+            };
+            const QColor blank = strip->palette().color(QPalette::Base);
+            QCOMPARE(colourOfBar(4), blank);
+            QVERIFY(colourOfBar(2) != blank);
+            QVERIFY(colourOfBar(7) != colourOfBar(2));
+
+            // A click on bar 7 brings its first move, the list's third row.
+            QTest::mouseClick(strip, Qt::LeftButton, {},
+                              QPoint((2 * 7 - 1) * strip->width() / 14, strip->height() / 2));
+            QCOMPARE(list->currentIndex().row(), 2);
+            // By keys: Home to bar 2, Enter.
+            strip->setFocus();
+            QTest::keyClick(strip, Qt::Key_Home);
+            QTest::keyClick(strip, Qt::Key_Return);
+            QCOMPARE(list->currentIndex().row(), 0);
+
+            // The optimal row moves nothing: no list, no strip.
+            table->selectRow(
+                table->findItems(QStringLiteral("480"), Qt::MatchExactly).front()->row());
+            QCOMPARE(summary->text(), QStringLiteral("分解能 480 で動くイベントはありません"));
+            QCOMPARE(list->model()->rowCount(), 0);
+            QVERIFY(strip->isHidden());
+        });
+    }
+
     void qtsOwnTextsAreJapaneseToo() {
         QVERIFY(InstallJapaneseTranslations(*QCoreApplication::instance()));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),

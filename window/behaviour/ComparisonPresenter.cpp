@@ -48,6 +48,21 @@ std::optional<std::int32_t> FirstChoice(const GridComparison& comparison) {
     return comparison.optimal;
 }
 
+MovesList MakeMovesList(const RowMoves& moves) {
+    MovesList list;
+    list.summary = MovesSummary(moves);
+    list.failed = moves.refused.has_value();
+    list.headers = MovesHeaders();
+    list.count = moves.events.size();
+    list.songBars = moves.songBars;
+    for (const BarMoves& bar : moves.bars) {
+        list.strip.push_back({bar.bar, moves.maxErrorMs > 0 ? bar.maxErrorMs / moves.maxErrorMs : 1.0,
+                              StripRunText(std::to_string(bar.bar), bar.maxErrorMs)});
+    }
+    list.stripText = StripText(moves);
+    return list;
+}
+
 } // namespace
 
 ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
@@ -95,7 +110,50 @@ std::optional<std::int32_t> AcceptedResolution(std::optional<std::int64_t> typed
 ComparisonPresenter::ComparisonPresenter(ComparisonView& view, GridComparison comparison)
     : view_(view), comparison_(std::move(comparison)) {}
 
-void ComparisonPresenter::Open() { view_.ShowTable(MakeComparisonTable(comparison_)); }
+void ComparisonPresenter::Open() { ShowTable(MakeComparisonTable(comparison_)); }
+
+void ComparisonPresenter::ShowTable(const ComparisonTable& table) {
+    // A face may report the rows it passes through as it fills the table:
+    // only the row chosen in the end is listed.
+    showingTable_ = true;
+    view_.ShowTable(table);
+    showingTable_ = false;
+    RowChosen();
+}
+
+void ComparisonPresenter::RowChosen() {
+    const std::optional<std::size_t> row = view_.SelectedRow();
+    if (showingTable_ || !row || *row >= comparison_.rows.size()) {
+        return;
+    }
+    const std::int32_t resolution = comparison_.rows[*row].resolution;
+    if (moves_ && moves_->resolution == resolution) {
+        return;
+    }
+    view_.RunBusy([&] { moves_ = FindRowMoves(comparison_, resolution); });
+    view_.ShowMoves(MakeMovesList(*moves_));
+}
+
+void ComparisonPresenter::BarChosen(std::int64_t bar) {
+    if (!moves_) {
+        return;
+    }
+    const auto at = std::lower_bound(
+        moves_->bars.begin(), moves_->bars.end(), bar,
+        [](const BarMoves& cell, std::int64_t wanted) { return cell.bar < wanted; });
+    if (at == moves_->bars.end() || at->bar != bar) {
+        view_.Beep();
+        return;
+    }
+    view_.ScrollMovesTo(at->firstMove);
+}
+
+std::vector<std::string> ComparisonPresenter::MoveCells(std::size_t index) const {
+    if (!moves_ || index >= moves_->events.size()) {
+        return {};
+    }
+    return window::MoveCells(comparison_, *moves_, index);
+}
 
 void ComparisonPresenter::AddRow(std::int32_t resolution, const RescaleReport& estimate) {
     std::vector<GridRow>& rows = comparison_.rows;
@@ -109,7 +167,7 @@ void ComparisonPresenter::AddRow(std::int32_t resolution, const RescaleReport& e
     rows.insert(at, RowOfCost(resolution, estimate.cost));
     ComparisonTable table = MakeComparisonTable(comparison_);
     table.chosenRow = index;
-    view_.ShowTable(table);
+    ShowTable(table);
 }
 
 void ComparisonPresenter::ToleranceEdited(std::string_view text) {
@@ -125,7 +183,7 @@ void ComparisonPresenter::ToleranceEdited(std::string_view text) {
     if (selected && *selected < table.cells.size()) {
         table.chosenRow = selected;
     }
-    view_.ShowTable(table);
+    ShowTable(table);
     view_.ShowSaveResult("", false);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GridComparison.h"
+#include "RowMoves.h"
 #include "SaveAtResolution.h"
 
 #include <cstddef>
@@ -39,6 +40,28 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison);
 // typed as a resolution a save may be asked for, or none outside the range.
 std::optional<std::int32_t> AcceptedResolution(std::optional<std::int64_t> typed);
 
+// One bar of the strip across the song: the bar, how dark its cell is
+// (its largest error against the row's largest, 0 to 1) and its tooltip.
+struct StripCell {
+    std::int64_t bar = 1;
+    double shade = 0;
+    std::string tip;
+};
+
+// What the list under the table shows for the chosen row: the line above
+// it, its columns and how many rows it has (a face asks for the cells of the
+// rows it draws: MoveCells), and the strip: one cell a bar of the song,
+// those listed shaded, with its text for a screen reader.
+struct MovesList {
+    std::string summary;
+    bool failed = false;
+    std::vector<std::string> headers;
+    std::size_t count = 0;
+    std::int64_t songBars = 0;
+    std::vector<StripCell> strip; // ascending bars; the others are blank
+    std::string stripText;
+};
+
 // What the presenter needs from the face that draws the comparison: its
 // table, the row and the number the user chose, the line under the table,
 // and the questions and busy cursor of a save.
@@ -52,6 +75,10 @@ public:
     // The line under the table: what came of the last save.
     virtual void ShowSaveResult(std::string_view text, bool failed) = 0;
     virtual void Beep() = 0;
+    // The list of the chosen row's moved events and its strip, anew.
+    virtual void ShowMoves(const MovesList& list) = 0;
+    // Brings the list's row index into view and selects it.
+    virtual void ScrollMovesTo(std::size_t index) = 0;
 };
 
 // Where Enter was pressed.
@@ -78,15 +105,30 @@ public:
     // table says what came of it.
     void SaveAt(std::int32_t resolution);
 
+    // The chosen row is now another (the view's SelectedRow): the list
+    // under the table follows it. The file is read again for it, as busy
+    // work, unless the row is the one listed.
+    void RowChosen();
+    // A cell of the strip was clicked, or Enter pressed on it: the list
+    // scrolls to the bar's first moved event.
+    void BarChosen(std::int64_t bar);
+    // The cells of the list's row index, which a face asks for as it draws.
+    std::vector<std::string> MoveCells(std::size_t index) const;
+
     const GridComparison& Comparison() const { return comparison_; }
 
 private:
     // A resolution the user saved at, or asked about, joins the rows with
     // the cost its save estimated, and is chosen.
     void AddRow(std::int32_t resolution, const RescaleReport& estimate);
+    // The view draws table, and the list follows its chosen row.
+    void ShowTable(const ComparisonTable& table);
 
     ComparisonView& view_;
     GridComparison comparison_;
+    // The chosen row's moved events, once found.
+    std::optional<RowMoves> moves_;
+    bool showingTable_ = false;
 };
 
 } // namespace quorvel::window

@@ -42,4 +42,23 @@ std::string SaveBesideQuestion(std::string_view name, bool replaces) {
     return text;
 }
 
+std::string MovesCountText(std::int32_t resolution, std::size_t events,
+                           const std::vector<std::pair<std::int32_t, std::size_t>>& tracks) {
+    std::string text = "分解能 " + std::to_string(resolution) + " で動くイベント " +
+                       std::to_string(events) + "（";
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        text += (i == 0 ? "トラック " : "、トラック ") + std::to_string(tracks[i].first) + "：" +
+                std::to_string(tracks[i].second);
+    }
+    return text + "）";
+}
+
+std::string MovesNoneText(std::int32_t resolution) {
+    return "分解能 " + std::to_string(resolution) + " で動くイベントはありません";
+}
+
+std::string StripRunText(std::string_view bars, double maxErrorMs) {
+    return "小節 " + std::string(bars) + "：最大 " + Fixed(maxErrorMs, 2) + " ms";
+}
+
 } // namespace quorvel::window

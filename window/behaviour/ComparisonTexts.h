@@ -3,10 +3,13 @@
 #include "MeterMap.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // Every text the comparison of resolutions shows, in the Qt window, the
 // Windows window and the browser page alike. A word changed here changes in
@@ -62,6 +65,26 @@ inline constexpr std::string_view kMidiFilesFilter = "MIDI ファイル";
 std::string SaveBesideQuestion(std::string_view name, bool replaces);
 inline constexpr std::string_view kSaveBesideButton = "元のフォルダに保存";
 inline constexpr std::string_view kSaveElsewhereButton = "別の場所を選ぶ…";
+
+// The events the chosen row moves, listed under the table: its columns, the
+// line above it and the strip across the song in words.
+inline constexpr std::string_view kMoveTrackHeader = "トラック";
+inline constexpr std::string_view kMovePositionHeader = "位置（小節:拍:ティック）";
+inline constexpr std::string_view kMoveEventHeader = "イベント";
+inline constexpr std::string_view kMoveTickHeader = "元のティック";
+inline constexpr std::string_view kMoveNewTickHeader = "移動先のティック";
+inline constexpr std::string_view kMoveErrorHeader = "ずれ（ms）";
+inline constexpr std::string_view kMoveChangeHeader = "ノートの長さ";
+inline constexpr std::string_view kLengthenedChange = "延ばす";
+inline constexpr std::string_view kKeptShortChange = "短いまま";
+// "分解能 96 で動くイベント 2927（トラック 2：2900、トラック 5：27）"
+std::string MovesCountText(std::int32_t resolution, std::size_t events,
+                           const std::vector<std::pair<std::int32_t, std::size_t>>& tracks);
+std::string MovesNoneText(std::int32_t resolution);
+// "小節 12–19：最大 3.40 ms", runs joined by the separator.
+std::string StripRunText(std::string_view bars, double maxErrorMs);
+inline constexpr std::string_view kStripSeparator = "、";
+inline constexpr std::string_view kStripLabel = "小節ごとの最大のずれ";
 
 // text without its access key, for a face that has none: "(&S)" goes, and a
 // lone "&" before a letter.

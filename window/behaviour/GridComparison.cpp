@@ -17,6 +17,7 @@ GridComparison Counted(const FileCheck& check, const ResolutionGrid& grid,
     comparison.optimal = outcome.Optimal();
     comparison.division = outcome.division.value_or(0);
     comparison.meters = grid.Meters();
+    comparison.lastTick = grid.LastTick();
     comparison.outcome = outcome;
     return comparison;
 }

@@ -27,6 +27,8 @@ struct GridComparison {
     std::int32_t division = 0;
     // The file's meters, to tell where each row's first move stands.
     MeterMap meters;
+    // Where the song ends: its last event's tick.
+    std::int64_t lastTick = 0;
     // The largest error the recommended row may make.
     double toleranceMs = kDefaultToleranceMs;
     // Until the rescale's strict reading has said whether it would write the

@@ -2,6 +2,8 @@
 
 #include "BusyCursor.h"
 #include "ComparisonTexts.h"
+#include "MovesModel.h"
+#include "MovesStrip.h"
 #include "QtText.h"
 #include "SaveQuestions.h"
 
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -37,6 +41,30 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(table_, &QTableWidget::cellDoubleClicked, this,
             [this] { presenter_.SaveRowRequested(); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { presenter_.RowChosen(); });
+
+    // Where the chosen row moves the file: a line, the strip across the song
+    // and the list of every moved event, drawn as it is scrolled to.
+    movesSummary_ = new QLabel(this);
+    movesSummary_->setObjectName(QStringLiteral("MovesSummary"));
+    movesSummary_->setWordWrap(true);
+    movesSummary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    strip_ = new MovesStrip(this);
+    moves_ = new MovesModel([this](std::size_t row) { return presenter_.MoveCells(row); }, this);
+    movesView_ = new QTableView(this);
+    movesView_->setObjectName(QStringLiteral("MovesList"));
+    movesView_->setModel(moves_);
+    movesView_->verticalHeader()->hide();
+    movesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    movesView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    movesView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every row one line high, so that the view never measures a row it
+    // does not draw.
+    movesView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    movesView_->horizontalHeader()->setStretchLastSection(true);
+    connect(strip_, &MovesStrip::barChosen, this,
+            [this](std::int64_t bar) { presenter_.BarChosen(bar); });
 
     result_ = new QLabel(this);
     result_->setObjectName(QStringLiteral("SaveResult"));
@@ -80,8 +108,19 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
     saving->addWidget(typed_);
     saving->addWidget(saveTyped);
 
+    auto* movesPart = new QWidget(this);
+    auto* movesLayout = new QVBoxLayout(movesPart);
+    movesLayout->setContentsMargins(0, 0, 0, 0);
+    movesLayout->addWidget(movesSummary_);
+    movesLayout->addWidget(strip_);
+    movesLayout->addWidget(movesView_);
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setChildrenCollapsible(false);
+    split->addWidget(table_);
+    split->addWidget(movesPart);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(table_);
+    layout->addWidget(split, 1);
     layout->addWidget(result_);
     layout->addLayout(saving);
     layout->addWidget(buttons);
@@ -119,7 +158,7 @@ void GridDialog::ShowTable(const quorvel::window::ComparisonTable& table) {
         typed_->setRange(table.typedMin, table.typedMax);
         typed_->setValue(table.typedDefault);
         tolerance_->setText(FromUtf8(table.tolerance));
-        resize(width + 24, 420);
+        resize(width + 24, 640);
     }
 }
 
@@ -151,6 +190,15 @@ std::optional<std::string> GridDialog::AskOutputPath(std::string_view suggested)
 void GridDialog::SetBusy(bool busy) { SetBusyCursor(busy); }
 
 void GridDialog::RunBusy(const std::function<void()>& work) {
+    if (!isVisible()) {
+        // Before the dialog shows (its first list is found as it opens),
+        // there is nothing of it to repaint, and a loop of its own would run
+        // what was meant for the shown dialog.
+        SetBusyCursor(true);
+        work();
+        SetBusyCursor(false);
+        return;
+    }
     SetBusyCursor(true);
     setEnabled(false);
     // The dialog repaints and takes no input until the work is done: its
@@ -171,6 +219,24 @@ void GridDialog::RunBusy(const std::function<void()>& work) {
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+void GridDialog::ShowMoves(const quorvel::window::MovesList& list) {
+    movesSummary_->setText(FromUtf8(list.summary));
+    strip_->Show(list);
+    strip_->setVisible(!list.strip.empty());
+    moves_->Reset(list.headers, list.count);
+    // Sized by the first rows, not by all of them.
+    for (int column = 0; column < moves_->columnCount(); ++column) {
+        movesView_->resizeColumnToContents(column);
+    }
+}
+
+void GridDialog::ScrollMovesTo(std::size_t index) {
+    const QModelIndex at = moves_->index(static_cast<int>(index), 0);
+    // Current as well as selected: the row keys move from is this one.
+    movesView_->selectRow(at.row());
+    movesView_->scrollTo(at, QAbstractItemView::PositionAtTop);
 }
 
 void GridDialog::showEvent(QShowEvent* event) {

@@ -10,7 +10,10 @@
 class QLabel;
 class QSpinBox;
 class QLineEdit;
+class QTableView;
 class QTableWidget;
+class MovesModel;
+class MovesStrip;
 class SaveQuestions;
 
 // The comparison of resolutions as a Qt dialog: it draws what the
@@ -40,6 +43,8 @@ private:
     std::optional<std::string> AskOutputPath(std::string_view suggested) override;
     void SetBusy(bool busy) override;
     void RunBusy(const std::function<void()>& work) override;
+    void ShowMoves(const quorvel::window::MovesList& list) override;
+    void ScrollMovesTo(std::size_t index) override;
 
     ::SaveQuestions& questions_;
     QTableWidget* table_ = nullptr;
@@ -47,5 +52,9 @@ private:
     QLineEdit* tolerance_ = nullptr;
     bool opened_ = false;
     QLabel* result_ = nullptr;
+    QLabel* movesSummary_ = nullptr;
+    MovesStrip* strip_ = nullptr;
+    MovesModel* moves_ = nullptr;
+    QTableView* movesView_ = nullptr;
     quorvel::window::ComparisonPresenter presenter_;
 };

@@ -1,0 +1,138 @@
+#include "RowMoves.h"
+
+#include "ComparisonTexts.h"
+#include "FileLoading.h"
+#include "NumberText.h"
+#include "RescaleMessages.h"
+
+#include <algorithm>
+#include <map>
+
+namespace quorvel::window {
+
+namespace {
+
+std::optional<BarBeat> PlaceOf(const GridComparison& comparison, std::int32_t track,
+                               std::int64_t tick) {
+    return comparison.meters.At(track, tick, comparison.division);
+}
+
+// Counts per track and per bar, once the events are listed.
+void Tally(const GridComparison& comparison, RowMoves& moves) {
+    std::map<std::int64_t, BarMoves> bars;
+    for (std::size_t i = 0; i < moves.events.size(); ++i) {
+        const MovedEvent& moved = moves.events[i];
+        if (moves.tracks.empty() || moves.tracks.back().track != moved.track) {
+            moves.tracks.push_back({moved.track, 0});
+        }
+        ++moves.tracks.back().events;
+        moves.maxErrorMs = std::max(moves.maxErrorMs, moved.errorMs);
+        if (const std::optional<BarBeat> place =
+                PlaceOf(comparison, moved.track, moved.event.tick)) {
+            // The list goes track by track: the bar's first move in the list
+            // is the one met first.
+            auto [at, added] = bars.try_emplace(place->bar, BarMoves{place->bar, 0, i});
+            at->second.maxErrorMs = std::max(at->second.maxErrorMs, moved.errorMs);
+        }
+    }
+    for (const auto& [bar, cell] : bars) {
+        moves.bars.push_back(cell);
+    }
+    if (const std::optional<BarBeat> end = PlaceOf(comparison, 1, comparison.lastTick)) {
+        moves.songBars = end->bar;
+    }
+}
+
+std::string Change(const MovedEvent& moved) {
+    return std::string(moved.lengthened ? kLengthenedChange
+                       : moved.keptShort ? kKeptShortChange
+                                         : std::string_view());
+}
+
+std::string BarRun(std::int64_t first, std::int64_t last) {
+    return first == last ? std::to_string(first)
+                         : std::to_string(first) + "–" + std::to_string(last);
+}
+
+} // namespace
+
+RowMoves FindRowMoves(const GridComparison& comparison, std::int32_t resolution) {
+    RowMoves moves;
+    moves.resolution = resolution;
+    const std::optional<FileImage> image =
+        ReadWholeFile(PathFromUtf8(comparison.path), static_cast<std::uint64_t>(kMaxOffset));
+    if (!image) {
+        RescaleRefusal refusal;
+        refusal.kind = RescaleRefusalKind::CheckFailed;
+        refusal.check = comparison.outcome;
+        refusal.check.completed = false;
+        moves.refused = refusal;
+        return moves;
+    }
+    moves.refused = ForEachMovedEvent(*image, resolution,
+                                      [&](const MovedEvent& moved) { moves.events.push_back(moved); });
+    if (moves.refused) {
+        moves.events.clear();
+        return moves;
+    }
+    Tally(comparison, moves);
+    return moves;
+}
+
+std::vector<std::string> MovesHeaders() {
+    return {std::string(kMoveTrackHeader),  std::string(kMovePositionHeader),
+            std::string(kMoveEventHeader),  std::string(kMoveTickHeader),
+            std::string(kMoveNewTickHeader), std::string(kMoveErrorHeader),
+            std::string(kMoveChangeHeader)};
+}
+
+std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMoves& moves,
+                                   std::size_t index) {
+    const MovedEvent& moved = moves.events.at(index);
+    return {std::to_string(moved.track),
+            PlaceText(moved.event.tick, PlaceOf(comparison, moved.track, moved.event.tick)),
+            EventWords(moved),
+            std::to_string(moved.event.tick),
+            TickText(moved.newTick),
+            Fixed(moved.errorMs, 2),
+            Change(moved)};
+}
+
+std::string MovesSummary(const RowMoves& moves) {
+    if (moves.refused) {
+        return RescaleRefusalMessage(*moves.refused);
+    }
+    if (moves.events.empty()) {
+        return MovesNoneText(moves.resolution);
+    }
+    std::vector<std::pair<std::int32_t, std::size_t>> tracks;
+    for (const TrackMoves& track : moves.tracks) {
+        tracks.emplace_back(track.track, track.events);
+    }
+    return MovesCountText(moves.resolution, moves.events.size(), tracks);
+}
+
+std::string StripText(const RowMoves& moves) {
+    if (moves.bars.empty()) {
+        return {};
+    }
+    std::string text;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= moves.bars.size(); ++i) {
+        if (i < moves.bars.size() && moves.bars[i].bar == moves.bars[i - 1].bar + 1) {
+            continue;
+        }
+        double largest = 0;
+        for (std::size_t j = start; j < i; ++j) {
+            largest = std::max(largest, moves.bars[j].maxErrorMs);
+        }
+        if (!text.empty()) {
+            text += kStripSeparator;
+        }
+        text += StripRunText(BarRun(moves.bars[start].bar, moves.bars[i - 1].bar), largest);
+        start = i;
+    }
+    return text;
+}
+
+} // namespace quorvel::window

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "GridComparison.h"
+#include "MovedEvents.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Where a row of the comparison moves the file: its moved events, counted per
+// track, and the bars of the song they fall in, for the list and the strip
+// under the table. UTF-8.
+namespace quorvel::window {
+
+// One track's share of a row's moved events.
+struct TrackMoves {
+    std::int32_t track = 0;
+    std::size_t events = 0;
+
+    bool operator==(const TrackMoves&) const = default;
+};
+
+// A bar of the song in which the row moves events: the largest error
+// there, and the first of them in the list, for a face to scroll to.
+struct BarMoves {
+    std::int64_t bar = 1;
+    double maxErrorMs = 0;
+    std::size_t firstMove = 0;
+
+    bool operator==(const BarMoves&) const = default;
+};
+
+struct RowMoves {
+    std::int32_t resolution = 0;
+    // In quorvel-rescale --round's order: track by track, in file order.
+    std::vector<MovedEvent> events;
+    std::vector<TrackMoves> tracks; // ascending, tracks that move only
+    std::vector<BarMoves> bars;     // ascending, bars that move only
+    // Bars of the song from its start to its last event; 0 where the file
+    // counts no bars (SMPTE time).
+    std::int64_t songBars = 0;
+    double maxErrorMs = 0;
+    // Why the rescale would not write the file at this resolution; then
+    // nothing is listed.
+    std::optional<RescaleRefusal> refused;
+};
+
+// The events rounding the compared file to resolution moves, as
+// quorvel-rescale --round --to resolution moves them: the file is read
+// again, from its path.
+RowMoves FindRowMoves(const GridComparison& comparison, std::int32_t resolution);
+
+// The list's column headers, and the cells of the move at index: track,
+// position, event, tick before and after, error in ms, what became of a
+// note's length.
+std::vector<std::string> MovesHeaders();
+std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMoves& moves,
+                                   std::size_t index);
+
+// The line above the list: how many events move and in which tracks, or why
+// nothing is listed.
+std::string MovesSummary(const RowMoves& moves);
+
+// The strip in words, for a screen reader and a tooltip: each run of bars
+// that move, with its largest error.
+std::string StripText(const RowMoves& moves);
+
+} // namespace quorvel::window

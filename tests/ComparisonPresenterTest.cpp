@@ -316,12 +316,12 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     // and 11,533, each 120 ticks long; track 2 plays E4 on channel 2 at
     // 11,530 for 240. At resolution 4 (120 ticks of the file) every one of
     // those moves, by 7, 13 and 10 ticks, and so does each End of Track.
-    const auto song = dir.Write(
-        "bars.mid",
-        MidiFile(480, {{0x8F, 0x07, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x40, 0xCA, 0x0E, 0x90,
-                        0x3C, 0x64, 0x78, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00},
-                       {0xDA, 0x0A, 0x91, 0x40, 0x64, 0x81, 0x70, 0x81, 0x40, 0x40, 0x00, 0xFF,
-                        0x2F, 0x00}}));
+    const auto song =
+        dir.Write("bars.mid",
+                  MidiFile(480, {{0x8F, 0x07, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x40, 0xCA, 0x0E,
+                                  0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00},
+                                 {0xDA, 0x0A, 0x91, 0x40, 0x64, 0x81, 0x70, 0x81, 0x40, 0x40, 0x00,
+                                  0xFF, 0x2F, 0x00}}));
     FakeComparisonView view;
     ComparisonPresenter presenter(view, ComparisonOf(song));
     presenter.Open();
@@ -342,12 +342,10 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     EXPECT_EQ(list.strip[1].bar, 7);
     EXPECT_EQ(list.strip[1].shade, 1.0);
     EXPECT_EQ(list.stripText, "小節 2：最大 7.29 ms、小節 7：最大 13.54 ms");
-    EXPECT_EQ(presenter.MoveCells(0),
-              (std::vector<std::string>{"1", "2:1:007", "C4 ch 1 note on", "1927", "1920", "7.29",
-                                        ""}));
-    EXPECT_EQ(presenter.MoveCells(5),
-              (std::vector<std::string>{"2", "7:1:010", "E4 ch 2 note on", "11530", "11520",
-                                        "10.42", ""}));
+    EXPECT_EQ(presenter.MoveCells(0), (std::vector<std::string>{"1", "2:1:007", "C4 ch 1 note on",
+                                                                "1927", "1920", "7.29", ""}));
+    EXPECT_EQ(presenter.MoveCells(5), (std::vector<std::string>{"2", "7:1:010", "E4 ch 2 note on",
+                                                                "11530", "11520", "10.42", ""}));
 
     // A bar of the strip scrolls the list to its first move; a bar without
     // one beeps.
@@ -365,8 +363,8 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     EXPECT_EQ(view.lists.size(), listsBefore);
 
     // Another row, another list: at the optimal resolution nothing moves.
-    view.selected = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), 480) -
-                                             rows.begin());
+    view.selected =
+        static_cast<std::size_t>(std::find(rows.begin(), rows.end(), 480) - rows.begin());
     presenter.RowChosen();
     EXPECT_EQ(view.lists.back().summary, "分解能 480 で動くイベントはありません");
     EXPECT_EQ(view.lists.back().count, 0U);

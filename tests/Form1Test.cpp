@@ -675,12 +675,11 @@ private slots:
     void theListAndStripFollowTheChosenRow() {
         // Division 480 in 4/4: track 1 plays C4 at 1,927 and 11,533, track 2
         // E4 at 11,530. At 4 they move, in bars 2 and 7 only.
-        dir_->Write("bars.mid",
-                    MidiFile(480, {{0x8F, 0x07, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x40, 0xCA,
-                                    0x0E, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x40, 0x00, 0xFF,
-                                    0x2F, 0x00},
-                                   {0xDA, 0x0A, 0x91, 0x40, 0x64, 0x81, 0x70, 0x81, 0x40, 0x40,
-                                    0x00, 0xFF, 0x2F, 0x00}}));
+        dir_->Write("bars.mid", MidiFile(480, {{0x8F, 0x07, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C,
+                                                0x40, 0xCA, 0x0E, 0x90, 0x3C, 0x64, 0x78, 0x80,
+                                                0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00},
+                                               {0xDA, 0x0A, 0x91, 0x40, 0x64, 0x81, 0x70, 0x81,
+                                                0x40, 0x40, 0x00, 0xFF, 0x2F, 0x00}}));
         InComparisonOf(*form_, dir_->path(), "bars.mid", [&](GridDialog& dialog) {
             auto* table = dialog.findChild<QTableWidget*>("GridTable");
             auto* summary = dialog.findChild<QLabel*>("MovesSummary");
@@ -689,14 +688,17 @@ private slots:
             QVERIFY(table && summary && list && strip);
             // It opens on the recommended row, 144, which moves track 1's
             // events by less than 1 ms.
-            QCOMPARE(summary->text(), QStringLiteral("分解能 144 で動くイベント 5（トラック 1：5）"));
+            QCOMPARE(summary->text(),
+                     QStringLiteral("分解能 144 で動くイベント 5（トラック 1：5）"));
             QCOMPARE(list->model()->rowCount(), 5);
 
-            table->selectRow(table->findItems(QStringLiteral("4"), Qt::MatchExactly).front()->row());
+            table->selectRow(
+                table->findItems(QStringLiteral("4"), Qt::MatchExactly).front()->row());
             QCOMPARE(summary->text(),
                      QStringLiteral("分解能 4 で動くイベント 8（トラック 1：5、トラック 2：3）"));
             QCOMPARE(list->model()->rowCount(), 8);
-            QCOMPARE(list->model()->index(0, 2).data().toString(), QStringLiteral("C4 ch 1 note on"));
+            QCOMPARE(list->model()->index(0, 2).data().toString(),
+                     QStringLiteral("C4 ch 1 note on"));
             QCOMPARE(list->model()->index(5, 1).data().toString(), QStringLiteral("7:1:010"));
             QVERIFY(strip->isVisible());
             QCOMPARE(strip->accessibleDescription(),

@@ -2,11 +2,14 @@
 // waits for a top-level window of the given class, then prints its caption
 // and each child control's id and text, one per line, as UTF-8 (a list
 // box's items follow it, as ID.item or ID.selected, and a table's size in
-// pixels, as ID.size), then the id of the control that has the focus; and
+// pixels, as ID.size, its rows, ID.rows, and the selected one, ID.chosen),
+// then the id of the control that has the focus; and
 // whether its frame can be dragged larger. With
 // --close it then asks the window to close, as its close box does.
 //   read-window-texts.exe CLASS SECONDS [--close]
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -66,6 +69,15 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM /*unused*/) {
         GetWindowRect(child, &rect);
         Print(id + ".size\t\t" + std::to_string(rect.right - rect.left) + "x" +
               std::to_string(rect.bottom - rect.top));
+        // Its rows and the selected one (-1 for none): messages that carry
+        // no pointer, which another process may send.
+        DWORD_PTR rows = 0;
+        DWORD_PTR selected = 0;
+        SendMessageTimeoutW(child, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 2000, &rows);
+        SendMessageTimeoutW(child, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED,
+                            SMTO_ABORTIFHUNG, 2000, &selected);
+        Print(id + ".rows\t\t" + std::to_string(rows));
+        Print(id + ".chosen\t\t" + std::to_string(static_cast<int>(selected)));
     }
     // A list box's items, and which is selected.
     if (std::wstring(type) == L"ListBox") {

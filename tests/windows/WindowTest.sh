@@ -261,6 +261,33 @@ $texts"
         fail "made larger, the comparison's table went from '$small' to '$large'"
     fi
 
+    # Where a row moves the file: the line above the list, the list and the
+    # strip follow the chosen row. Back to the table (the strip is hidden
+    # while nothing moves), Home chooses resolution 1, a quarter note: the
+    # first note off, the second note and End of Track move, the second
+    # note's off and the end by a whole quarter, 500 ms, all in bar 1.
+    xdotool key --window "$comparison" shift+Tab shift+Tab shift+Tab Home 2>/dev/null
+    texts=$(texts_when QuorvelComparison 210 "分解能 1 で")
+    summary=$(awk -F '\t' '$1 == 210 { print $3 }' <<<"$texts")
+    [[ "$summary" == "分解能 1 で動くイベント 4（トラック 1：4）" ]] ||
+        fail "with resolution 1 chosen the line above the moves says: $summary"
+    [[ "$(awk -F '\t' '$1 == "212.rows" { print $3 }' <<<"$texts")" == 4 ]] ||
+        fail "with resolution 1 chosen the list of moves holds:
+$texts"
+    [[ "$(awk -F '\t' '$1 == 211 { print $3 }' <<<"$texts")" == "小節 1：最大 500.00 ms" ]] ||
+        fail "the strip says:
+$texts"
+    # The table kept the focus through the busy work, and Tab reaches the
+    # strip, whose Enter chooses the bar: the list's first move.
+    [[ "$(awk -F '\t' '$1 == "focus" { print $2 }' <<<"$texts")" == 201 ]] ||
+        fail "after choosing a row the focus is not on the table:
+$texts"
+    xdotool key --window "$comparison" Tab Return 2>/dev/null
+    texts=$(texts_when QuorvelComparison 212.chosen 0)
+    [[ "$(awk -F '\t' '$1 == "212.chosen" { print $3 }' <<<"$texts")" == 0 ]] ||
+        fail "Enter on the strip chose no move:
+$texts"
+
     # Escape closes it, and the main window's control that had the focus has
     # it again.
     xdotool key --window "$comparison" Escape 2>/dev/null

@@ -56,7 +56,8 @@ MovesList MakeMovesList(const RowMoves& moves) {
     list.count = moves.events.size();
     list.songBars = moves.songBars;
     for (const BarMoves& bar : moves.bars) {
-        list.strip.push_back({bar.bar, moves.maxErrorMs > 0 ? bar.maxErrorMs / moves.maxErrorMs : 1.0,
+        list.strip.push_back({bar.bar,
+                              moves.maxErrorMs > 0 ? bar.maxErrorMs / moves.maxErrorMs : 1.0,
                               StripRunText(std::to_string(bar.bar), bar.maxErrorMs)});
     }
     list.stripText = StripText(moves);

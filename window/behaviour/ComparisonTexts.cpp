@@ -44,8 +44,8 @@ std::string SaveBesideQuestion(std::string_view name, bool replaces) {
 
 std::string MovesCountText(std::int32_t resolution, std::size_t events,
                            const std::vector<std::pair<std::int32_t, std::size_t>>& tracks) {
-    std::string text = "分解能 " + std::to_string(resolution) + " で動くイベント " +
-                       std::to_string(events) + "（";
+    std::string text =
+        "分解能 " + std::to_string(resolution) + " で動くイベント " + std::to_string(events) + "（";
     for (std::size_t i = 0; i < tracks.size(); ++i) {
         text += (i == 0 ? "トラック " : "、トラック ") + std::to_string(tracks[i].first) + "：" +
                 std::to_string(tracks[i].second);

@@ -44,7 +44,7 @@ void Tally(const GridComparison& comparison, RowMoves& moves) {
 }
 
 std::string Change(const MovedEvent& moved) {
-    return std::string(moved.lengthened ? kLengthenedChange
+    return std::string(moved.lengthened  ? kLengthenedChange
                        : moved.keptShort ? kKeptShortChange
                                          : std::string_view());
 }
@@ -69,8 +69,8 @@ RowMoves FindRowMoves(const GridComparison& comparison, std::int32_t resolution)
         moves.refused = refusal;
         return moves;
     }
-    moves.refused = ForEachMovedEvent(*image, resolution,
-                                      [&](const MovedEvent& moved) { moves.events.push_back(moved); });
+    moves.refused = ForEachMovedEvent(
+        *image, resolution, [&](const MovedEvent& moved) { moves.events.push_back(moved); });
     if (moves.refused) {
         moves.events.clear();
         return moves;
@@ -80,8 +80,8 @@ RowMoves FindRowMoves(const GridComparison& comparison, std::int32_t resolution)
 }
 
 std::vector<std::string> MovesHeaders() {
-    return {std::string(kMoveTrackHeader),  std::string(kMovePositionHeader),
-            std::string(kMoveEventHeader),  std::string(kMoveTickHeader),
+    return {std::string(kMoveTrackHeader),   std::string(kMovePositionHeader),
+            std::string(kMoveEventHeader),   std::string(kMoveTickHeader),
             std::string(kMoveNewTickHeader), std::string(kMoveErrorHeader),
             std::string(kMoveChangeHeader)};
 }

@@ -22,9 +22,7 @@ void MovesModel::Reset(const std::vector<std::string>& headers, std::size_t coun
     endResetModel();
 }
 
-int MovesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : count_;
-}
+int MovesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count_; }
 
 int MovesModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(headers_.size());
@@ -37,8 +35,9 @@ QVariant MovesModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::TextAlignmentRole) {
         // Words to the left, figures to the right: the event and what
         // became of a note's length are words.
-        return index.column() == 2 || index.column() == 6 ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
-                                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return index.column() == 2 || index.column() == 6
+                   ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
+                   : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }
     if (role != Qt::DisplayRole) {
         return {};

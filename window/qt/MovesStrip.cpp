@@ -27,8 +27,7 @@ MovesStrip::MovesStrip(QWidget* parent) : QWidget(parent) {
 
 void MovesStrip::Show(const quorvel::window::MovesList& list) {
     // A song without bars (SMPTE time) still shows its moved bars' cells.
-    songBars_ = list.strip.empty() ? list.songBars
-                                   : std::max(list.songBars, list.strip.back().bar);
+    songBars_ = list.strip.empty() ? list.songBars : std::max(list.songBars, list.strip.back().bar);
     cells_ = list.strip;
     focused_ = 0;
     setAccessibleDescription(FromUtf8(list.stripText));
@@ -52,9 +51,9 @@ std::int64_t MovesStrip::BarAt(int x) const {
 }
 
 const quorvel::window::StripCell* MovesStrip::CellOf(std::int64_t bar) const {
-    const auto at = std::lower_bound(
-        cells_.begin(), cells_.end(), bar,
-        [](const quorvel::window::StripCell& cell, std::int64_t wanted) { return cell.bar < wanted; });
+    const auto at = std::lower_bound(cells_.begin(), cells_.end(), bar,
+                                     [](const quorvel::window::StripCell& cell,
+                                        std::int64_t wanted) { return cell.bar < wanted; });
     return at != cells_.end() && at->bar == bar ? &*at : nullptr;
 }
 

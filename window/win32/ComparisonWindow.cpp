@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -35,6 +36,9 @@ constexpr int kTypedArrowsId = 206;
 constexpr int kSaveTypedId = 207;
 constexpr int kToleranceLabelId = 208;
 constexpr int kToleranceId = 209;
+constexpr int kMovesSummaryId = 210;
+constexpr int kStripId = 211;
+constexpr int kMovesId = 212;
 
 // Pixels at 96 dots per inch, at the window's DPI.
 int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
@@ -72,6 +76,16 @@ void ComparisonWindow::CreateControls() {
                    kTableId, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(table_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES |
                                                   LVS_EX_DOUBLEBUFFER);
+    // Under the table, where the chosen row moves the file: a line, the
+    // strip across the song and the list of every moved event.
+    movesSummary_ = child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kMovesSummaryId);
+    strip_ = std::make_unique<MovesStrip>(instance_, window_, kStripId,
+                                          [this](std::int64_t bar) { presenter_.BarChosen(bar); });
+    moves_ = child(WC_LISTVIEWW, L"",
+                   LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP |
+                       WS_VSCROLL,
+                   kMovesId, WS_EX_CLIENTEDGE);
+    ListView_SetExtendedListViewStyle(moves_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     result_ = child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kResultId);
     // In the order they stand, top to bottom, left to right, which the Tab
     // key follows: the tolerance's row, then the saving row.
@@ -205,10 +219,23 @@ void ComparisonWindow::LayOut() {
     const int margin = Scaled(8, dpi_);
     const int line = Scaled(24, dpi_);
     const int width = std::max<int>(client.right - margin * 2, Scaled(200, dpi_));
-    const int tableHeight = std::max<int>(client.bottom - margin - BelowTable(), Scaled(60, dpi_));
+    // The table and the list of moves share the room there is, the list a
+    // little more: it may hold many more rows.
+    const int room = std::max<int>(client.bottom - margin - BelowTable(), Scaled(160, dpi_));
+    const int stripHeight = Scaled(18, dpi_);
+    const int movesHead = line + Scaled(2, dpi_) + stripHeight + Scaled(4, dpi_);
+    const int tableHeight = std::max<int>((room - movesHead) * 9 / 20, Scaled(60, dpi_));
+    const int listHeight =
+        std::max<int>(room - movesHead - tableHeight - Scaled(6, dpi_), Scaled(40, dpi_));
     int top = margin;
     MoveWindow(table_, margin, top, width, tableHeight, TRUE);
     top += tableHeight + Scaled(6, dpi_);
+    MoveWindow(movesSummary_, margin, top, width, line, TRUE);
+    top += line + Scaled(2, dpi_);
+    MoveWindow(strip_->Handle(), margin, top, width, stripHeight, TRUE);
+    top += stripHeight + Scaled(4, dpi_);
+    MoveWindow(moves_, margin, top, width, listHeight, TRUE);
+    top += listHeight + Scaled(6, dpi_);
     MoveWindow(result_, margin, top, width, line * 2, TRUE);
     top += line * 2 + Scaled(4, dpi_);
     const int toleranceLabel = Scaled(150, dpi_);
@@ -315,6 +342,16 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
         if (header->hwndFrom == table_ && header->code == NM_DBLCLK &&
             reinterpret_cast<const NMITEMACTIVATE*>(l)->iItem >= 0) {
             Saving([this] { presenter_.SaveRowRequested(); });
+        }
+        if (header->hwndFrom == table_ && header->code == LVN_ITEMCHANGED) {
+            const auto* change = reinterpret_cast<const NMLISTVIEW*>(l);
+            if ((change->uNewState & LVIS_SELECTED) != 0 &&
+                (change->uOldState & LVIS_SELECTED) == 0) {
+                presenter_.RowChosen();
+            }
+        }
+        if (header->hwndFrom == moves_ && header->code == LVN_GETDISPINFOW) {
+            FillMoveCell(*reinterpret_cast<NMLVDISPINFOW*>(l));
         }
         return 0;
     }
@@ -485,10 +522,88 @@ std::optional<std::string> ComparisonWindow::AskOutputPath(std::string_view sugg
 
 void ComparisonWindow::SetBusy(bool busy) { busy_.Set(busy); }
 
+void ComparisonWindow::ShowMoves(const window::MovesList& list) {
+    SetWindowTextW(movesSummary_, Wide(list.summary).c_str());
+    strip_->Show(list);
+    if (!movesColumns_) {
+        movesColumns_ = true;
+        for (std::size_t c = 0; c < list.headers.size(); ++c) {
+            std::wstring header = Wide(list.headers[c]);
+            LVCOLUMNW column{};
+            column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
+            // Words to the left, figures to the right: the event and what
+            // became of a note's length are words. The first column of a
+            // list view is always to the left.
+            column.fmt = c == 2 || c == 6 ? LVCFMT_LEFT : LVCFMT_RIGHT;
+            column.cx = ListView_GetStringWidth(table_, header.c_str()) + Scaled(16, dpi_);
+            column.pszText = header.data();
+            ListView_InsertColumn(moves_, static_cast<int>(c), &column);
+        }
+    }
+    cachedMove_ = static_cast<std::size_t>(-1);
+    ListView_SetItemState(moves_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemCountEx(moves_, static_cast<int>(std::min<std::size_t>(list.count, INT_MAX)),
+                            0);
+    // Wide enough for the first rows, not measured over all of them.
+    const std::size_t sample = std::min<std::size_t>(list.count, 50);
+    for (std::size_t c = 0; c < list.headers.size(); ++c) {
+        int widest = ListView_GetStringWidth(moves_, Wide(list.headers[c]).c_str());
+        for (std::size_t r = 0; r < sample; ++r) {
+            const std::vector<std::string> cells = presenter_.MoveCells(r);
+            if (c < cells.size()) {
+                widest = std::max(widest, ListView_GetStringWidth(moves_, Wide(cells[c]).c_str()));
+            }
+        }
+        ListView_SetColumnWidth(moves_, static_cast<int>(c), widest + Scaled(16, dpi_));
+    }
+    InvalidateRect(moves_, nullptr, TRUE);
+}
+
+void ComparisonWindow::ScrollMovesTo(std::size_t index) {
+    const int row = static_cast<int>(index);
+    ListView_SetItemState(moves_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(moves_, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    // At the top, so that the bar's other moves follow below it.
+    const int top = ListView_GetTopIndex(moves_);
+    RECT item{};
+    if (ListView_GetItemRect(moves_, top, &item, LVIR_BOUNDS)) {
+        ListView_Scroll(moves_, 0, (row - top) * (item.bottom - item.top));
+    }
+    ListView_EnsureVisible(moves_, row, FALSE);
+}
+
+void ComparisonWindow::FillMoveCell(NMLVDISPINFOW& asked) {
+    if ((asked.item.mask & LVIF_TEXT) == 0 || asked.item.pszText == nullptr ||
+        asked.item.cchTextMax <= 0) {
+        return;
+    }
+    const auto row = static_cast<std::size_t>(asked.item.iItem);
+    if (row != cachedMove_) {
+        cachedCells_ = presenter_.MoveCells(row);
+        cachedMove_ = row;
+    }
+    const auto column = static_cast<std::size_t>(asked.item.iSubItem);
+    const std::wstring text = column < cachedCells_.size() ? Wide(cachedCells_[column]) : L"";
+    const std::size_t count =
+        std::min<std::size_t>(text.size(), static_cast<std::size_t>(asked.item.cchTextMax) - 1);
+    text.copy(asked.item.pszText, count);
+    asked.item.pszText[count] = L'\0';
+}
+
 void ComparisonWindow::RunBusy(const std::function<void()>& work) {
+    if (!IsWindowVisible(window_)) {
+        // Before the window shows (its first list is found as it opens),
+        // there is nothing of it to repaint.
+        busy_.Set(true);
+        work();
+        busy_.Set(false);
+        return;
+    }
     // The window repaints and takes no input until the work is done: it is
     // disabled, and its messages are delivered while a thread of its own
-    // does the work.
+    // does the work. The control that had the focus has it again after:
+    // choosing a row with the arrow keys goes on from the same row.
+    const HWND focused = GetFocus();
     busy_.Set(true);
     EnableWindow(window_, FALSE);
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -524,6 +639,9 @@ void ComparisonWindow::RunBusy(const std::function<void()>& work) {
         work(); // no thread to be had: here, as before
     }
     EnableWindow(window_, TRUE);
+    if (focused != nullptr && IsWindow(focused) && IsChild(window_, focused)) {
+        SetFocus(focused);
+    }
     busy_.Set(false);
     if (failure) {
         std::rethrow_exception(failure);

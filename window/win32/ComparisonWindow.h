@@ -2,13 +2,19 @@
 
 #include "ComparisonPresenter.h"
 #include "GridComparison.h"
+#include "MovesStrip.h"
 #include "WindowBase.h"
 #include "WindowMetrics.h"
 #include "WindowProcedure.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace quorvel::win32 {
 
@@ -62,6 +68,10 @@ private:
     std::optional<std::string> AskOutputPath(std::string_view suggested) override;
     void SetBusy(bool busy) override;
     void RunBusy(const std::function<void()>& work) override;
+    void ShowMoves(const window::MovesList& list) override;
+    void ScrollMovesTo(std::size_t index) override;
+    // A cell of the list of moves, as the list view asks for it.
+    void FillMoveCell(NMLVDISPINFOW& asked);
 
     HINSTANCE instance_;
     HWND owner_;
@@ -70,6 +80,13 @@ private:
     HWND window_ = nullptr;
     HWND table_ = nullptr;
     HWND result_ = nullptr;
+    HWND movesSummary_ = nullptr;
+    std::unique_ptr<MovesStrip> strip_;
+    // A virtual list view: it asks for the cells of the rows it draws.
+    HWND moves_ = nullptr;
+    bool movesColumns_ = false;
+    std::size_t cachedMove_ = static_cast<std::size_t>(-1);
+    std::vector<std::string> cachedCells_;
     HWND saveRow_ = nullptr;
     HWND typedLabel_ = nullptr;
     HWND typed_ = nullptr;

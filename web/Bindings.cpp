@@ -182,12 +182,75 @@ public:
 
     void Forget(int comparison) {
         std::erase_if(kept_, [&](const auto& kept) { return kept.first == comparison; });
+        if (moves_ && movesOf_ == comparison) {
+            moves_.reset();
+        }
+    }
+
+    // The events the kept comparison's row of resolution moves, found in
+    // bytes (the file again): the list's line, columns, count and strip, as
+    // the windows' presenter lays them out, {missing: true} when the
+    // comparison is no longer kept. The moves are kept for MoveRows, those
+    // of one row at a time.
+    val Moves(int comparison, const val& bytes, int resolution) {
+        val result = val::object();
+        const auto found = std::find_if(kept_.begin(), kept_.end(),
+                                        [&](const auto& kept) { return kept.first == comparison; });
+        if (found == kept_.end()) {
+            result.set("missing", true);
+            return result;
+        }
+        moves_ = window::FindRowMoves(found->second, ImageOf(bytes), resolution);
+        movesOf_ = comparison;
+        const window::MovesList list = window::MakeMovesList(*moves_);
+        result.set("summary", list.summary);
+        result.set("failed", list.failed);
+        result.set("headers", StringArray(list.headers));
+        result.set("count", static_cast<double>(list.count));
+        result.set("songBars", static_cast<double>(list.songBars));
+        val strip = val::array();
+        for (const window::StripCell& cell : list.strip) {
+            val object = val::object();
+            object.set("bar", static_cast<double>(cell.bar));
+            object.set("shade", cell.shade);
+            object.set("tip", cell.tip);
+            strip.call<void>("push", object);
+        }
+        result.set("strip", strip);
+        result.set("stripText", list.stripText);
+        // Where each bar's moves start in the list, for a click on it.
+        val firsts = val::array();
+        for (const window::BarMoves& bar : moves_->bars) {
+            firsts.call<void>("push", static_cast<double>(bar.firstMove));
+        }
+        result.set("firstMoves", firsts);
+        return result;
+    }
+
+    // The cells of count rows of the list from first, those a page draws.
+    val MoveRows(int comparison, double first, double count) {
+        val rows = val::array();
+        const auto it = std::find_if(kept_.begin(), kept_.end(),
+                                     [&](const auto& kept) { return kept.first == comparison; });
+        if (!moves_ || movesOf_ != comparison || it == kept_.end() || !(first >= 0) ||
+            !(count >= 0)) {
+            return rows;
+        }
+        const auto from = static_cast<std::size_t>(first);
+        const std::size_t to =
+            std::min(moves_->events.size(), from + static_cast<std::size_t>(count));
+        for (std::size_t i = from; i < to; ++i) {
+            rows.call<void>("push", StringArray(window::MoveCells(it->second, *moves_, i)));
+        }
+        return rows;
     }
 
 private:
     static constexpr std::size_t kKept = 64;
     std::vector<std::pair<int, window::GridComparison>> kept_;
     int last_ = 0;
+    std::optional<window::RowMoves> moves_;
+    int movesOf_ = 0;
 };
 
 val ReportObject(const RescaleReport& report) {
@@ -321,7 +384,9 @@ EMSCRIPTEN_BINDINGS(quorvel) {
         .constructor<>()
         .function("check", &quorvel::web::ComparisonStore::Check)
         .function("remark", &quorvel::web::ComparisonStore::Remark)
-        .function("forget", &quorvel::web::ComparisonStore::Forget);
+        .function("forget", &quorvel::web::ComparisonStore::Forget)
+        .function("moves", &quorvel::web::ComparisonStore::Moves)
+        .function("moveRows", &quorvel::web::ComparisonStore::MoveRows);
     emscripten::function("rescaleBytes", &quorvel::web::RescaleBytesTo);
     emscripten::function("estimateBytes", &quorvel::web::EstimateBytes);
     emscripten::function("comparisonTexts", &quorvel::web::ComparisonTexts);

@@ -357,7 +357,189 @@ tolerance.addEventListener('input', async () => {
 function choose(gridRow) {
     selectOnly(gridBody, gridRow);
     chosen = Number(gridRow.dataset.resolution);
+    listMoves(shown, chosen);
 }
+
+// The events the chosen row moves, under the table: the line that counts
+// them per track, the strip across the song and the list, laid out by the
+// C++ as the windows show them. The list asks the Worker for the rows it
+// draws, a block at a time, so that a million moves cost what a screen of
+// them costs.
+const movesPart = document.getElementById('moves');
+const movesSummary = document.getElementById('moves-summary');
+const movesStrip = document.getElementById('moves-strip');
+const movesHead = document.querySelector('#moves-list .moves-head');
+const movesScroll = document.getElementById('moves-scroll');
+const movesRows = document.getElementById('moves-rows');
+const kBlock = 100;
+let moves = null; // {entry, resolution, list, blocks, focusedCell, selected}
+
+async function listMoves(entry, resolution) {
+    if (!entry || entry.comparison?.from !== worker || entry.comparison.id === undefined) {
+        movesPart.hidden = true;
+        moves = null;
+        return;
+    }
+    if (moves && moves.entry === entry && moves.resolution === resolution) {
+        return;
+    }
+    const asked = { entry, resolution };
+    moves = asked;
+    const answer = await ask({ op: 'moves', comparison: entry.comparison.id, file: entry.file,
+                               resolution });
+    if (moves !== asked || shown !== entry) {
+        return; // another row was chosen meanwhile
+    }
+    if (!answer.moves || answer.moves.missing) {
+        movesPart.hidden = true;
+        return;
+    }
+    Object.assign(asked, { list: answer.moves, blocks: new Map(), focusedCell: 0,
+                           selected: null, comparison: entry.comparison.id });
+    const list = answer.moves;
+    movesPart.hidden = false;
+    movesSummary.textContent = list.summary;
+    movesSummary.classList.toggle('failed', list.failed);
+    movesHead.textContent = '';
+    for (const header of list.headers) {
+        const span = document.createElement('span');
+        span.setAttribute('role', 'columnheader');
+        span.textContent = header;
+        movesHead.append(span);
+    }
+    document.getElementById('moves-list').setAttribute('aria-rowcount', String(list.count + 1));
+    movesStrip.hidden = list.strip.length === 0;
+    movesStrip.setAttribute('aria-label', list.stripText);
+    movesStrip.title = list.stripText;
+    drawStrip();
+    movesScroll.hidden = list.count === 0;
+    movesScroll.scrollTop = 0;
+    movesRows.style.height = `${list.count * rowHeight()}px`;
+    drawMoveRows();
+}
+
+function rowHeight() {
+    return movesHead.getBoundingClientRect().height || 24;
+}
+
+function drawStrip() {
+    const list = moves?.list;
+    if (!list || list.strip.length === 0) {
+        return;
+    }
+    const width = movesStrip.clientWidth || 600;
+    movesStrip.width = width;
+    const context = movesStrip.getContext('2d');
+    context.clearRect(0, 0, width, movesStrip.height);
+    const bars = Math.max(list.songBars, list.strip[list.strip.length - 1].bar);
+    list.strip.forEach((cell, index) => {
+        const left = Math.floor((cell.bar - 1) * width / bars);
+        const right = Math.max(Math.floor(cell.bar * width / bars), left + 1);
+        // A cell of a small error stays visible: a quarter of the colour at
+        // least.
+        context.fillStyle = `rgba(51, 102, 204, ${0.25 + 0.75 * cell.shade})`;
+        context.fillRect(left, 0, right - left, movesStrip.height);
+        if (index === moves.focusedCell && document.activeElement === movesStrip) {
+            context.strokeStyle = '#000';
+            context.strokeRect(left + 0.5, 0.5, right - left - 1, movesStrip.height - 1);
+        }
+    });
+}
+
+// The list's rows in sight, from the blocks the Worker gave; a block not yet
+// here is asked for, and the rows drawn again when it comes.
+function drawMoveRows() {
+    if (!moves?.list) {
+        return;
+    }
+    const height = rowHeight();
+    const first = Math.floor(movesScroll.scrollTop / height);
+    const last = Math.min(moves.list.count,
+                          first + Math.ceil((movesScroll.clientHeight || 400) / height) + 1);
+    const wanted = [];
+    for (let block = Math.floor(first / kBlock); block * kBlock < last; ++block) {
+        if (!moves.blocks.has(block)) {
+            wanted.push(block);
+        }
+    }
+    for (const block of wanted) {
+        const current = moves;
+        current.blocks.set(block, null);
+        ask({ op: 'moveRows', comparison: current.comparison, first: block * kBlock,
+              count: kBlock }).then((answer) => {
+            if (moves === current) {
+                current.blocks.set(block, answer.rows ?? []);
+                drawMoveRows();
+            }
+        });
+    }
+    movesRows.textContent = '';
+    for (let index = first; index < last; ++index) {
+        const cells = moves.blocks.get(Math.floor(index / kBlock))?.[index % kBlock];
+        const row = document.createElement('div');
+        row.className = 'moves-row';
+        row.setAttribute('role', 'row');
+        row.setAttribute('aria-rowindex', String(index + 2));
+        row.style.top = `${index * height}px`;
+        row.classList.toggle('selected', index === moves.selected);
+        (cells ?? []).forEach((text) => {
+            const span = document.createElement('span');
+            span.setAttribute('role', 'cell');
+            span.textContent = text;
+            // Figures to the right, words to the left.
+            span.className = /^[\d.,:-]+$/.test(text) ? 'number' : 'text';
+            row.append(span);
+        });
+        movesRows.append(row);
+    }
+}
+movesScroll.addEventListener('scroll', drawMoveRows);
+
+// A bar of the strip: the list scrolls to its first move, which is chosen.
+function showBar(index) {
+    const list = moves?.list;
+    if (!list || index < 0 || index >= list.strip.length) {
+        return;
+    }
+    moves.focusedCell = index;
+    moves.selected = list.firstMoves[index];
+    movesScroll.scrollTop = moves.selected * rowHeight();
+    drawStrip();
+    drawMoveRows();
+}
+
+movesStrip.addEventListener('click', (event) => {
+    const list = moves?.list;
+    if (!list || list.strip.length === 0) {
+        return;
+    }
+    const bars = Math.max(list.songBars, list.strip[list.strip.length - 1].bar);
+    const bar = Math.floor(event.offsetX * bars / movesStrip.clientWidth) + 1;
+    showBar(list.strip.findIndex((cell) => cell.bar === bar));
+});
+movesStrip.addEventListener('keydown', (event) => {
+    const list = moves?.list;
+    if (!list || list.strip.length === 0) {
+        return;
+    }
+    const last = list.strip.length - 1;
+    const moved = event.key === 'ArrowLeft' ? Math.max(moves.focusedCell - 1, 0)
+                : event.key === 'ArrowRight' ? Math.min(moves.focusedCell + 1, last)
+                : event.key === 'Home' ? 0
+                : event.key === 'End' ? last : null;
+    if (moved !== null) {
+        event.preventDefault();
+        moves.focusedCell = moved;
+        movesStrip.setAttribute('aria-label', list.strip[moved].tip);
+        drawStrip();
+    } else if (event.key === 'Enter' || event.key === ' ') {
+        event.preventDefault();
+        event.stopPropagation();
+        showBar(moves.focusedCell);
+    }
+});
+movesStrip.addEventListener('focus', drawStrip);
+movesStrip.addEventListener('blur', drawStrip);
 
 function report(text, failed) {
     saveResult.textContent = text;
@@ -478,6 +660,8 @@ document.getElementById('clear').addEventListener('click', () => {
     results.textContent = '';
     gridBody.textContent = '';
     comparison.hidden = true;
+    movesPart.hidden = true;
+    moves = null;
     shown = null;
     chosen = null;
 });
@@ -507,6 +691,8 @@ comparison.addEventListener('keydown', (event) => {
 });
 
 function closeComparison() {
+    movesPart.hidden = true;
+    moves = null;
     const entry = shown;
     comparison.hidden = true;
     shown = null;

@@ -33,6 +33,10 @@ async function answer(ask) {
                       toleranceMessage: answer.toleranceMessage });
         return;
     }
+    if (ask.op === 'moveRows') {
+        postMessage({ id: ask.id, rows: store.moveRows(ask.comparison, ask.first, ask.count) });
+        return;
+    }
     try {
         ask.bytes = new Uint8Array(await ask.file.arrayBuffer());
     } catch (error) {
@@ -56,6 +60,8 @@ async function answer(ask) {
             table: answer.table,
             comparison: answer.comparison,
         });
+    } else if (ask.op === 'moves') {
+        postMessage({ id: ask.id, moves: store.moves(ask.comparison, ask.bytes, ask.resolution) });
     } else if (ask.op === 'estimate') {
         const answer = module.estimateBytes(ask.bytes, ask.resolution, ask.fromRow);
         postMessage({ id: ask.id, refused: answer.refused, message: answer.message,

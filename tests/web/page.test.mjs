@@ -403,6 +403,59 @@ test('a dropped folder\'s MIDI files are checked', async () => {
     assert.deepEqual(names, ['a.mid', 'b.MID', 'c.mid']);
 });
 
+test('the list and the strip follow the chosen row, drawn only where they are seen', async () => {
+    // Division 480 in 4/4: track 1 plays C4 at 1,927 and 11,533, track 2 E4
+    // at 11,530. At 4 they move, in bars 2 and 7 only.
+    const bars = midiFile(480, [
+        [0x8f, 0x07, 0x90, 0x3c, 0x64, 0x78, 0x80, 0x3c, 0x40, 0xca, 0x0e, 0x90, 0x3c, 0x64,
+         0x78, 0x80, 0x3c, 0x40, ...endOfTrack],
+        [0xda, 0x0a, 0x91, 0x40, 0x64, 0x81, 0x70, 0x81, 0x40, 0x40, ...endOfTrack]]);
+    await page.setInputFiles('#files', [midiUpload('bars.mid', bars)]);
+    await rowTexts('bars.mid');
+    await page.locator('#results tbody tr[data-name="bars.mid"]').click();
+    await page.locator('#grid tbody tr[data-resolution="4"]').click();
+    const summary = page.locator('#moves-summary');
+    await page.locator('#moves-summary', { hasText: '分解能 4 で' }).waitFor();
+    assert.equal(await summary.textContent(),
+                 '分解能 4 で動くイベント 8（トラック 1：5、トラック 2：3）');
+    const firstRow = page.locator('#moves-rows .moves-row[aria-rowindex="2"] span');
+    await firstRow.first().waitFor();
+    assert.deepEqual(await firstRow.allTextContents(),
+                     ['1', '2:1:007', 'C4 ch 1 note on', '1927', '1920', '7.29', '']);
+    const strip = page.locator('#moves-strip');
+    assert.equal(await strip.getAttribute('aria-label'),
+                 '小節 2：最大 7.29 ms、小節 7：最大 13.54 ms');
+    // Bar 7's cell brings its first move, the list's third row.
+    const box = await strip.boundingBox();
+    await strip.click({ position: { x: box.width * 13 / 14, y: box.height / 2 } });
+    const selected = () => page.locator('#moves-rows .moves-row.selected')
+        .getAttribute('aria-rowindex');
+    assert.equal(await selected(), '4');
+    // By keys: Home to bar 2, Enter.
+    await strip.focus();
+    await page.keyboard.press('Home');
+    await page.keyboard.press('Enter');
+    assert.equal(await selected(), '2');
+
+    // Thousands of moves: the list holds the rows in sight, not all of them.
+    const many = [];
+    for (let i = 0; i < 5000; ++i) {
+        many.push(0x07, 0x90, 0x3c, 0x64, 0x05, 0x80, 0x3c, 0x40);
+    }
+    await page.setInputFiles('#files', [midiUpload('many.mid', midiFile(96, [[...many, ...endOfTrack]]))]);
+    await rowTexts('many.mid');
+    await page.locator('#results tbody tr[data-name="many.mid"]').click();
+    await page.locator('#grid tbody tr[data-resolution="1"]').click();
+    await page.locator('#moves-summary', { hasText: '分解能 1 で' }).waitFor();
+    await page.locator('#moves-rows .moves-row span').first().waitFor();
+    const count = Number(await page.locator('#moves-list').getAttribute('aria-rowcount'));
+    assert.ok(count > 5000, `the list counts ${count} rows`);
+    assert.ok(await page.locator('#moves-rows .moves-row').count() < 60);
+    // Scrolled to its end, the last move is drawn.
+    await page.locator('#moves-scroll').evaluate((list) => { list.scrollTop = list.scrollHeight; });
+    await page.locator(`#moves-rows .moves-row[aria-rowindex="${count}"] span`).first().waitFor();
+});
+
 test('axe-core finds nothing to fix, with the comparison open', async () => {
     const axeSource = fs.readFileSync(
         createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');

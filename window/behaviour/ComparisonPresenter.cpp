@@ -48,22 +48,6 @@ std::optional<std::int32_t> FirstChoice(const GridComparison& comparison) {
     return comparison.optimal;
 }
 
-MovesList MakeMovesList(const RowMoves& moves) {
-    MovesList list;
-    list.summary = MovesSummary(moves);
-    list.failed = moves.refused.has_value();
-    list.headers = MovesHeaders();
-    list.count = moves.events.size();
-    list.songBars = moves.songBars;
-    for (const BarMoves& bar : moves.bars) {
-        list.strip.push_back({bar.bar,
-                              moves.maxErrorMs > 0 ? bar.maxErrorMs / moves.maxErrorMs : 1.0,
-                              StripRunText(std::to_string(bar.bar), bar.maxErrorMs)});
-    }
-    list.stripText = StripText(moves);
-    return list;
-}
-
 } // namespace
 
 ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
@@ -99,6 +83,22 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
     table.typedDefault = chosen.value_or(1);
     table.tolerance = Fixed(comparison.toleranceMs, 2);
     return table;
+}
+
+MovesList MakeMovesList(const RowMoves& moves) {
+    MovesList list;
+    list.summary = MovesSummary(moves);
+    list.failed = moves.refused.has_value();
+    list.headers = MovesHeaders();
+    list.count = moves.events.size();
+    list.songBars = moves.songBars;
+    for (const BarMoves& bar : moves.bars) {
+        list.strip.push_back({bar.bar,
+                              moves.maxErrorMs > 0 ? bar.maxErrorMs / moves.maxErrorMs : 1.0,
+                              StripRunText(std::to_string(bar.bar), bar.maxErrorMs)});
+    }
+    list.stripText = StripText(moves);
+    return list;
 }
 
 std::optional<std::int32_t> AcceptedResolution(std::optional<std::int64_t> typed) {

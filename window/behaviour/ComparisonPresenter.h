@@ -62,6 +62,8 @@ struct MovesList {
     std::string stripText;
 };
 
+MovesList MakeMovesList(const RowMoves& moves);
+
 // What the presenter needs from the face that draws the comparison: its
 // table, the row and the number the user chose, the line under the table,
 // and the questions and busy cursor of a save.

@@ -69,8 +69,15 @@ RowMoves FindRowMoves(const GridComparison& comparison, std::int32_t resolution)
         moves.refused = refusal;
         return moves;
     }
+    return FindRowMoves(comparison, *image, resolution);
+}
+
+RowMoves FindRowMoves(const GridComparison& comparison, std::span<const std::uint8_t> image,
+                      std::int32_t resolution) {
+    RowMoves moves;
+    moves.resolution = resolution;
     moves.refused = ForEachMovedEvent(
-        *image, resolution, [&](const MovedEvent& moved) { moves.events.push_back(moved); });
+        image, resolution, [&](const MovedEvent& moved) { moves.events.push_back(moved); });
     if (moves.refused) {
         moves.events.clear();
         return moves;

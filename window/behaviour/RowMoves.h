@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ struct RowMoves {
 // quorvel-rescale --round --to resolution moves them: the file is read
 // again, from its path.
 RowMoves FindRowMoves(const GridComparison& comparison, std::int32_t resolution);
+// The same from the file's bytes, where the face holds them (the page).
+RowMoves FindRowMoves(const GridComparison& comparison, std::span<const std::uint8_t> image,
+                      std::int32_t resolution);
 
 // The list's column headers, and the cells of the move at index: track,
 // position, event, tick before and after, error in ms, what became of a

@@ -164,9 +164,8 @@ public:
     // kept.
     val Remark(int comparison, const std::string& tolerance) {
         val result = val::object();
-        const auto found = std::find_if(kept_.begin(), kept_.end(),
-                                        [&](const auto& kept) { return kept.first == comparison; });
-        if (found == kept_.end()) {
+        window::GridComparison* found = Kept(comparison);
+        if (found == nullptr) {
             result.set("missing", true);
             return result;
         }
@@ -175,8 +174,8 @@ public:
             result.set("toleranceMessage", std::string(window::kToleranceOutOfRange));
             return result;
         }
-        found->second.toleranceMs = *ms;
-        result.set("table", TableObject(window::MakeComparisonTable(found->second)));
+        found->toleranceMs = *ms;
+        result.set("table", TableObject(window::MakeComparisonTable(*found)));
         return result;
     }
 
@@ -194,13 +193,12 @@ public:
     // of one row at a time.
     val Moves(int comparison, const val& bytes, int resolution) {
         val result = val::object();
-        const auto found = std::find_if(kept_.begin(), kept_.end(),
-                                        [&](const auto& kept) { return kept.first == comparison; });
-        if (found == kept_.end()) {
+        const window::GridComparison* found = Kept(comparison);
+        if (found == nullptr) {
             result.set("missing", true);
             return result;
         }
-        moves_ = window::FindRowMoves(found->second, ImageOf(bytes), resolution);
+        moves_ = window::FindRowMoves(*found, ImageOf(bytes), resolution);
         movesOf_ = comparison;
         const window::MovesList list = window::MakeMovesList(*moves_);
         result.set("summary", list.summary);
@@ -230,9 +228,8 @@ public:
     // The cells of count rows of the list from first, those a page draws.
     val MoveRows(int comparison, double first, double count) {
         val rows = val::array();
-        const auto it = std::find_if(kept_.begin(), kept_.end(),
-                                     [&](const auto& kept) { return kept.first == comparison; });
-        if (!moves_ || movesOf_ != comparison || it == kept_.end() || !(first >= 0) ||
+        const window::GridComparison* found = Kept(comparison);
+        if (!moves_ || movesOf_ != comparison || found == nullptr || !(first >= 0) ||
             !(count >= 0)) {
             return rows;
         }
@@ -240,12 +237,18 @@ public:
         const std::size_t to =
             std::min(moves_->events.size(), from + static_cast<std::size_t>(count));
         for (std::size_t i = from; i < to; ++i) {
-            rows.call<void>("push", StringArray(window::MoveCells(it->second, *moves_, i)));
+            rows.call<void>("push", StringArray(window::MoveCells(*found, *moves_, i)));
         }
         return rows;
     }
 
 private:
+    window::GridComparison* Kept(int comparison) {
+        const auto found = std::find_if(kept_.begin(), kept_.end(),
+                                        [&](const auto& kept) { return kept.first == comparison; });
+        return found == kept_.end() ? nullptr : &found->second;
+    }
+
     static constexpr std::size_t kKept = 64;
     std::vector<std::pair<int, window::GridComparison>> kept_;
     int last_ = 0;

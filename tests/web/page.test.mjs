@@ -425,6 +425,13 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     const strip = page.locator('#moves-strip');
     assert.equal(await strip.getAttribute('aria-label'),
                  '小節 2：最大 7.29 ms、小節 7：最大 13.54 ms');
+    // The picture: seven bars across, bars 2 and 7 shaded, bar 4 blank,
+    // bar 7 the darkest.
+    const alphaOfBar = (bar) => strip.evaluate((canvas, at) => canvas.getContext('2d')
+        .getImageData(Math.floor((2 * at - 1) * canvas.width / 14), 9, 1, 1).data[3], bar);
+    assert.equal(await alphaOfBar(4), 0);
+    assert.ok(await alphaOfBar(2) > 0);
+    assert.ok(await alphaOfBar(7) > await alphaOfBar(2));
     // Bar 7's cell brings its first move, the list's third row.
     const box = await strip.boundingBox();
     await strip.click({ position: { x: box.width * 13 / 14, y: box.height / 2 } });

@@ -13,6 +13,8 @@
 #include "RescaleFile.h"
 #include "RescaleMessages.h"
 #include "RescaleTexts.h"
+#include "TrackResolutions.h"
+#include "WindowTexts.h"
 
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -93,7 +95,9 @@ val CheckBytesInto(const std::string& name, const val& bytes, const std::string&
     ProgressToScript toScript(progress);
     FileCheck check;
     ResolutionGrid grid;
+    TrackResolutions tracks;
     check.AddObserver(grid);
+    check.AddObserver(tracks);
     check.CheckBytes(ImageOf(bytes), toScript);
     const std::vector<std::int32_t> typed = targets.isArray()
                                                 ? emscripten::vecFromJSArray<std::int32_t>(targets)
@@ -126,6 +130,9 @@ val CheckBytesInto(const std::string& name, const val& bytes, const std::string&
         result.set("optimalLine",
                    OptimalResolutionText(*report.outcome.division, *report.outcome.divisor));
         result.set("table", TableObject(window::MakeComparisonTable(comparison)));
+        // What the windows' optimal line says in its tooltip: the tracks to
+        // mend for a coarser file.
+        result.set("holdingTracks", window::HoldingTracksText(tracks.Tracks()));
         kept = std::move(comparison);
     }
     return result;

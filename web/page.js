@@ -243,6 +243,12 @@ async function checkFile(file, list) {
     divisor.textContent = record.divisor ?? '';
     if (record.status === 'ok') {
         optimal.textContent = answer.optimalLine;
+        if (answer.holdingTracks) {
+            const holding = document.createElement('div');
+            holding.className = 'holding';
+            holding.textContent = answer.holdingTracks;
+            optimal.append(holding);
+        }
         status.textContent = 'OK';
         announce(`${file.name}: ${answer.optimalLine}`);
         row.addEventListener('click', () => openComparison(entry, row));

@@ -57,6 +57,7 @@ async function answer(ask) {
             record: JSON.parse(answer.record),
             resolutionLine: answer.resolutionLine,
             optimalLine: answer.optimalLine,
+            holdingTracks: answer.holdingTracks,
             table: answer.table,
             comparison: answer.comparison,
         });

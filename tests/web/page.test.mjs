@@ -412,6 +412,9 @@ test('the list and the strip follow the chosen row, drawn only where they are se
         [0xda, 0x0a, 0x91, 0x40, 0x64, 0x81, 0x70, 0x81, 0x40, 0x40, ...endOfTrack]]);
     await page.setInputFiles('#files', [midiUpload('bars.mid', bars)]);
     await rowTexts('bars.mid');
+    // Track 1 alone needs 480; track 2 would take 48.
+    assert.equal(await page.locator('#results tbody tr[data-name="bars.mid"] .holding')
+        .textContent(), '分解能を決めているトラック：1');
     await page.locator('#results tbody tr[data-name="bars.mid"]').click();
     await page.locator('#grid tbody tr[data-resolution="4"]').click();
     const summary = page.locator('#moves-summary');

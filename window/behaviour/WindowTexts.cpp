@@ -38,21 +38,29 @@ std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap
                std::to_string(step.delta) + "：" + std::to_string(step.before) + " → " +
                std::to_string(step.after);
     }
-    const auto holding = std::count_if(tracks.begin(), tracks.end(),
-                                       [](const TrackResolution& t) { return t.holdsBack; });
-    if (tracks.size() >= 2 && holding > 0 && static_cast<std::size_t>(holding) < tracks.size()) {
-        tip += "\n分解能を決めているトラック：";
-        bool first = true;
-        for (const TrackResolution& track : tracks) {
-            if (!track.holdsBack) {
-                continue;
-            }
-            tip += std::string(first ? "" : "、") + std::to_string(track.track) +
-                   (Showable(track.name) ? "（" + track.name + "）" : "");
-            first = false;
-        }
+    if (const std::string holding = HoldingTracksText(tracks); !holding.empty()) {
+        tip += "\n" + holding;
     }
     return tip;
+}
+
+std::string HoldingTracksText(const std::vector<TrackResolution>& tracks) {
+    const auto holding = std::count_if(tracks.begin(), tracks.end(),
+                                       [](const TrackResolution& t) { return t.holdsBack; });
+    if (tracks.size() < 2 || holding == 0 || static_cast<std::size_t>(holding) == tracks.size()) {
+        return {};
+    }
+    std::string text = "分解能を決めているトラック：";
+    bool first = true;
+    for (const TrackResolution& track : tracks) {
+        if (!track.holdsBack) {
+            continue;
+        }
+        text += std::string(first ? "" : "、") + std::to_string(track.track) +
+                (Showable(track.name) ? "（" + track.name + "）" : "");
+        first = false;
+    }
+    return text;
 }
 
 } // namespace quorvel::window

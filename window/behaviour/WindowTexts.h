@@ -28,4 +28,8 @@ std::string VersionBoxText();
 std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap& meters,
                            std::int32_t division, const std::vector<TrackResolution>& tracks = {});
 
+// The tracks that hold the file's resolution back, where some of several do:
+// "分解能を決めているトラック：11（Hi-hat）"; empty otherwise.
+std::string HoldingTracksText(const std::vector<TrackResolution>& tracks);
+
 } // namespace quorvel::window

@@ -54,7 +54,8 @@ std::string UsageText() {
            "  --tracks         each track's own optimal resolution, its name (its first\n"
            "                   track name event) and events, and the tracks without which\n"
            "                   the file's optimal resolution would be coarser (\"holds\n"
-           "                   the file back\"; \"trackResolutions\" in JSON)\n"
+           "                   the file back\"; \"trackResolutions\" in JSON; in TSV a\n"
+           "                   row per track, where the file's row would stand)\n"
            "  --common         after the files, one resolution for all of them: the\n"
            "                   smallest at which every file is exact (the least common\n"
            "                   multiple of their optimal resolutions), and with --within,\n"
@@ -158,9 +159,13 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
         },
         [&](const CommandLine& whole) -> std::optional<std::string> {
             const ReportDetails& details = options.details;
+            // A TSV row per track takes --tracks, alone.
+            const bool tsvTracks = details.tracks && options.format->flag == "--tsv" &&
+                                   !details.steps && !details.grid && !details.withinMs &&
+                                   !options.common;
             if ((details.steps || details.grid || details.withinMs || details.tracks ||
                  options.common) &&
-                !options.format->nestsDetails) {
+                !options.format->nestsDetails && !tsvTracks) {
                 return std::string(details.steps    ? "--explain"
                                    : details.grid   ? "--grid"
                                    : details.tracks ? "--tracks"

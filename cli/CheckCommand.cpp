@@ -82,7 +82,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
             });
         return allListed ? 0 : 1;
     }
-    out << options.format->header();
+    out << options.format->header(options.details);
     bool allChecked = true;
     CommonResolutionFinder common(options.details.withinMs);
     ProgressLine progress(err, errIsTerminal && files.size() > 1);

@@ -188,11 +188,34 @@ std::string TextRecord(const FileReport& report, const ReportDetails& details) {
     return out;
 }
 
-std::string NoHeader() { return {}; }
+std::string NoHeader(const ReportDetails& /*details*/) { return {}; }
 
-std::string TsvHeader() { return "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n"; }
+// With --tracks, a row per track of each file, where the file's row would
+// stand; a failed file keeps one row, its track fields empty.
+std::string TsvHeader(const ReportDetails& details) {
+    return details.tracks ? "path\ttrack\tname\tevents\toptimal\tholdsBack\tstatus\tmessage\n"
+                          : "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n";
+}
 
-std::string TsvRecord(const FileReport& report, const ReportDetails& /*details*/) {
+std::string TsvTracks(const FileReport& report) {
+    if (!Checked(report)) {
+        return TsvField(report.path) + "\t\t\t\t\t\terror\t" + TsvField(FailureMessage(report)) +
+               '\n';
+    }
+    std::string out;
+    for (const TrackResolution& track : report.tracks) {
+        out += TsvField(report.path) + '\t' + std::to_string(track.track) + '\t' +
+               TsvField(track.name) + '\t' + std::to_string(track.events) + '\t' +
+               std::to_string(track.optimal) + '\t' + (track.holdsBack ? "true" : "false") +
+               "\tok\t\n";
+    }
+    return out;
+}
+
+std::string TsvRecord(const FileReport& report, const ReportDetails& details) {
+    if (details.tracks) {
+        return TsvTracks(report);
+    }
     const CheckOutcome& outcome = report.outcome;
     return TsvField(report.path) + '\t' + Number(outcome.division, "") + '\t' +
            Number(outcome.divisor, "") + '\t' + Number(outcome.Optimal(), "") + '\t' +

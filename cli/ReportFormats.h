@@ -14,7 +14,7 @@ struct ReportFormat {
     std::string_view flag;  // empty for the default, text
     std::string_view usage; // what the flag gives, for the usage text
     bool nestsDetails;      // whether --explain and --grid have a place in it
-    std::string (*header)();
+    std::string (*header)(const ReportDetails& details);
     std::string (*record)(const FileReport& report, const ReportDetails& details);
 };
 

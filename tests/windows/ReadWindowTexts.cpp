@@ -79,6 +79,17 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM /*unused*/) {
         Print(id + ".rows\t\t" + std::to_string(rows));
         Print(id + ".chosen\t\t" + std::to_string(static_cast<int>(selected)));
     }
+    // The strip of moves: where it stands in its window's client area, as
+    // X,Y,WxH, for a picture of it to be looked at.
+    if (std::wstring(type) == L"QuorvelMovesStrip") {
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        POINT origin{0, 0};
+        ClientToScreen(GetAncestor(child, GA_ROOT), &origin);
+        Print(id + ".at\t\t" + std::to_string(rect.left - origin.x) + "," +
+              std::to_string(rect.top - origin.y) + "," + std::to_string(rect.right - rect.left) +
+              "x" + std::to_string(rect.bottom - rect.top));
+    }
     // A list box's items, and which is selected.
     if (std::wstring(type) == L"ListBox") {
         const auto count = SendMessageW(child, LB_GETCOUNT, 0, 0);

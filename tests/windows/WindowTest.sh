@@ -277,6 +277,18 @@ $texts"
     [[ "$(awk -F '\t' '$1 == 211 { print $3 }' <<<"$texts")" == "小節 1：最大 500.00 ms" ]] ||
         fail "the strip says:
 $texts"
+    # The picture: the strip's one bar is drawn shaded, not left blank.
+    at=$(awk -F '\t' '$1 == "211.at" { print $3 }' <<<"$texts")
+    if [[ "$at" =~ ^([0-9]+),([0-9]+),([0-9]+)x([0-9]+)$ ]]; then
+        x=$((BASH_REMATCH[1] + BASH_REMATCH[3] / 2))
+        y=$((BASH_REMATCH[2] + BASH_REMATCH[4] / 2))
+        # Wine's X window is the client area.
+        colour=$(xwd -silent -id "$comparison" | convert xwd:- -format "%[pixel:p{$x,$y}]" info:)
+        [[ -n "$colour" && "$colour" != "white" && "$colour" != "srgb(255,255,255)" ]] ||
+            fail "the strip's bar is drawn '$colour'"
+    else
+        fail "the strip stands at '$at'"
+    fi
     # The table kept the focus through the busy work, and Tab reaches the
     # strip, whose Enter chooses the bar: the list's first move.
     [[ "$(awk -F '\t' '$1 == "focus" { print $2 }' <<<"$texts")" == 201 ]] ||

@@ -61,27 +61,21 @@ template <class State> inline void PassEvent(State& state) {
         AddOffset(state, -stepBack);
         return;
     }
+    // Channel messages first, by their own test: asked through LayoutOf,
+    // the walk of a file of notes took a fifth longer (bench/).
     if (status < 0xF0) {
         AddOffset(state, smf::ChannelDataLength(status) - stepBack);
         return;
     }
-    AddOffset(state, -stepBack);
-    switch (status) {
-    case 0xFF:
-    case 0xF0:
-    case 0xF7:
+    // The check steps over what the format defines, and over the wire's
+    // own messages by their length on the wire.
+    const smf::EventLayout layout = smf::LayoutOf(status);
+    if (layout.body == smf::EventBody::Counted) {
+        AddOffset(state, -stepBack);
         detail::SkipCountedEvent(state, status);
         return;
-    case 0xF2:
-        AddOffset(state, 2);
-        return;
-    case 0xF1:
-    case 0xF3:
-        AddOffset(state, 1);
-        return;
-    default:
-        return;
     }
+    AddOffset(state, layout.dataBytes - stepBack);
 }
 
 } // namespace quorvel

@@ -244,7 +244,9 @@ inline bool StrictTrack::Read(StrictEvent& event, StrictFault& fault) {
 
 inline bool StrictTrack::ReadMetaOrSysex(std::uint8_t status, StrictEvent& event,
                                          StrictFault& fault) {
-    if (status != smf::kMetaStatus && status != 0xF0 && status != 0xF7) {
+    // A message of the wire (F1 to FE but F7) has no place in a file:
+    // which bytes follow it would be a guess.
+    if (!smf::IsCounted(status)) {
         return Fail(fault, RescaleRefusalKind::UndefinedStatus, event.eventOffset, status);
     }
     const CountedRead read = ReadCountedEvent(file_, event.eventOffset);

@@ -5,9 +5,6 @@
 // decision of the comparison, is made here.
 'use strict';
 
-// The page's own words, for what only a browser meets.
-const kTooLargeForThePage = 'ファイルが大きすぎて、このページでは読めません（1.5 GB まで）';
-const kOutOfMemory = 'メモリが足りず、このページでは最後まで処理できませんでした';
 // The largest file the page reads: its WebAssembly holds 2 GB in all, the
 // file's bytes and what the check and the rescale make of them.
 const kLargestFile = 1.5 * 1024 * 1024 * 1024;
@@ -186,7 +183,7 @@ async function failureOf(answer) {
         return texts.noFile;
     }
     if (answer.crashed) {
-        return kOutOfMemory;
+        return texts.outOfMemory;
     }
     return null;
 }
@@ -223,7 +220,7 @@ async function checkFile(file, list) {
         return;
     }
     if (file.size > kLargestFile) {
-        failRow(row, status, kTooLargeForThePage);
+        failRow(row, status, (await pageTexts).tooLarge);
         return;
     }
     const answer = await ask({ op: 'check', name: file.name, file },

@@ -90,7 +90,9 @@ test('the comparison as the windows lay it out, and its cost asked before a save
     assert.deepEqual(module.comparisonTexts(),
                      { saveRow: 'この分解能で保存…', typedLabel: '分解能を指定', saveTyped: '保存',
                        toleranceLabel: '許容するずれ（ms）', noFile: 'ファイルがありません',
-                       abnormalFile: 'ファイルが異常です' });
+                       abnormalFile: 'ファイルが異常です',
+                       tooLarge: 'ファイルが大きすぎて、このページでは読めません（1.5 GB まで）',
+                       outOfMemory: 'メモリが足りず、このページでは最後まで処理できませんでした' });
     // A Worker's store keeps what it checked: a new tolerance marks the same
     // rows again without the bytes, and one it no longer keeps is missing.
     const store = new module.ComparisonStore();

@@ -28,6 +28,13 @@ std::string VersionBoxText();
 std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap& meters,
                            std::int32_t division, const std::vector<TrackResolution>& tracks = {});
 
+// The browser page's own failures: a file over what its WebAssembly can hold
+// (1.5 GB, the page's limit), and a Worker that ran out of memory.
+inline constexpr std::string_view kTooLargeForThePage =
+    "ファイルが大きすぎて、このページでは読めません（1.5 GB まで）";
+inline constexpr std::string_view kOutOfMemoryOnThePage =
+    "メモリが足りず、このページでは最後まで処理できませんでした";
+
 // The tracks that hold the file's resolution back, where some of several do:
 // "分解能を決めているトラック：11（Hi-hat）"; empty otherwise.
 std::string HoldingTracksText(const std::vector<TrackResolution>& tracks);

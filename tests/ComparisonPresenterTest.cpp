@@ -369,4 +369,12 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     EXPECT_EQ(view.lists.back().summary, "分解能 480 で動くイベントはありません");
     EXPECT_EQ(view.lists.back().count, 0U);
     EXPECT_TRUE(view.lists.back().strip.empty());
+
+    // The file gone since its check: the line says so, and lists nothing.
+    std::filesystem::remove(song);
+    view.selected = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), 1) - rows.begin());
+    presenter.RowChosen();
+    EXPECT_EQ(view.lists.back().summary, "ファイルがありません");
+    EXPECT_TRUE(view.lists.back().failed);
+    EXPECT_EQ(view.lists.back().count, 0U);
 }

@@ -62,10 +62,11 @@ RowMoves FindRowMoves(const GridComparison& comparison, std::int32_t resolution)
     const std::optional<FileImage> image =
         ReadWholeFile(PathFromUtf8(comparison.path), static_cast<std::uint64_t>(kMaxOffset));
     if (!image) {
+        // Gone since it was checked: said as the check says it.
         RescaleRefusal refusal;
         refusal.kind = RescaleRefusalKind::CheckFailed;
-        refusal.check = comparison.outcome;
-        refusal.check.completed = false;
+        refusal.check.path = comparison.path;
+        refusal.check.failureKind = CheckFailureKind::NoFile;
         moves.refused = refusal;
         return moves;
     }

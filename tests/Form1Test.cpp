@@ -692,8 +692,21 @@ private slots:
                      QStringLiteral("分解能 144 で動くイベント 5（トラック 1：5）"));
             QCOMPARE(list->model()->rowCount(), 5);
 
-            table->selectRow(
-                table->findItems(QStringLiteral("4"), Qt::MatchExactly).front()->row());
+            const auto rowOf = [&](const QString& resolution) {
+                for (int r = 0; r < table->rowCount(); ++r) {
+                    if (table->item(r, 0)->text() == resolution) {
+                        return r;
+                    }
+                }
+                return -1;
+            };
+            // Chosen by keys: the table keeps the focus through the busy
+            // work, so that the next key moves on from the row.
+            table->setFocus();
+            table->selectRow(rowOf(QStringLiteral("3")));
+            QTest::keyClick(table, Qt::Key_Down);
+            QCOMPARE(table->currentRow(), rowOf(QStringLiteral("4")));
+            QVERIFY(table->hasFocus());
             QCOMPARE(summary->text(),
                      QStringLiteral("分解能 4 で動くイベント 8（トラック 1：5、トラック 2：3）"));
             QCOMPARE(list->model()->rowCount(), 8);
@@ -727,8 +740,7 @@ private slots:
             QCOMPARE(list->currentIndex().row(), 0);
 
             // The optimal row moves nothing: no list, no strip.
-            table->selectRow(
-                table->findItems(QStringLiteral("480"), Qt::MatchExactly).front()->row());
+            table->selectRow(rowOf(QStringLiteral("480")));
             QCOMPARE(summary->text(), QStringLiteral("分解能 480 で動くイベントはありません"));
             QCOMPARE(list->model()->rowCount(), 0);
             QVERIFY(strip->isHidden());

@@ -7,6 +7,7 @@
 #include "QtText.h"
 #include "SaveQuestions.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -14,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -199,6 +201,9 @@ void GridDialog::RunBusy(const std::function<void()>& work) {
         SetBusyCursor(false);
         return;
     }
+    // The control that had the focus has it again after: a disabled dialog
+    // loses it, and choosing rows with the arrow keys goes on from the row.
+    QPointer<QWidget> focused = QApplication::focusWidget();
     SetBusyCursor(true);
     setEnabled(false);
     // The dialog repaints and takes no input until the work is done: its
@@ -215,6 +220,9 @@ void GridDialog::RunBusy(const std::function<void()>& work) {
         work(); // no thread to be had: here, as before
     }
     setEnabled(true);
+    if (focused && isAncestorOf(focused)) {
+        focused->setFocus();
+    }
     SetBusyCursor(false);
     if (failure) {
         std::rethrow_exception(failure);

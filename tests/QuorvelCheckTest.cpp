@@ -499,18 +499,15 @@ TEST_F(QuorvelCheckTest, TracksNameTheOneThatHoldsTheFileBack) {
     // In TSV a row a track, where the file's row would stand; a file that
     // failed keeps its one row. --tracks goes alone there.
     dir.Write("broken.mid", Bytes{'M', 'T', 'h', 'd'});
-    // The failure as the text output words it, after the path.
-    const std::string failure =
-        Check({Path("broken.mid")}).out.substr(Path("broken.mid").size() + 2);
     const Outcome tsv =
         Check({"--tsv", "--tracks", "-j", "1", Path("tracks.mid"), Path("broken.mid")});
     EXPECT_EQ(tsv.status, 1);
     EXPECT_EQ(tsv.out, "path\ttrack\tname\tevents\toptimal\tholdsBack\tstatus\tmessage\n" +
-                           Path("tracks.mid") + "\t1\t\t3\t24\tfalse\tok\t\n" + Path("tracks.mid") +
-                           "\t2\t\t2\t8\tfalse\tok\t\n" + Path("tracks.mid") +
-                           "\t3\tDrums\\nx\t4\t480\ttrue\tok\t\n" + Path("tracks.mid") +
-                           "\t4\t\t2\t24\tfalse\tok\t\n" + Path("broken.mid") +
-                           "\t\t\t\t\t\terror\t" + failure);
+                           TsvPath("tracks.mid") + "\t1\t\t3\t24\tfalse\tok\t\n" +
+                           TsvPath("tracks.mid") + "\t2\t\t2\t8\tfalse\tok\t\n" +
+                           TsvPath("tracks.mid") + "\t3\tDrums\\nx\t4\t480\ttrue\tok\t\n" +
+                           TsvPath("tracks.mid") + "\t4\t\t2\t24\tfalse\tok\t\n" +
+                           TsvPath("broken.mid") + "\t\t\t\t\t\terror\tファイルが異常です\n");
     EXPECT_EQ(Check({"--tsv", "--tracks", "--grid", Path("tracks.mid")}).status, 2);
 }
 

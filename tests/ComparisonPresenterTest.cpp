@@ -378,3 +378,25 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     EXPECT_TRUE(view.lists.back().failed);
     EXPECT_EQ(view.lists.back().count, 0U);
 }
+
+// The strip's keys, as every face reads them, and how dark a cell is drawn.
+TEST(ComparisonMovesTest, StripKeysAndDarkness) {
+    using quorvel::window::StripCellAfter;
+    using quorvel::window::StripKey;
+    const struct {
+        StripKey key;
+        std::size_t focused;
+        std::size_t count;
+        std::size_t after;
+    } cases[] = {
+        {StripKey::Previous, 2, 5, 1}, {StripKey::Previous, 0, 5, 0}, {StripKey::Next, 2, 5, 3},
+        {StripKey::Next, 4, 5, 4},     {StripKey::First, 3, 5, 0},    {StripKey::Last, 1, 5, 4},
+        {StripKey::Choose, 3, 5, 3},   {StripKey::Next, 0, 0, 0},     {StripKey::Choose, 9, 5, 4},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StripCellAfter(c.key, c.focused, c.count), c.after)
+            << static_cast<int>(c.key) << " from " << c.focused << " of " << c.count;
+    }
+    EXPECT_EQ(quorvel::window::StripDarkness({1, 0.0, ""}), 0.25);
+    EXPECT_EQ(quorvel::window::StripDarkness({1, 1.0, ""}), 1.0);
+}

@@ -211,6 +211,11 @@ public:
         result.set("summary", list.summary);
         result.set("failed", list.failed);
         result.set("headers", StringArray(list.headers));
+        val words = val::array();
+        for (const bool word : list.wordColumns) {
+            words.call<void>("push", word);
+        }
+        result.set("wordColumns", words);
         result.set("count", static_cast<double>(list.count));
         result.set("songBars", static_cast<double>(list.songBars));
         val strip = val::array();
@@ -218,6 +223,7 @@ public:
             val object = val::object();
             object.set("bar", static_cast<double>(cell.bar));
             object.set("shade", cell.shade);
+            object.set("darkness", window::StripDarkness(cell));
             object.set("tip", cell.tip);
             strip.call<void>("push", object);
         }

@@ -434,13 +434,11 @@ function drawStrip() {
     movesStrip.width = width;
     const context = movesStrip.getContext('2d');
     context.clearRect(0, 0, width, movesStrip.height);
-    const bars = Math.max(list.songBars, list.strip[list.strip.length - 1].bar);
+    const bars = list.songBars;
     list.strip.forEach((cell, index) => {
         const left = Math.floor((cell.bar - 1) * width / bars);
         const right = Math.max(Math.floor(cell.bar * width / bars), left + 1);
-        // A cell of a small error stays visible: a quarter of the colour at
-        // least.
-        context.fillStyle = `rgba(51, 102, 204, ${0.25 + 0.75 * cell.shade})`;
+        context.fillStyle = `rgba(51, 102, 204, ${cell.darkness})`;
         context.fillRect(left, 0, right - left, movesStrip.height);
         if (index === moves.focusedCell && document.activeElement === movesStrip) {
             context.strokeStyle = '#000';
@@ -485,12 +483,11 @@ function drawMoveRows() {
         row.setAttribute('aria-rowindex', String(index + 2));
         row.style.top = `${index * height}px`;
         row.classList.toggle('selected', index === moves.selected);
-        (cells ?? []).forEach((text) => {
+        (cells ?? []).forEach((text, column) => {
             const span = document.createElement('span');
             span.setAttribute('role', 'cell');
             span.textContent = text;
-            // Figures to the right, words to the left.
-            span.className = /^[\d.,:-]+$/.test(text) ? 'number' : 'text';
+            span.className = moves.list.wordColumns[column] ? 'text' : 'number';
             row.append(span);
         });
         movesRows.append(row);
@@ -516,8 +513,7 @@ movesStrip.addEventListener('click', (event) => {
     if (!list || list.strip.length === 0) {
         return;
     }
-    const bars = Math.max(list.songBars, list.strip[list.strip.length - 1].bar);
-    const bar = Math.floor(event.offsetX * bars / movesStrip.clientWidth) + 1;
+    const bar = Math.floor(event.offsetX * list.songBars / movesStrip.clientWidth) + 1;
     showBar(list.strip.findIndex((cell) => cell.bar === bar));
 });
 movesStrip.addEventListener('keydown', (event) => {

@@ -90,8 +90,10 @@ MovesList MakeMovesList(const RowMoves& moves) {
     list.summary = MovesSummary(moves);
     list.failed = moves.refused.has_value();
     list.headers = MovesHeaders();
+    list.wordColumns = MovesWordColumns();
     list.count = moves.events.size();
-    list.songBars = moves.songBars;
+    list.songBars =
+        moves.bars.empty() ? moves.songBars : std::max(moves.songBars, moves.bars.back().bar);
     for (const BarMoves& bar : moves.bars) {
         list.strip.push_back({bar.bar,
                               moves.maxErrorMs > 0 ? bar.maxErrorMs / moves.maxErrorMs : 1.0,
@@ -99,6 +101,29 @@ MovesList MakeMovesList(const RowMoves& moves) {
     }
     list.stripText = StripText(moves);
     return list;
+}
+
+double StripDarkness(const StripCell& cell) {
+    return 0.25 + 0.75 * std::clamp(cell.shade, 0.0, 1.0);
+}
+
+std::size_t StripCellAfter(StripKey key, std::size_t focused, std::size_t count) {
+    if (count == 0) {
+        return 0;
+    }
+    switch (key) {
+    case StripKey::Previous:
+        return focused > 0 ? std::min(focused, count) - 1 : 0;
+    case StripKey::Next:
+        return std::min(focused + 1, count - 1);
+    case StripKey::First:
+        return 0;
+    case StripKey::Last:
+        return count - 1;
+    case StripKey::Choose:
+        break;
+    }
+    return std::min(focused, count - 1);
 }
 
 std::optional<std::int32_t> AcceptedResolution(std::optional<std::int64_t> typed) {

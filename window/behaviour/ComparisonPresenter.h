@@ -48,6 +48,16 @@ struct StripCell {
     std::string tip;
 };
 
+// How dark a face draws a cell, 0 to 1: its shade, but a quarter at least,
+// so that a cell of a small error stays visible.
+double StripDarkness(const StripCell& cell);
+
+// The strip's keys, as every face reads them: Left, Right, Home, End, and
+// Enter or Space, which chooses the cell the keyboard is on.
+enum class StripKey { Previous, Next, First, Last, Choose };
+// The cell the keyboard is on after key, of count cells, from focused.
+std::size_t StripCellAfter(StripKey key, std::size_t focused, std::size_t count);
+
 // What the list under the table shows for the chosen row: the line above
 // it, its columns and how many rows it has (a face asks for the cells of the
 // rows it draws: MoveCells), and the strip: one cell a bar of the song,
@@ -56,7 +66,11 @@ struct MovesList {
     std::string summary;
     bool failed = false;
     std::vector<std::string> headers;
+    // The columns of words (left-aligned); the others hold figures.
+    std::vector<bool> wordColumns;
     std::size_t count = 0;
+    // The bars the strip spans: the song's, or up to the last moved bar
+    // where the song counts none (SMPTE time).
     std::int64_t songBars = 0;
     std::vector<StripCell> strip; // ascending bars; the others are blank
     std::string stripText;

@@ -94,6 +94,8 @@ std::vector<std::string> MovesHeaders() {
             std::string(kMoveChangeHeader)};
 }
 
+std::vector<bool> MovesWordColumns() { return {false, false, true, false, false, false, true}; }
+
 std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMoves& moves,
                                    std::size_t index) {
     const MovedEvent& moved = moves.events.at(index);

@@ -60,6 +60,8 @@ RowMoves FindRowMoves(const GridComparison& comparison, std::span<const std::uin
 // position, event, tick before and after, error in ms, what became of a
 // note's length.
 std::vector<std::string> MovesHeaders();
+// Which of those columns hold words (the event, the note's length).
+std::vector<bool> MovesWordColumns();
 std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMoves& moves,
                                    std::size_t index);
 

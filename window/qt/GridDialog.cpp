@@ -233,7 +233,7 @@ void GridDialog::ShowMoves(const quorvel::window::MovesList& list) {
     movesSummary_->setText(FromUtf8(list.summary));
     strip_->Show(list);
     strip_->setVisible(!list.strip.empty());
-    moves_->Reset(list.headers, list.count);
+    moves_->Reset(list.headers, list.wordColumns, list.count);
     // Sized by the first rows, not by all of them.
     for (int column = 0; column < moves_->columnCount(); ++column) {
         movesView_->resizeColumnToContents(column);

@@ -9,8 +9,10 @@
 MovesModel::MovesModel(Cells cells, QObject* parent)
     : QAbstractTableModel(parent), cells_(std::move(cells)) {}
 
-void MovesModel::Reset(const std::vector<std::string>& headers, std::size_t count) {
+void MovesModel::Reset(const std::vector<std::string>& headers,
+                       const std::vector<bool>& wordColumns, std::size_t count) {
     beginResetModel();
+    wordColumns_ = wordColumns;
     headers_.clear();
     for (const std::string& header : headers) {
         headers_ << FromUtf8(header);
@@ -33,9 +35,8 @@ QVariant MovesModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (role == Qt::TextAlignmentRole) {
-        // Words to the left, figures to the right: the event and what
-        // became of a note's length are words.
-        return index.column() == 2 || index.column() == 6
+        const auto column = static_cast<std::size_t>(index.column());
+        return column < wordColumns_.size() && wordColumns_[column]
                    ? QVariant(Qt::AlignLeft | Qt::AlignVCenter)
                    : QVariant(Qt::AlignRight | Qt::AlignVCenter);
     }

@@ -19,8 +19,10 @@ public:
 
     explicit MovesModel(Cells cells, QObject* parent = nullptr);
 
-    // The list anew: its columns and how many rows it has.
-    void Reset(const std::vector<std::string>& headers, std::size_t count);
+    // The list anew: its columns, which of them hold words, and how many
+    // rows it has.
+    void Reset(const std::vector<std::string>& headers, const std::vector<bool>& wordColumns,
+               std::size_t count);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -30,6 +32,7 @@ public:
 private:
     Cells cells_;
     QStringList headers_;
+    std::vector<bool> wordColumns_;
     int count_ = 0;
     // The row last asked for: a view asks for each of its cells in turn.
     mutable std::size_t cachedRow_ = static_cast<std::size_t>(-1);

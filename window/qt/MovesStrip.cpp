@@ -26,17 +26,12 @@ MovesStrip::MovesStrip(QWidget* parent) : QWidget(parent) {
 }
 
 void MovesStrip::Show(const quorvel::window::MovesList& list) {
-    // A song without bars (SMPTE time) still shows its moved bars' cells.
-    songBars_ = list.strip.empty() ? list.songBars : std::max(list.songBars, list.strip.back().bar);
+    songBars_ = list.songBars;
     cells_ = list.strip;
     focused_ = 0;
     setAccessibleDescription(FromUtf8(list.stripText));
     setToolTip(FromUtf8(list.stripText));
     update();
-}
-
-std::int64_t MovesStrip::FocusedBar() const {
-    return focused_ < cells_.size() ? cells_[focused_].bar : 0;
 }
 
 int MovesStrip::LeftOf(std::int64_t bar) const {
@@ -68,9 +63,7 @@ void MovesStrip::paintEvent(QPaintEvent* /*event*/) {
         // At least a pixel, however many bars share it.
         const int right = std::max(LeftOf(cell.bar + 1), left + 1);
         QColor shade = dark;
-        // A cell of a small error stays visible: a quarter of the colour at
-        // least.
-        shade.setAlphaF(0.25 + 0.75 * std::clamp(cell.shade, 0.0, 1.0));
+        shade.setAlphaF(quorvel::window::StripDarkness(cell));
         painter.fillRect(QRect(left, 0, right - left, height()), shade);
         if (hasFocus() && i == focused_) {
             painter.setPen(colours.color(QPalette::Text));
@@ -97,26 +90,32 @@ void MovesStrip::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
+    using quorvel::window::StripKey;
+    StripKey key = StripKey::Choose;
     switch (event->key()) {
     case Qt::Key_Left:
-        focused_ = focused_ > 0 ? focused_ - 1 : 0;
+        key = StripKey::Previous;
         break;
     case Qt::Key_Right:
-        focused_ = std::min(focused_ + 1, cells_.size() - 1);
+        key = StripKey::Next;
         break;
     case Qt::Key_Home:
-        focused_ = 0;
+        key = StripKey::First;
         break;
     case Qt::Key_End:
-        focused_ = cells_.size() - 1;
+        key = StripKey::Last;
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
-        emit barChosen(cells_[focused_].bar);
-        return;
+        break;
     default:
         QWidget::keyPressEvent(event);
+        return;
+    }
+    focused_ = quorvel::window::StripCellAfter(key, focused_, cells_.size());
+    if (key == StripKey::Choose) {
+        emit barChosen(cells_[focused_].bar);
         return;
     }
     setAccessibleDescription(FromUtf8(cells_[focused_].tip));

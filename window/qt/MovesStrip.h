@@ -18,8 +18,6 @@ public:
     explicit MovesStrip(QWidget* parent = nullptr);
 
     void Show(const quorvel::window::MovesList& list);
-    // The bar the keyboard is on, or 0.
-    std::int64_t FocusedBar() const;
 
 signals:
     void barChosen(std::int64_t bar);

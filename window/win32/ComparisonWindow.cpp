@@ -531,10 +531,9 @@ void ComparisonWindow::ShowMoves(const window::MovesList& list) {
             std::wstring header = Wide(list.headers[c]);
             LVCOLUMNW column{};
             column.mask = LVCF_TEXT | LVCF_FMT | LVCF_WIDTH;
-            // Words to the left, figures to the right: the event and what
-            // became of a note's length are words. The first column of a
-            // list view is always to the left.
-            column.fmt = c == 2 || c == 6 ? LVCFMT_LEFT : LVCFMT_RIGHT;
+            // Words to the left, figures to the right. The first column of
+            // a list view is always to the left.
+            column.fmt = list.wordColumns[c] ? LVCFMT_LEFT : LVCFMT_RIGHT;
             column.cx = ListView_GetStringWidth(table_, header.c_str()) + Scaled(16, dpi_);
             column.pszText = header.data();
             ListView_InsertColumn(moves_, static_cast<int>(c), &column);

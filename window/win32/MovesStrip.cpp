@@ -33,8 +33,7 @@ MovesStrip::MovesStrip(HINSTANCE instance, HWND parent, int id,
 }
 
 void MovesStrip::Show(const window::MovesList& list) {
-    // A song without bars (SMPTE time) still shows its moved bars' cells.
-    songBars_ = list.strip.empty() ? list.songBars : std::max(list.songBars, list.strip.back().bar);
+    songBars_ = list.songBars;
     cells_ = list.strip;
     focused_ = 0;
     SetWindowTextW(window_, Wide(list.stripText).c_str());
@@ -70,11 +69,9 @@ void MovesStrip::Paint() {
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const window::StripCell& cell = cells_[i];
         const int left = LeftOf(cell.bar);
-        // At least a pixel, however many bars share it; a cell of a small
-        // error stays visible, a quarter of the colour at least.
+        // At least a pixel, however many bars share it.
         RECT box{left, 0, std::max(LeftOf(cell.bar + 1), left + 1), client.bottom};
-        HBRUSH shade =
-            CreateSolidBrush(Mixed(blank, dark, 0.25 + 0.75 * std::clamp(cell.shade, 0.0, 1.0)));
+        HBRUSH shade = CreateSolidBrush(Mixed(blank, dark, window::StripDarkness(cell)));
         FillRect(dc, &box, shade);
         DeleteObject(shade);
         if (i == focused_ && GetFocus() == window_) {
@@ -115,24 +112,30 @@ LRESULT MovesStrip::Handle(UINT message, WPARAM w, LPARAM l) {
         if (cells_.empty()) {
             return 0;
         }
+        window::StripKey key;
         switch (w) {
         case VK_LEFT:
-            focused_ = focused_ > 0 ? focused_ - 1 : 0;
+            key = window::StripKey::Previous;
             break;
         case VK_RIGHT:
-            focused_ = std::min(focused_ + 1, cells_.size() - 1);
+            key = window::StripKey::Next;
             break;
         case VK_HOME:
-            focused_ = 0;
+            key = window::StripKey::First;
             break;
         case VK_END:
-            focused_ = cells_.size() - 1;
+            key = window::StripKey::Last;
             break;
         case VK_RETURN:
         case VK_SPACE:
-            chosen_(cells_[focused_].bar);
-            return 0;
+            key = window::StripKey::Choose;
+            break;
         default:
+            return 0;
+        }
+        focused_ = window::StripCellAfter(key, focused_, cells_.size());
+        if (key == window::StripKey::Choose) {
+            chosen_(cells_[focused_].bar);
             return 0;
         }
         InvalidateRect(window_, nullptr, FALSE);

@@ -13,37 +13,38 @@ namespace quorvel {
 
 namespace {
 
+// The program's own reasons in both languages, in the enumeration's order.
+struct OwnReasonWords {
+    WriteFailureReason reason;
+    const char* english;
+    const char* japanese;
+};
+constexpr std::array<OwnReasonWords, 4> kOwnReasons{{
+    {WriteFailureReason::ProgramEnding, "the program is ending", "終了するところです"},
+    {WriteFailureReason::NoFreeName, "no free name for a temporary file",
+     "一時ファイルの名前が見つかりません"},
+    {WriteFailureReason::NothingWritten, "nothing could be written", "何も書き込まれませんでした"},
+    {WriteFailureReason::CannotReadBack, "the written file cannot be read back",
+     "書いたファイルを読み返せません"},
+}};
+
+const OwnReasonWords* WordsOf(int value) {
+    for (const OwnReasonWords& words : kOwnReasons) {
+        if (static_cast<int>(words.reason) == value) {
+            return &words;
+        }
+    }
+    return nullptr;
+}
+
 class WriteFailureCategoryImpl : public std::error_category {
 public:
     const char* name() const noexcept override { return "quorvel-write"; }
     std::string message(int value) const override {
-        switch (static_cast<WriteFailureReason>(value)) {
-        case WriteFailureReason::ProgramEnding:
-            return "the program is ending";
-        case WriteFailureReason::NoFreeName:
-            return "no free name for a temporary file";
-        case WriteFailureReason::NothingWritten:
-            return "nothing could be written";
-        case WriteFailureReason::CannotReadBack:
-            return "the written file cannot be read back";
-        }
-        return "unknown reason " + std::to_string(value);
+        const OwnReasonWords* words = WordsOf(value);
+        return words != nullptr ? words->english : "unknown reason " + std::to_string(value);
     }
 };
-
-std::string OwnReasonInJapanese(WriteFailureReason reason) {
-    switch (reason) {
-    case WriteFailureReason::ProgramEnding:
-        return "終了するところです";
-    case WriteFailureReason::NoFreeName:
-        return "一時ファイルの名前が見つかりません";
-    case WriteFailureReason::NothingWritten:
-        return "何も書き込まれませんでした";
-    case WriteFailureReason::CannotReadBack:
-        return "書いたファイルを読み返せません";
-    }
-    return {};
-}
 
 // The reasons a user can do something about, by the portable condition
 // they come under.
@@ -131,7 +132,8 @@ std::string SystemWords(std::error_code error) {
 
 std::string JapaneseReason(std::error_code error) {
     if (error.category() == WriteFailureCategory()) {
-        return OwnReasonInJapanese(static_cast<WriteFailureReason>(error.value()));
+        const OwnReasonWords* words = WordsOf(error.value());
+        return words != nullptr ? words->japanese : std::string();
     }
     const std::error_condition condition = PortableCondition(error);
     for (const auto& [known, text] : kJapaneseConditions) {

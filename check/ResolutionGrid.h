@@ -300,11 +300,7 @@ private:
 inline int ResolutionGrid::NoteKind(const WalkedEvent& event, std::uint32_t tempo) {
     // The walk stepped over the event without reading its data; read here
     // within the image, where a cut event has no note to tell.
-    const auto at = static_cast<std::size_t>(event.eventOffset);
-    if (at >= image_.size()) {
-        return 0;
-    }
-    const std::size_t data = at + (image_[at] >= 0x80 ? 1 : 0);
+    const auto data = static_cast<std::size_t>(event.dataOffset);
     if (data + 2 > image_.size()) {
         return 0;
     }

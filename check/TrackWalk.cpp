@@ -102,15 +102,19 @@ bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* co
         // signs is not needed here.
         state.CommonDiv = static_cast<std::int32_t>(GcdOfMagnitudes(
             static_cast<std::uint32_t>(delta), static_cast<std::uint32_t>(state.CommonDiv)));
-        PassEvent(state);
+        EventHead head;
+        PassEvent(state, head);
         if (state.ReadFailed) {
             ok = false;
             break;
         }
         if constexpr (kWatch != Watch::Nothing || kGrid) {
             tick += delta;
-            const WalkedEvent event{deltaOffset,     eventOffset, delta,          tick,
-                                    state.RunStatus, before,      state.CommonDiv};
+            // The reader's positions lie inside the image.
+            const WalkedEvent event{
+                deltaOffset, eventOffset,    static_cast<std::int32_t>(head.data),
+                delta,       tick,           state.RunStatus,
+                before,      state.CommonDiv};
             counter.Count(event);
             const bool stepped = state.CommonDiv != before;
             if (kWatch == Watch::EveryEvent || (kWatch == Watch::DivisorSteps && stepped)) {

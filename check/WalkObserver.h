@@ -18,6 +18,9 @@ struct TrackChunk {
 struct WalkedEvent {
     std::int32_t deltaOffset = 0; // first byte of the delta time
     std::int32_t eventOffset = 0; // first byte after the delta time
+    // Its first data byte, after the status byte if it has one; a channel
+    // message's data may run past the image.
+    std::int32_t dataOffset = 0;
     std::int32_t delta = 0;
     std::int64_t tick = 0; // the sum of the delta times from the track's start
     // The event's status byte, running status applied; below 0x80 only when

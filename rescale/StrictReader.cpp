@@ -15,6 +15,25 @@ using smf::kHeaderSize;
 
 } // namespace
 
+RescaleRefusalKind StrictTrack::RefusalFor(EventFault fault) {
+    switch (fault) {
+    case EventFault::None:
+    case EventFault::CutShort:
+        break;
+    case EventFault::QuantityTooLong:
+        return RescaleRefusalKind::QuantityTooLong;
+    case EventFault::DataWithoutStatus:
+        return RescaleRefusalKind::DataWithoutStatus;
+    case EventFault::DataAfterMetaOrSysex:
+        return RescaleRefusalKind::DataAfterMetaOrSysex;
+    case EventFault::StatusInData:
+        return RescaleRefusalKind::StatusInData;
+    case EventFault::UndefinedStatus:
+        return RescaleRefusalKind::UndefinedStatus;
+    }
+    return RescaleRefusalKind::EventCutShort;
+}
+
 StrictReader::StrictReader(std::span<const std::uint8_t> file) : file_(file) {}
 
 StrictReader::Step StrictReader::Refuse(RescaleRefusalKind kind, std::size_t offset,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CountedEvents.h"
+#include "EventReader.h"
 #include "RescaleRefusal.h"
 #include "SmfLayout.h"
 
@@ -73,18 +73,12 @@ public:
     bool Read(StrictEvent& event, StrictFault& fault);
 
 private:
-    bool ReadQuantity(std::uint32_t& value, StrictFault& fault);
-    bool ReadMetaOrSysex(std::uint8_t status, StrictEvent& event, StrictFault& fault);
+    static RescaleRefusalKind RefusalFor(EventFault fault);
     static bool Fail(StrictFault& fault, RescaleRefusalKind kind, std::size_t offset,
                      std::int64_t value = 0) {
         fault = {kind, offset, value};
         return false;
     }
-
-    // No running status in force: at the track's start, or after a meta or
-    // system exclusive event, which cancels it. Neither is a status byte.
-    static constexpr std::uint8_t kNoneAtStart = 0x00;
-    static constexpr std::uint8_t kNoneAfterMetaOrSysex = 0x01;
 
     // Cut at the chunk's end, and after End of Track at its end: no read can
     // reach the next chunk or what follows End of Track. The reading's state
@@ -94,7 +88,7 @@ private:
     std::span<const std::uint8_t> file_;
     std::size_t pos_ = 0;
     std::int64_t tick_ = 0;
-    std::uint8_t runningStatus_ = kNoneAtStart;
+    std::uint8_t runningStatus_ = kNoRunningStatus;
 };
 
 // Reads a Standard MIDI File the way its format defines it, for a writer
@@ -179,98 +173,43 @@ template <class OnTrack> StrictReader::Step StrictReader::ForEachTrack(OnTrack&&
     }
 }
 
-inline bool StrictTrack::ReadQuantity(std::uint32_t& value, StrictFault& fault) {
-    const std::size_t start = pos_;
-    switch (smf::ReadQuantity(file_, pos_, value)) {
+inline bool StrictTrack::Read(StrictEvent& event, StrictFault& fault) {
+    event.deltaOffset = pos_;
+    switch (smf::ReadQuantity(file_, pos_, event.delta)) {
     case smf::QuantityRead::Whole:
-        return true;
+        break;
     case smf::QuantityRead::CutShort:
         return Fail(fault, RescaleRefusalKind::EventCutShort, pos_);
     case smf::QuantityRead::TooLong:
-        break;
-    }
-    return Fail(fault, RescaleRefusalKind::QuantityTooLong, start);
-}
-
-inline bool StrictTrack::Read(StrictEvent& event, StrictFault& fault) {
-    const std::size_t limit = file_.size();
-    event.deltaOffset = pos_;
-    if (!ReadQuantity(event.delta, fault)) {
-        return false;
+        return Fail(fault, RescaleRefusalKind::QuantityTooLong, event.deltaOffset);
     }
     tick_ += event.delta;
     event.tick = tick_;
     event.eventOffset = pos_;
+    EventHead head;
+    bool endsTrack = false;
+    const EventFault read =
+        ReadEventHead<Strictness::AsWritten>(file_, pos_, runningStatus_, head, endsTrack);
+    event.status = head.status;
     event.setsTempo = false;
     event.tempo = 0;
     event.endsTrack = false;
-    if (pos_ >= limit) {
-        return Fail(fault, RescaleRefusalKind::EventCutShort, pos_);
+    if (read != EventFault::None) {
+        return Fail(fault, RefusalFor(read), head.faultAt,
+                    read == EventFault::UndefinedStatus ? head.status : 0);
     }
-    std::uint8_t status = file_[pos_];
-    if (status < 0x80) {
-        if (runningStatus_ < 0x80) {
-            return Fail(fault,
-                        runningStatus_ == kNoneAfterMetaOrSysex
-                            ? RescaleRefusalKind::DataAfterMetaOrSysex
-                            : RescaleRefusalKind::DataWithoutStatus,
-                        pos_);
-        }
-        status = runningStatus_;
-    } else {
-        ++pos_;
-    }
-    event.status = status;
-    if (status >= 0xF0) {
-        return ReadMetaOrSysex(status, event, fault);
-    }
-    runningStatus_ = status;
-    const auto count = static_cast<std::size_t>(smf::ChannelDataLength(status));
-    if (limit - pos_ < count) {
-        return Fail(fault, RescaleRefusalKind::EventCutShort, event.eventOffset);
-    }
-    event.data1 = file_[pos_];
-    event.data2 = count > 1 ? file_[pos_ + 1] : 0;
-    if (event.data1 >= 0x80) {
-        return Fail(fault, RescaleRefusalKind::StatusInData, pos_);
-    }
-    if (event.data2 >= 0x80) {
-        return Fail(fault, RescaleRefusalKind::StatusInData, pos_ + 1);
-    }
-    pos_ += count;
     event.end = pos_;
-    return true;
-}
-
-inline bool StrictTrack::ReadMetaOrSysex(std::uint8_t status, StrictEvent& event,
-                                         StrictFault& fault) {
-    // A message of the wire (F1 to FE but F7) has no place in a file:
-    // which bytes follow it would be a guess.
-    if (!smf::IsCounted(status)) {
-        return Fail(fault, RescaleRefusalKind::UndefinedStatus, event.eventOffset, status);
+    event.data1 = head.data1;
+    event.data2 = head.data2;
+    if (head.status != smf::kMetaStatus) {
+        return true;
     }
-    const CountedRead read = ReadCountedEvent(file_, event.eventOffset);
-    if (read.fault != CountedFault::None) {
-        return Fail(fault,
-                    read.fault == CountedFault::CutShort ? RescaleRefusalKind::EventCutShort
-                                                         : RescaleRefusalKind::QuantityTooLong,
-                    read.at);
-    }
-    const std::uint8_t type = read.event.type;
-    pos_ = read.event.data;
-    event.data1 = 0;
-    event.data2 = 0;
-    if (status == smf::kMetaStatus && type == smf::kSetTempoType &&
-        read.event.length == smf::kSetTempoLength) {
+    if (head.type == smf::kSetTempoType && head.length == smf::kSetTempoLength) {
+        const std::size_t at = head.data;
         event.setsTempo = true;
-        event.tempo = (std::uint32_t{file_[pos_]} << 16) | (std::uint32_t{file_[pos_ + 1]} << 8) |
-                      file_[pos_ + 2];
-    }
-    pos_ = read.event.end;
-    event.end = pos_;
-    // Meta and system exclusive events cancel running status.
-    runningStatus_ = kNoneAfterMetaOrSysex;
-    if (status == smf::kMetaStatus && type == smf::kEndOfTrackType) {
+        event.tempo =
+            (std::uint32_t{file_[at]} << 16) | (std::uint32_t{file_[at + 1]} << 8) | file_[at + 2];
+    } else if (endsTrack) {
         event.endsTrack = true;
         file_ = file_.first(pos_);
     }

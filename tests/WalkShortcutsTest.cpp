@@ -1,5 +1,6 @@
 // The track walk keeps a few shortcuts because they pay for themselves in
 // bench/; each is held here against the plain form it replaces.
+#include "ByteReaders.h"
 #include "DivisorSteps.h"
 #include "FileCheck.h"
 #include "MidiBytes.h"

@@ -62,6 +62,12 @@ template <class T> struct UninitializedAllocator : std::allocator<T> {
     }
 };
 
+// A vector that may grow as large as the file: a Set Tempo or Time Signature
+// for every few bytes of it. Grown in 4 KiB pages, a million changes cost
+// --grid two thirds of its time in page faults (bench/run-shapes: a million
+// meters 0.186 s, 0.061 s so).
+template <class T> using FileSizedVector = std::vector<T, UninitializedAllocator<T>>;
+
 // The largest offset into an image, and the most bytes an image may hold:
 // the state's positions are 32 bits wide.
 inline constexpr std::int32_t kMaxOffset = std::numeric_limits<std::int32_t>::max();

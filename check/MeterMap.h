@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AnalysisState.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -72,7 +74,7 @@ private:
     bool perTrack_ = false;
     // In the order added; by sequence and tick, one change a tick, while
     // sorted_ (as one track's time signatures come).
-    std::vector<Change> changes_;
+    FileSizedVector<Change> changes_;
     bool sorted_ = true;
     std::int32_t orderedFor_ = -1; // the division the bars were counted for
 };

@@ -13,8 +13,8 @@ using smf::kFormatOffset;
 using smf::kSetTempoLength;
 using smf::kSetTempoType;
 
-std::vector<TempoMap::Change>::const_iterator TempoMap::After(std::int32_t track,
-                                                              std::int64_t tick) const {
+FileSizedVector<TempoMap::Change>::const_iterator TempoMap::After(std::int32_t track,
+                                                                  std::int64_t tick) const {
     const std::int32_t sequence = SequenceOfTrack(track);
     return std::partition_point(changes_.begin(), changes_.end(), [&](const Change& change) {
         return Holds(SequenceOf(change), change.tick, sequence, tick);

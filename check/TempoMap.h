@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AnalysisState.h"
 #include "Timing.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ public:
         // The tempo at tick, and in until the first tick after it where the
         // tempo may change.
         std::uint32_t At(std::int64_t tick, std::int64_t& until) {
-            const std::vector<Change>& changes = map_->changes_;
+            const FileSizedVector<Change>& changes = map_->changes_;
             const auto holds = [&](const Change& change) {
                 return Holds(map_->SequenceOf(change), change.tick, sequence_, tick);
             };
@@ -148,11 +149,11 @@ private:
     }
 
     // The first change past tick of track's sequence.
-    std::vector<Change>::const_iterator After(std::int32_t track, std::int64_t tick) const;
+    FileSizedVector<Change>::const_iterator After(std::int32_t track, std::int64_t tick) const;
 
     bool perTrack_ = false;
     bool ordered_ = true;
-    std::vector<Change> changes_; // by sequence, then tick, once Ordered()
+    FileSizedVector<Change> changes_; // by sequence, then tick, once Ordered()
 };
 
 // Whether a file's header gives format 2, whose tracks keep their own tempo.

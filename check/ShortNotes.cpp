@@ -46,7 +46,7 @@ void ShortNotes::Figures::Add(std::int64_t tick, std::int32_t track, std::uint32
 void ShortNotes::Start(std::int32_t division) {
     *this = ShortNotes{};
     division_ = division;
-    keys_.resize(division > 0 ? kKeys : 0);
+    slots_.assign(division > 0 ? kKeys : 0, 0);
 }
 
 void ShortNotes::StartTrack(std::int32_t track) {

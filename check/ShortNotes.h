@@ -147,9 +147,14 @@ private:
 
     std::int32_t division_ = 0;
     std::int32_t track_ = 0;
+    // Each key's state, made when the file first uses the key: most files
+    // use a few dozen of the 2,048, and making them all took a tenth of
+    // --grid's time over a folder of small files (bench/). slots_ holds one
+    // more than a key's place in keys_, 0 for a key not used yet.
+    std::vector<std::uint16_t> slots_;
     std::vector<KeyState> keys_;
-    std::vector<std::uint16_t> keysUsed_;
-    std::vector<Kind> kinds_; // a kind's next kind comes before it
+    std::vector<std::uint16_t> keysUsed_; // the track's, as places in keys_
+    std::vector<Kind> kinds_;             // a kind's next kind comes before it
     std::unordered_map<KindKey, std::int32_t, KindKeyHash> kindIds_;
     std::vector<EndKind> endKinds_;
     // The track's short note offs, those a division older than the latest
@@ -166,9 +171,14 @@ private:
 inline void ShortNotes::Note(std::int64_t tick, std::uint8_t channel, std::uint8_t key, bool on,
                              std::uint32_t tempo) {
     const std::size_t index = std::size_t{channel} * 128 + key;
-    KeyState& state = keys_[index];
+    if (slots_[index] == 0) {
+        keys_.emplace_back();
+        slots_[index] = static_cast<std::uint16_t>(keys_.size());
+    }
+    const std::size_t slot = slots_[index] - 1U;
+    KeyState& state = keys_[slot];
     if (!state.used) {
-        Used(index);
+        Used(slot);
     }
     state.Age(tick, division_);
     // A note off that may be put later: paired with the oldest note sounding,

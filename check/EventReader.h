@@ -70,9 +70,8 @@ struct EventHead {
 // in force after it. On a fault head.faultAt says where: AsWritten leaves pos
 // as it was; AsChecked leaves it where the reading stopped, as the check's
 // walk reports it. endsTrack is set when the event is End of Track, and
-// AsChecked also when only its type could be read; it is set here, on the
-// meta event's own path, rather than tested by a caller after every event,
-// which cost the walk a tenth of its speed on a file of mixed events (bench/).
+// AsChecked also when only its type could be read: set on the meta event's
+// own path, so that a channel message, most of a file, pays nothing for it.
 template <Strictness kStrictness>
 inline EventFault ReadEventHead(std::span<const std::uint8_t> bytes, std::size_t& pos,
                                 std::uint8_t& running, EventHead& head, bool& endsTrack) {

@@ -12,9 +12,9 @@
 // strict reader of the rewrite and of the re-check. How strictly it reads is
 // its parameter; what the bytes are (SmfLayout.h) and how a counted event's
 // head is read (CountedEvents.h) are the same for both readings. It is
-// inline, and each reading compiled on its own: the walk runs it once per
-// event, and a call per event, or a test of the strictness at run time,
-// costs more than the reading itself (bench/).
+// inline, and each reading compiled on its own, so that the check's walk
+// carries none of the strict reading's tests: the walk runs it once per
+// event, and a call per event cost more than the skip itself (bench/).
 namespace quorvel {
 
 enum class Strictness {

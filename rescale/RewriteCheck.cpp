@@ -247,7 +247,7 @@ public:
             if (SameMessage(input_, held->event, written_, b)) {
                 const Indexed a = *held;
                 aside_.erase(held);
-                return Matched(a, b);
+                return Matched(a.event, a.index, b);
             }
         }
         for (;;) {
@@ -255,14 +255,18 @@ public:
             if (a == nullptr) {
                 return false;
             }
-            const Indexed indexed{*a, index_++};
+            const std::int64_t index = index_++;
             if (SameMessage(input_, *a, written_, b)) {
-                return Matched(indexed, b);
+                return Matched(*a, index, b);
             }
             if (!aside_.empty() && Nearest(aside_.front().event.tick) + 2 < b.tick) {
                 return false;
             }
-            aside_.push_back(indexed);
+            // Made in its place, not copied in from the stack (see the
+            // planner's held events).
+            Indexed& aside = aside_.emplace_back();
+            aside.event = *a;
+            aside.index = index;
         }
     }
 
@@ -284,27 +288,27 @@ private:
         return NearestTick(tick, resolution_, division_);
     }
 
-    bool Matched(const Indexed& a, const StrictEvent& b) {
-        const std::int64_t tick = a.event.tick;
+    bool Matched(const StrictEvent& a, std::int64_t index, const StrictEvent& b) {
+        const std::int64_t tick = a.tick;
         // The distance from the exact place, in ticks of both resolutions.
         const std::int64_t error = b.tick * division_ - tick * resolution_;
         if (2 * std::abs(error) > 3 * std::int64_t{division_}) {
             return false;
         }
-        if (IsNote(a.event.status)) {
-            Key& key = keys_[KeyOf(a.event)];
+        if (IsNote(a.status)) {
+            Key& key = keys_[KeyOf(a)];
             if (key.track != track_) {
                 key = Key{track_, -1};
             }
-            if (a.index <= key.lastIndex) {
+            if (index <= key.lastIndex) {
                 return false;
             }
-            key.lastIndex = a.index;
+            key.lastIndex = index;
         }
-        if (pairing_.KeptShort(a.event, b.tick)) {
+        if (pairing_.KeptShort(a, b.tick)) {
             ++cost_.notesKeptShort;
         }
-        tally_.Add(cost_, track_, a.event, b.tick);
+        tally_.Add(cost_, track_, a, b.tick);
         return true;
     }
 

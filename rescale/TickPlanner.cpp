@@ -132,17 +132,25 @@ bool TickPlanner::Place(const StrictEvent& event) {
     if (held_.empty()) {
         heldTick_ = nearest;
     }
-    Held waiting{{event, placed}, nearest, lengthened};
+    // Made in its place: made on the stack and copied in, its fields were
+    // read back in wider pieces than they were written, which the processor
+    // cannot forward, and the copy took two fifths of the planner's time
+    // (perf).
+    const auto index = static_cast<std::int32_t>(held_.size());
+    Held& waiting = held_.emplace_back();
+    waiting.placed.event = event;
+    waiting.placed.tick = placed;
+    waiting.nearest = nearest;
+    waiting.lengthened = lengthened;
     if (lengthened) {
         HeldOfKey& ofKey = heldOfKey_[NoteIndex(event)];
         if (ofKey.generation != heldGeneration_) {
             ofKey = {heldGeneration_, -1};
         }
         waiting.sameKeyBefore = ofKey.latest;
-        ofKey.latest = static_cast<std::int32_t>(held_.size());
+        ofKey.latest = index;
         ++lengthenedHeld_;
     }
-    held_.push_back(waiting);
     if (lengthenedHeld_ == 0) {
         Release();
     }

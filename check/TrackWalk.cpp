@@ -78,10 +78,15 @@ struct GridCounter : ResolutionGrid::TrackCounter {
 // one never made, keeps the compiler from holding the walk's state in
 // registers, and costs the walk without observers a fifth of its speed.
 // everyEvent has bit i set when observer i watches every event; the others
-// hear only of divisor steps, whatever their neighbours asked for.
+// hear only of divisor steps, whatever their neighbours asked for. Never
+// inlined, so that each loop starts a function of its own, which the build
+// aligns: inlined into AnalizeTrack, the plain walk's place moved with the
+// grid's code, and a change to the grid's note pairing made the check of a
+// 96 MiB file 1.18 times as slow (bench/).
 template <Watch kWatch, bool kGrid>
-bool WalkEvents(WalkCursor& walked, std::int32_t end, std::span<WalkObserver* const> observers,
-                std::uint64_t everyEvent, ResolutionGrid* grid) {
+[[gnu::noinline]] bool WalkEvents(WalkCursor& walked, std::int32_t end,
+                                  std::span<WalkObserver* const> observers,
+                                  std::uint64_t everyEvent, ResolutionGrid* grid) {
     // A copy of its own, which nothing outside this loop can see; and the
     // grid's counting, likewise.
     WalkCursor state = walked;

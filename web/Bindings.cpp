@@ -218,13 +218,29 @@ public:
         result.set("wordColumns", words);
         result.set("count", static_cast<double>(list.count));
         result.set("songBars", static_cast<double>(list.songBars));
+        // Where each of the strip's keys leads from each cell, as the
+        // windows' strips go: the page looks its keys up here.
+        const std::size_t cells = list.strip.size();
         val strip = val::array();
-        for (const window::StripCell& cell : list.strip) {
+        for (std::size_t i = 0; i < cells; ++i) {
+            const window::StripCell& cell = list.strip[i];
             val object = val::object();
             object.set("bar", static_cast<double>(cell.bar));
             object.set("shade", cell.shade);
             object.set("darkness", window::StripDarkness(cell));
             object.set("tip", cell.tip);
+            val after = val::object();
+            after.set("previous", static_cast<double>(window::StripCellAfter(
+                                      window::StripKey::Previous, i, cells)));
+            after.set("next", static_cast<double>(
+                                  window::StripCellAfter(window::StripKey::Next, i, cells)));
+            after.set("first", static_cast<double>(
+                                   window::StripCellAfter(window::StripKey::First, i, cells)));
+            after.set("last", static_cast<double>(
+                                  window::StripCellAfter(window::StripKey::Last, i, cells)));
+            after.set("choose", static_cast<double>(
+                                    window::StripCellAfter(window::StripKey::Choose, i, cells)));
+            object.set("after", after);
             strip.call<void>("push", object);
         }
         result.set("strip", strip);

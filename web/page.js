@@ -521,21 +521,22 @@ movesStrip.addEventListener('keydown', (event) => {
     if (!list || list.strip.length === 0) {
         return;
     }
-    const last = list.strip.length - 1;
-    const moved = event.key === 'ArrowLeft' ? Math.max(moves.focusedCell - 1, 0)
-                : event.key === 'ArrowRight' ? Math.min(moves.focusedCell + 1, last)
-                : event.key === 'Home' ? 0
-                : event.key === 'End' ? last : null;
-    if (moved !== null) {
-        event.preventDefault();
-        moves.focusedCell = moved;
-        movesStrip.setAttribute('aria-label', list.strip[moved].tip);
-        drawStrip();
-    } else if (event.key === 'Enter' || event.key === ' ') {
-        event.preventDefault();
-        event.stopPropagation();
-        showBar(moves.focusedCell);
+    // Where each key leads was decided with the strip, as for the windows.
+    const after = list.strip[moves.focusedCell].after;
+    const key = { ArrowLeft: 'previous', ArrowRight: 'next', Home: 'first', End: 'last',
+                  Enter: 'choose', ' ': 'choose' }[event.key];
+    if (key === undefined) {
+        return;
     }
+    event.preventDefault();
+    if (key === 'choose') {
+        event.stopPropagation();
+        showBar(after.choose);
+        return;
+    }
+    moves.focusedCell = after[key];
+    movesStrip.setAttribute('aria-label', list.strip[moves.focusedCell].tip);
+    drawStrip();
 });
 movesStrip.addEventListener('focus', drawStrip);
 movesStrip.addEventListener('blur', drawStrip);

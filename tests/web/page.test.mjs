@@ -446,6 +446,15 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     await page.keyboard.press('Home');
     await page.keyboard.press('Enter');
     assert.equal(await selected(), '2');
+    // Right from bar 2 is bar 7, the last, where Right stays; Space chooses
+    // it as Enter does; Left goes back.
+    await page.keyboard.press('ArrowRight');
+    assert.equal(await strip.getAttribute('aria-label'), '小節 7：最大 13.54 ms');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press(' ');
+    assert.equal(await selected(), '4');
+    await page.keyboard.press('ArrowLeft');
+    assert.equal(await strip.getAttribute('aria-label'), '小節 2：最大 7.29 ms');
 
     // Thousands of moves: the list holds the rows in sight, not all of them.
     const many = [];

@@ -220,6 +220,11 @@ public:
         result.set("songBars", static_cast<double>(list.songBars));
         // Where each of the strip's keys leads from each cell, as the
         // windows' strips go: the page looks its keys up here.
+        constexpr std::pair<const char*, window::StripKey> kStripKeys[] = {
+            {"previous", window::StripKey::Previous}, {"next", window::StripKey::Next},
+            {"first", window::StripKey::First},       {"last", window::StripKey::Last},
+            {"choose", window::StripKey::Choose},
+        };
         const std::size_t cells = list.strip.size();
         val strip = val::array();
         for (std::size_t i = 0; i < cells; ++i) {
@@ -230,16 +235,9 @@ public:
             object.set("darkness", window::StripDarkness(cell));
             object.set("tip", cell.tip);
             val after = val::object();
-            after.set("previous", static_cast<double>(window::StripCellAfter(
-                                      window::StripKey::Previous, i, cells)));
-            after.set("next", static_cast<double>(
-                                  window::StripCellAfter(window::StripKey::Next, i, cells)));
-            after.set("first", static_cast<double>(
-                                   window::StripCellAfter(window::StripKey::First, i, cells)));
-            after.set("last", static_cast<double>(
-                                  window::StripCellAfter(window::StripKey::Last, i, cells)));
-            after.set("choose", static_cast<double>(
-                                    window::StripCellAfter(window::StripKey::Choose, i, cells)));
+            for (const auto& [name, key] : kStripKeys) {
+                after.set(name, static_cast<double>(window::StripCellAfter(key, i, cells)));
+            }
             object.set("after", after);
             strip.call<void>("push", object);
         }

@@ -87,9 +87,9 @@ inline EventFault ReadEventHead(std::span<const std::uint8_t> bytes, std::size_t
     const bool ownStatus = first >= 0x80;
     const std::uint8_t status = ownStatus ? first : running;
     const std::size_t data = at + (ownStatus ? 1 : 0);
+    head.status = status;
+    head.data = data;
     if (status < 0x80) {
-        head.status = status;
-        head.data = at;
         if constexpr (kStrict) {
             head.faultAt = at;
             return status == kNoneAfterCounted ? EventFault::DataAfterMetaOrSysex
@@ -97,10 +97,9 @@ inline EventFault ReadEventHead(std::span<const std::uint8_t> bytes, std::size_t
         }
         return EventFault::None;
     }
-    head.status = status;
-    head.data = data;
-    // Channel messages first, by their own test: asked through LayoutOf, the
-    // walk of a file of notes took a fifth longer (bench/).
+    // Channel messages first, by their own test: asked through one function
+    // that told every status's layout, the walk of a file of notes took a
+    // fifth longer (bench/).
     if (status < 0xF0) {
         running = status;
         const auto count = static_cast<std::size_t>(smf::ChannelDataLength(status));
@@ -125,7 +124,7 @@ inline EventFault ReadEventHead(std::span<const std::uint8_t> bytes, std::size_t
             head.faultAt = at;
             return EventFault::UndefinedStatus;
         }
-        pos = data + static_cast<std::size_t>(smf::LayoutOf(status).dataBytes);
+        pos = data + static_cast<std::size_t>(smf::WireDataLength(status));
         return EventFault::None;
     }
     std::size_t reading = data;

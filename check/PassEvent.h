@@ -2,7 +2,6 @@
 
 #include "AnalysisState.h"
 #include "EventReader.h"
-#include "SmfLayout.h"
 
 #include <algorithm>
 #include <cstddef>

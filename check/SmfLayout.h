@@ -70,42 +70,16 @@ inline QuantityRead ReadQuantity(std::span<const std::uint8_t> bytes, std::size_
     }
 }
 
-// What follows a status byte (running status applied), for every reader of
-// events: how strictly it reads is its own, what the bytes are is here.
-enum class EventBody : std::uint8_t {
-    ChannelData, // 80 to EF: dataBytes data bytes
-    Counted,     // FF (a type, then a length), F0 and F7 (a length): CountedEvents.h
-    SystemOnly,  // F1 to FE but F7: a message of the wire, which no file may
-                 // hold; dataBytes as the wire sends them (F1 and F3 one, F2
-                 // two, the rest none)
-};
-
-struct EventLayout {
-    EventBody body = EventBody::ChannelData;
-    std::int32_t dataBytes = 0;
-};
-
 // A meta event or a system exclusive message, whose length the file gives.
 inline bool IsCounted(std::uint8_t status) {
     return status == kMetaStatus || status == 0xF0 || status == 0xF7;
 }
 
-inline EventLayout LayoutOf(std::uint8_t status) {
-    if (status < 0xF0) {
-        return {EventBody::ChannelData, ChannelDataLength(status)};
-    }
-    if (IsCounted(status)) {
-        return {EventBody::Counted, 0};
-    }
-    switch (status) {
-    case 0xF2:
-        return {EventBody::SystemOnly, 2};
-    case 0xF1:
-    case 0xF3:
-        return {EventBody::SystemOnly, 1};
-    default:
-        return {EventBody::SystemOnly, 0};
-    }
+// Data bytes that follow a message of the wire (F1 to FE but F7), which no
+// file may hold, as the wire sends them: F1 and F3 one, F2 two, the rest
+// none.
+inline std::int32_t WireDataLength(std::uint8_t status) {
+    return status == 0xF2 ? 2 : status == 0xF1 || status == 0xF3 ? 1 : 0;
 }
 
 // Whether a whole track chunk header, "MTrk" and its length, stands at `at`.

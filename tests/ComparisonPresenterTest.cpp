@@ -1,5 +1,6 @@
 #include "ComparisonPresenter.h"
 #include "ComparisonTexts.h"
+#include "DisplayTexts.h"
 #include "FileCheck.h"
 #include "FileLoading.h"
 #include "MidiBytes.h"
@@ -40,7 +41,7 @@ public:
     std::vector<bool> failedResults;
     int beeps = 0;
     std::vector<std::string> questions;
-    bool confirm = true;
+    quorvel::window::Reply reply = quorvel::window::Reply::Yes;
     std::vector<std::string> suggestions;
     // Where the save dialog says to write: the suggestion unless set; none
     // is a cancelled dialog.
@@ -61,9 +62,9 @@ public:
         failedResults.push_back(failed);
     }
     void Beep() override { ++beeps; }
-    bool ConfirmRounding(std::string_view question) override {
+    quorvel::window::Reply ConfirmRounding(std::string_view question) override {
         questions.emplace_back(question);
-        return confirm;
+        return reply;
     }
     std::optional<std::string> AskOutputPath(std::string_view suggested) override {
         suggestions.emplace_back(suggested);
@@ -72,6 +73,9 @@ public:
     void SetBusy(bool on) override { busy.push_back(on); }
     void ShowMoves(const quorvel::window::MovesList& list) override { lists.push_back(list); }
     void ScrollMovesTo(std::size_t index) override { scrolledTo.push_back(index); }
+    void SelectRow(std::size_t row) override { selected = row; }
+    void Close() override { closed = true; }
+    bool closed = false;
 };
 
 class ComparisonPresenterTest : public ::testing::Test {
@@ -151,7 +155,7 @@ TEST_F(ComparisonPresenterTest, TheToleranceMovesTheRecommendedRow) {
 // A typed resolution joins the rows once its save said what it costs, even
 // a save the user declined, and is chosen; one already listed adds nothing.
 TEST_F(ComparisonPresenterTest, ATypedResolutionJoinsTheRows) {
-    view_.confirm = false;
+    view_.reply = quorvel::window::Reply::No;
     view_.typed = 7;
     presenter_->EnterPressed(EnterIn::TypedField);
     ASSERT_EQ(view_.questions.size(), 1U);
@@ -234,7 +238,7 @@ class LossySaveTest : public ComparisonPresenterTest,
 
 TEST_P(LossySaveTest, AsksWithTheCostFirstAndWritesOnlyWhatTheUserAgreedTo) {
     const LossySaveCase& c = GetParam();
-    view_.confirm = c.confirm;
+    view_.reply = c.confirm ? quorvel::window::Reply::Yes : quorvel::window::Reply::No;
     view_.output = c.output;
     view_.selected = RowOf(1);
     presenter_->SaveRowRequested();
@@ -304,6 +308,125 @@ TEST_F(ComparisonPresenterTest, TheInputChosenAsOutputIsRefusedAndKeptAsItWas) {
     EXPECT_TRUE(view_.failedResults[0]);
     EXPECT_EQ(view_.beeps, 1);
     EXPECT_EQ(dir_.Read("song.mid"), before);
+}
+
+// The page's way: the file's bytes handed over for each question, the
+// question of a save that moves events answered later, and a download.
+class HandedSaveTest : public ::testing::Test {
+protected:
+    HandedSaveTest() {
+        const auto bytes = MidiFile(480, {{0x78, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}});
+        song_.assign(bytes.begin(), bytes.end());
+        const auto path = dir_.Write("a<b>.mid", bytes);
+        GridComparison comparison = ComparisonOf(path);
+        comparison.path = comparison.fileName = "a<b>.mid";
+        file_.Hand(song_);
+        presenter_.emplace(view_, std::move(comparison), file_);
+        presenter_->Open();
+        file_.Hand(std::nullopt);
+        view_.reply = quorvel::window::Reply::Later;
+    }
+
+    std::size_t RowOf(std::int32_t resolution) const {
+        const auto& rows = view_.tables.at(0).resolutions;
+        return static_cast<std::size_t>(std::find(rows.begin(), rows.end(), resolution) -
+                                        rows.begin());
+    }
+
+    quorvel::testing::TempDirectory dir_;
+    quorvel::FileImage song_;
+    std::vector<std::pair<std::string, quorvel::FileImage>> downloads_;
+    quorvel::window::HandedBytes file_{
+        "a<b>.mid", [this](const std::string& name, const quorvel::FileImage& bytes) {
+            downloads_.emplace_back(name, bytes);
+        }};
+    FakeComparisonView view_;
+    std::optional<ComparisonPresenter> presenter_;
+};
+
+TEST_F(HandedSaveTest, AQuestionAnsweredLaterWritesOnceWhatTheUserAgreedTo) {
+    // As it opened, the optimal row's moves were found in the handed bytes.
+    ASSERT_FALSE(view_.lists.empty());
+    EXPECT_FALSE(view_.lists.back().failed);
+
+    view_.selected = RowOf(1);
+    file_.Hand(song_);
+    presenter_->SaveRowRequested();
+    ASSERT_EQ(view_.questions.size(), 1U);
+    EXPECT_TRUE(downloads_.empty());
+    EXPECT_TRUE(view_.results.empty());
+    // A second press while the question waits starts no second save.
+    presenter_->SaveRowRequested();
+    presenter_->TableKeyPressed(quorvel::window::TableKey::Enter);
+    EXPECT_EQ(view_.questions.size(), 1U);
+
+    presenter_->RoundingAnswered(true);
+    ASSERT_EQ(downloads_.size(), 1U);
+    // Named as a browser can save it, and said so.
+    EXPECT_EQ(downloads_[0].first, "a_b_-1.mid");
+    EXPECT_EQ(view_.suggestions, std::vector<std::string>{"a_b_-1.mid"});
+    ASSERT_EQ(view_.results.size(), 1U);
+    EXPECT_NE(view_.results[0].find("a_b_-1.mid"), std::string::npos);
+    EXPECT_FALSE(view_.failedResults[0]);
+    quorvel::FileCheck check;
+    EXPECT_EQ(check.CheckBytes(downloads_[0].second).division, 1);
+    // An answer with no question waiting does nothing.
+    presenter_->RoundingAnswered(true);
+    EXPECT_EQ(downloads_.size(), 1U);
+
+    // Declined later: nothing is written, and the line clears.
+    file_.Hand(song_);
+    presenter_->SaveRowRequested();
+    presenter_->RoundingAnswered(false);
+    EXPECT_EQ(downloads_.size(), 1U);
+    EXPECT_EQ(view_.results.back(), "");
+}
+
+TEST_F(HandedSaveTest, BytesNotHandedOverAreAFileThatCannotBeRead) {
+    view_.selected = RowOf(4);
+    presenter_->SaveRowRequested();
+    ASSERT_EQ(view_.results.size(), 1U);
+    EXPECT_EQ(view_.results[0], quorvel::kNoFileText);
+    EXPECT_TRUE(view_.failedResults[0]);
+    EXPECT_EQ(view_.beeps, 1);
+    EXPECT_TRUE(downloads_.empty());
+}
+
+// The table's keys on a face without a table of its own: the arrows, Home
+// and End go to a row and list its moves, Space lists the row the keyboard
+// is on, Enter saves it, Escape closes.
+TEST_F(HandedSaveTest, TheTablesKeysChooseSaveAndClose) {
+    using quorvel::window::TableKey;
+    const std::size_t rows = view_.tables.at(0).resolutions.size();
+    const struct {
+        TableKey key;
+        std::size_t from;
+        std::size_t to;
+    } cases[] = {{TableKey::Down, 0, 1}, {TableKey::Up, 3, 2},
+                 {TableKey::Up, 0, 0},   {TableKey::Down, rows - 1, rows - 1},
+                 {TableKey::Home, 5, 0}, {TableKey::End, 2, rows - 1},
+                 {TableKey::Space, 3, 3}};
+    for (const auto& c : cases) {
+        view_.selected = c.from;
+        file_.Hand(song_);
+        presenter_->TableKeyPressed(c.key);
+        EXPECT_EQ(view_.selected, c.to) << static_cast<int>(c.key) << " from " << c.from;
+        EXPECT_EQ(view_.lists.back().summary.find(
+                      "分解能 " + std::to_string(view_.tables[0].resolutions[c.to])),
+                  0U)
+            << view_.lists.back().summary;
+    }
+    EXPECT_TRUE(view_.questions.empty());
+    EXPECT_TRUE(downloads_.empty());
+    EXPECT_FALSE(view_.closed);
+
+    view_.selected = RowOf(4);
+    file_.Hand(song_);
+    presenter_->TableKeyPressed(TableKey::Enter);
+    ASSERT_EQ(downloads_.size(), 1U);
+    EXPECT_EQ(downloads_[0].first, "a_b_-4.mid");
+    presenter_->TableKeyPressed(TableKey::Escape);
+    EXPECT_TRUE(view_.closed);
 }
 
 } // namespace

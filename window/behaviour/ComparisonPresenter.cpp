@@ -1,8 +1,10 @@
 #include "ComparisonPresenter.h"
 
 #include "ComparisonTexts.h"
+#include "FileLoading.h"
 #include "GridCosts.h"
 #include "NumberText.h"
+#include "RescaleMessages.h"
 #include "RescalePlan.h"
 
 #include <algorithm>
@@ -134,7 +136,11 @@ std::optional<std::int32_t> AcceptedResolution(std::optional<std::int64_t> typed
 }
 
 ComparisonPresenter::ComparisonPresenter(ComparisonView& view, GridComparison comparison)
-    : view_(view), comparison_(std::move(comparison)) {}
+    : view_(view), comparison_(std::move(comparison)), onDisk_(comparison_.path), file_(onDisk_) {}
+
+ComparisonPresenter::ComparisonPresenter(ComparisonView& view, GridComparison comparison,
+                                         ComparedFile& file)
+    : view_(view), comparison_(std::move(comparison)), onDisk_(comparison_.path), file_(file) {}
 
 void ComparisonPresenter::Open() { ShowTable(MakeComparisonTable(comparison_)); }
 
@@ -156,7 +162,7 @@ void ComparisonPresenter::RowChosen() {
     if (moves_ && moves_->resolution == resolution) {
         return;
     }
-    view_.RunBusy([&] { moves_ = FindRowMoves(comparison_, resolution); });
+    view_.RunBusy([&] { moves_ = file_.Moves(comparison_, resolution); });
     view_.ShowMoves(MakeMovesList(*moves_));
 }
 
@@ -245,15 +251,103 @@ void ComparisonPresenter::EnterPressed(EnterIn where) {
     }
 }
 
-void ComparisonPresenter::SaveAt(std::int32_t resolution) {
-    const SaveResult result = SaveAtResolution(comparison_, resolution, view_);
-    if (result.estimate) {
-        AddRow(resolution, *result.estimate);
+void ComparisonPresenter::TableKeyPressed(TableKey key) {
+    const std::size_t rows = comparison_.rows.size();
+    const std::size_t focused = view_.SelectedRow().value_or(0);
+    switch (key) {
+    case TableKey::Enter:
+        SaveRowRequested();
+        return;
+    case TableKey::Escape:
+        view_.Close();
+        return;
+    case TableKey::Up:
+        return GoToRow(StripCellAfter(StripKey::Previous, focused, rows));
+    case TableKey::Down:
+        return GoToRow(StripCellAfter(StripKey::Next, focused, rows));
+    case TableKey::Home:
+        return GoToRow(StripCellAfter(StripKey::First, focused, rows));
+    case TableKey::End:
+        return GoToRow(StripCellAfter(StripKey::Last, focused, rows));
+    case TableKey::Space:
+        return GoToRow(StripCellAfter(StripKey::Choose, focused, rows));
     }
-    // A question declined, or a dialog cancelled: nothing was saved, and the
-    // line of an earlier save would be taken for this one's.
-    view_.ShowSaveResult(result.text, result.failed);
-    if (result.failed) {
+}
+
+void ComparisonPresenter::GoToRow(std::size_t row) {
+    if (row >= comparison_.rows.size()) {
+        return;
+    }
+    view_.SelectRow(row);
+    RowChosen();
+}
+
+void ComparisonPresenter::SaveAt(std::int32_t resolution) {
+    if (asking_) {
+        return;
+    }
+    // Rounding is asked for once, here; an exact resolution writes the very
+    // same file either way.
+    const RescaleOptions options{resolution, true, true};
+    std::optional<RescaleResult> estimate;
+    view_.RunBusy([&] { estimate = file_.Estimate(options); });
+    if (const auto* refusal = std::get_if<RescaleRefusal>(&*estimate)) {
+        SaveFinished(RescaleRefusalMessage(*refusal), true);
+        return;
+    }
+    const RescaleReport cost = std::get<RescaleReport>(*estimate);
+    // Asked about, the resolution is a row with what it costs, chosen, even
+    // where the user declines to write it.
+    AddRow(resolution, cost);
+    if (!cost.exact) {
+        switch (view_.ConfirmRounding(RoundingQuestion(cost))) {
+        case Reply::Yes:
+            break;
+        case Reply::No:
+            SaveFinished("", false);
+            return;
+        case Reply::Later:
+            asking_ = resolution;
+            return;
+        }
+    }
+    Write(resolution);
+}
+
+void ComparisonPresenter::RoundingAnswered(bool yes) {
+    if (!asking_) {
+        return;
+    }
+    const std::int32_t resolution = *asking_;
+    asking_.reset();
+    if (!yes) {
+        SaveFinished("", false);
+        return;
+    }
+    Write(resolution);
+}
+
+void ComparisonPresenter::Write(std::int32_t resolution) {
+    const std::optional<std::string> output =
+        view_.AskOutputPath(file_.SuggestedOutput(resolution));
+    if (!output || output->empty()) {
+        SaveFinished("", false);
+        return;
+    }
+    const RescaleOptions options{resolution, true, true};
+    std::optional<RescaleResult> written;
+    view_.RunBusy([&] { written = file_.Write(*output, options); });
+    if (const auto* refusal = std::get_if<RescaleRefusal>(&*written)) {
+        SaveFinished(RescaleRefusalMessage(*refusal), true);
+        return;
+    }
+    const std::string name = Utf8FromPath(PathFromUtf8(*output).filename());
+    SaveFinished(RescaleDoneMessage(name, std::get<RescaleReport>(*written)), false);
+}
+
+void ComparisonPresenter::SaveFinished(const std::string& text, bool failed) {
+    view_.ShowSaveResult(text, failed);
+    if (failed) {
         view_.Beep();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComparedFile.h"
 #include "GridComparison.h"
 #include "RowMoves.h"
 #include "SaveAtResolution.h"
@@ -53,10 +54,16 @@ struct StripCell {
 double StripDarkness(const StripCell& cell);
 
 // The strip's keys, as every face reads them: Left, Right, Home, End, and
-// Enter or Space, which chooses the cell the keyboard is on.
+// Enter or Space, which chooses the cell the keyboard is on. A table's rows
+// go by the same keys, Up and Down for Left and Right.
 enum class StripKey { Previous, Next, First, Last, Choose };
 // The cell the keyboard is on after key, of count cells, from focused.
 std::size_t StripCellAfter(StripKey key, std::size_t focused, std::size_t count);
+
+// The keys of the table where a face's toolkit has no table of its own (the
+// page): the arrows, Home and End go to a row and choose it, Space chooses
+// the row the keyboard is on, Enter saves it, Escape closes the comparison.
+enum class TableKey { Up, Down, Home, End, Space, Enter, Escape };
 
 // What the list under the table shows for the chosen row: the line above
 // it, its columns and how many rows it has (a face asks for the cells of the
@@ -95,6 +102,10 @@ public:
     virtual void ShowMoves(const MovesList& list) = 0;
     // Brings the list's row index into view and selects it.
     virtual void ScrollMovesTo(std::size_t index) = 0;
+    // Selects the table's row, and gives it the keyboard.
+    virtual void SelectRow(std::size_t row) = 0;
+    // The comparison closes.
+    virtual void Close() = 0;
 };
 
 // Where Enter was pressed.
@@ -102,7 +113,12 @@ enum class EnterIn { Table, TypedField, ToleranceField };
 
 class ComparisonPresenter {
 public:
+    // The file is read again, and saved, at the comparison's path.
     ComparisonPresenter(ComparisonView& view, GridComparison comparison);
+    // The file is read again, and saved, through file.
+    ComparisonPresenter(ComparisonView& view, GridComparison comparison, ComparedFile& file);
+    ComparisonPresenter(const ComparisonPresenter&) = delete;
+    ComparisonPresenter& operator=(const ComparisonPresenter&) = delete;
 
     // The comparison opens: the view draws its table.
     void Open();
@@ -117,9 +133,18 @@ public:
     // the selected row in the table; in the tolerance's field, which marks
     // the rows as it is typed, it saves nothing.
     void EnterPressed(EnterIn where);
+    // A key in the table of a face without a table of its own.
+    void TableKeyPressed(TableKey key);
     // Saves at resolution, asking what a save must ask; the line under the
-    // table says what came of it.
+    // table says what came of it. The cost is estimated first, and the
+    // resolution joins the rows with it; a resolution that moves events is
+    // confirmed with that cost, then the output is asked for, and the one
+    // rescale of the program writes it. While a question waits for its
+    // answer, no other save starts.
     void SaveAt(std::int32_t resolution);
+    // The answer to the question of a save whose events move, where the face
+    // gave it later (Reply::Later).
+    void RoundingAnswered(bool yes);
 
     // The chosen row is now another (the view's SelectedRow): the list
     // under the table follows it. The file is read again for it, as busy
@@ -139,9 +164,22 @@ private:
     void AddRow(std::int32_t resolution, const RescaleReport& estimate);
     // The view draws table, and the list follows its chosen row.
     void ShowTable(const ComparisonTable& table);
+    // The keyboard goes to the table's row, which is chosen.
+    void GoToRow(std::size_t row);
+    // The save at resolution, once the user agreed to what it costs.
+    void Write(std::int32_t resolution);
+    // The line under the table says what came of a save; a failure beeps.
+    // Nothing is said when the user cancelled, and the line clears: that of
+    // an earlier save would be taken for this one's.
+    void SaveFinished(const std::string& text, bool failed);
 
     ComparisonView& view_;
     GridComparison comparison_;
+    // Where the file is read and written, unless the face hands another.
+    FileOnDisk onDisk_;
+    ComparedFile& file_;
+    // The resolution of a save whose question waits for its answer.
+    std::optional<std::int32_t> asking_;
     // The chosen row's moved events, once found.
     std::optional<RowMoves> moves_;
     bool showingTable_ = false;

@@ -11,11 +11,14 @@
 #include <string_view>
 #include <thread>
 
-// Saving the compared file at another resolution, as every face of the
-// window does it: the cost is estimated first, a resolution that moves
-// events is confirmed with that cost, the output is asked for, and the one
-// rescale of the program writes it. UTF-8.
+// What saving the compared file at another resolution asks of a face (the
+// presenter saves: ComparisonPresenter::SaveAt). UTF-8.
 namespace quorvel::window {
+
+// A question's answer: given at once, by a face whose dialogs wait for it;
+// or later, by a face that asks and hears back after (the page): the
+// presenter is then told (ComparisonPresenter::RoundingAnswered).
+enum class Reply { Yes, No, Later };
 
 // What saving asks of the user and of the toolkit.
 class SaveQuestions {
@@ -23,7 +26,7 @@ public:
     virtual ~SaveQuestions() = default;
 
     // Whether to write a file whose events move; question says what it costs.
-    virtual bool ConfirmRounding(std::string_view question) = 0;
+    virtual Reply ConfirmRounding(std::string_view question) = 0;
     // The file to write, from a save dialog that starts at suggested (a path
     // in the input's folder), which asks itself before replacing a file;
     // nothing when the user cancelled.
@@ -47,22 +50,10 @@ protected:
     SaveQuestions& operator=(const SaveQuestions&) = default;
 };
 
-// What came of a save, for the line under the comparison; a failure beeps.
-// Nothing is said when the user cancelled.
-struct SaveResult {
-    std::string text;
-    bool failed = false;
-    // What writing at the resolution costs, once estimated.
-    std::optional<RescaleReport> estimate;
-};
-
 // Starts work on a thread of its own, for a face's RunBusy: what it throws is
 // kept in failure, and over() runs on that thread once it is done, to wake
 // the window's loop. Throws std::system_error when no thread can be had.
 std::thread StartBusyWork(const std::function<void()>& work, std::exception_ptr& failure,
                           std::function<void()> over);
-
-SaveResult SaveAtResolution(const GridComparison& comparison, std::int32_t resolution,
-                            SaveQuestions& questions);
 
 } // namespace quorvel::window

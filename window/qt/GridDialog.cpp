@@ -180,8 +180,9 @@ void GridDialog::ShowSaveResult(std::string_view text, bool /*failed*/) {
 
 void GridDialog::Beep() { questions_.Beep(); }
 
-bool GridDialog::ConfirmRounding(std::string_view question) {
-    return questions_.ConfirmRounding(this, FromUtf8(question));
+quorvel::window::Reply GridDialog::ConfirmRounding(std::string_view question) {
+    return questions_.ConfirmRounding(this, FromUtf8(question)) ? quorvel::window::Reply::Yes
+                                                                : quorvel::window::Reply::No;
 }
 
 std::optional<std::string> GridDialog::AskOutputPath(std::string_view suggested) {
@@ -247,6 +248,13 @@ void GridDialog::ScrollMovesTo(std::size_t index) {
     movesView_->scrollTo(at, QAbstractItemView::PositionAtTop);
 }
 
+void GridDialog::SelectRow(std::size_t row) {
+    table_->selectRow(static_cast<int>(row));
+    table_->setFocus();
+}
+
+void GridDialog::Close() { reject(); }
+
 void GridDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // Only a shown table knows how many rows fit, and so where the centre is.
@@ -261,6 +269,10 @@ void GridDialog::keyPressEvent(QKeyEvent* event) {
         presenter_.EnterPressed(typed_->hasFocus()       ? quorvel::window::EnterIn::TypedField
                                 : tolerance_->hasFocus() ? quorvel::window::EnterIn::ToleranceField
                                                          : quorvel::window::EnterIn::Table);
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        presenter_.TableKeyPressed(quorvel::window::TableKey::Escape);
         return;
     }
     QDialog::keyPressEvent(event);

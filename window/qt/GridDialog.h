@@ -39,12 +39,14 @@ private:
     std::optional<std::int64_t> TypedResolution() const override;
     void ShowSaveResult(std::string_view text, bool failed) override;
     void Beep() override;
-    bool ConfirmRounding(std::string_view question) override;
+    quorvel::window::Reply ConfirmRounding(std::string_view question) override;
     std::optional<std::string> AskOutputPath(std::string_view suggested) override;
     void SetBusy(bool busy) override;
     void RunBusy(const std::function<void()>& work) override;
     void ShowMoves(const quorvel::window::MovesList& list) override;
     void ScrollMovesTo(std::size_t index) override;
+    void SelectRow(std::size_t row) override;
+    void Close() override;
 
     ::SaveQuestions& questions_;
     QTableWidget* table_ = nullptr;

@@ -331,8 +331,8 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
                 presenter_.ToleranceEdited(Utf8(text));
             }
             return 0;
-        case IDCANCEL:
-            done_ = true;
+        case IDCANCEL: // Escape, or the close button
+            presenter_.TableKeyPressed(window::TableKey::Escape);
             return 0;
         default:
             return 0;
@@ -458,13 +458,24 @@ bool TooDeepForTheDialog(const std::filesystem::path& folder) {
 
 } // namespace
 
-bool ComparisonWindow::ConfirmRounding(std::string_view question) {
+window::Reply ComparisonWindow::ConfirmRounding(std::string_view question) {
     constexpr int kSaveId = 100;
     const std::array<std::pair<int, std::string_view>, 2> choices{
         {{kSaveId, window::kRoundingConfirm}, {IDCANCEL, window::kRoundingCancel}}};
     // Moving events is the step to think twice about: Enter keeps the file.
-    return AskWithButtons(window_, window::kRoundingTitle, question, choices, IDCANCEL) == kSaveId;
+    return AskWithButtons(window_, window::kRoundingTitle, question, choices, IDCANCEL) == kSaveId
+               ? window::Reply::Yes
+               : window::Reply::No;
 }
+
+void ComparisonWindow::SelectRow(std::size_t row) {
+    ListView_SetItemState(table_, static_cast<int>(row), LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_EnsureVisible(table_, static_cast<int>(row), FALSE);
+    SetFocus(table_);
+}
+
+void ComparisonWindow::Close() { done_ = true; }
 
 std::optional<std::string> ComparisonWindow::AskOutputPath(std::string_view suggested) {
     const std::filesystem::path path = PathFromUtf8(suggested);

@@ -1,0 +1,90 @@
+#include "ComparedFile.h"
+
+#include "FileLoading.h"
+#include "RescalePlan.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace quorvel::window {
+
+namespace {
+
+// Bytes not handed over are a file that could not be read, said as the check
+// says it.
+RescaleRefusal Unread(const std::string& name) {
+    RescaleRefusal refusal;
+    refusal.kind = RescaleRefusalKind::CheckFailed;
+    refusal.check.path = name;
+    refusal.check.failureKind = CheckFailureKind::NoFile;
+    return refusal;
+}
+
+} // namespace
+
+RowMoves FileOnDisk::Moves(const GridComparison& comparison, std::int32_t resolution) {
+    return FindRowMoves(comparison, resolution);
+}
+
+RescaleResult FileOnDisk::Estimate(const RescaleOptions& options) {
+    return EstimateRescale(path_, options);
+}
+
+std::string FileOnDisk::SuggestedOutput(std::int32_t resolution) const {
+    const std::filesystem::path input = PathFromUtf8(path_);
+    return Utf8FromPath(input.parent_path() / PathFromUtf8(SuggestedRescaleName(
+                                                  Utf8FromPath(input.filename()), resolution)));
+}
+
+RescaleResult FileOnDisk::Write(const std::string& output, const RescaleOptions& options) {
+    return RescaleFile(path_, output, options);
+}
+
+RowMoves HandedBytes::Moves(const GridComparison& comparison, std::int32_t resolution) {
+    if (!bytes_) {
+        RowMoves moves;
+        moves.resolution = resolution;
+        moves.refused = Unread(name_);
+        return moves;
+    }
+    return FindRowMoves(comparison, *bytes_, resolution);
+}
+
+RescaleResult HandedBytes::Estimate(const RescaleOptions& options) {
+    if (!bytes_) {
+        return Unread(name_);
+    }
+    return EstimateRescaleBytes(*bytes_, options);
+}
+
+std::string HandedBytes::SuggestedOutput(std::int32_t resolution) const {
+    return DownloadName(SuggestedRescaleName(name_, resolution));
+}
+
+RescaleResult HandedBytes::Write(const std::string& output, const RescaleOptions& options) {
+    if (!bytes_) {
+        return Unread(name_);
+    }
+    // The bytes are of no more use once written: the copy is not made.
+    auto result = RescaleBytes(std::move(*bytes_), options);
+    bytes_.reset();
+    if (auto* refusal = std::get_if<RescaleRefusal>(&result)) {
+        return std::move(*refusal);
+    }
+    RescaledBytes& rescaled = std::get<RescaledBytes>(result);
+    deliver_(output, rescaled.image);
+    return rescaled.report;
+}
+
+std::string DownloadName(std::string name) {
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F ||
+            std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
+            c = '_';
+        }
+    }
+    return name;
+}
+
+} // namespace quorvel::window

@@ -1,7 +1,9 @@
 // What the browser page asks of the C++: the check of a file's bytes with its
-// grid, what a rescale would cost, and the rescaled bytes. Each answer is a
-// plain object made from the records the command-line programs print and the
-// texts the window shows; nothing of the check is done in JavaScript.
+// grid, and the comparison on the windows' own presenter, whose view here
+// sends what it is told to draw to the page. Each answer is a plain object
+// made from the records the command-line programs print and the texts the
+// window shows; nothing of the check or the comparison is decided in
+// JavaScript.
 #include "ComparisonPresenter.h"
 #include "ComparisonTexts.h"
 #include "DisplayTexts.h"
@@ -10,9 +12,6 @@
 #include "GridComparison.h"
 #include "NumberText.h"
 #include "ReportFormats.h"
-#include "RescaleFile.h"
-#include "RescaleMessages.h"
-#include "RescaleTexts.h"
 #include "TrackResolutions.h"
 #include "WindowTexts.h"
 
@@ -20,7 +19,8 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
-#include <limits>
+#include <charconv>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -144,10 +144,219 @@ val CheckBytes(const std::string& name, const val& bytes, const std::string& tol
     return CheckBytesInto(name, bytes, tolerance, targets, progress, unkept);
 }
 
-// The comparisons of the files a Worker checked, so that a new tolerance marks
-// the rows a check already has: the rows are not made again, the bytes not
-// read again. The most recent few are kept; one no longer here is asked for
-// with a check.
+// The list of a row's moves, as the windows' presenter lays it out, with
+// where each of the strip's keys leads from each cell, as the windows'
+// strips go: the page looks its keys up here.
+val MovesObject(const window::MovesList& list) {
+    val result = val::object();
+    result.set("summary", list.summary);
+    result.set("failed", list.failed);
+    result.set("headers", StringArray(list.headers));
+    val words = val::array();
+    for (const bool word : list.wordColumns) {
+        words.call<void>("push", word);
+    }
+    result.set("wordColumns", words);
+    result.set("count", static_cast<double>(list.count));
+    result.set("songBars", static_cast<double>(list.songBars));
+    constexpr std::pair<const char*, window::StripKey> kStripKeys[] = {
+        {"previous", window::StripKey::Previous}, {"next", window::StripKey::Next},
+        {"first", window::StripKey::First},       {"last", window::StripKey::Last},
+        {"choose", window::StripKey::Choose},
+    };
+    const std::size_t cells = list.strip.size();
+    val strip = val::array();
+    for (std::size_t i = 0; i < cells; ++i) {
+        const window::StripCell& cell = list.strip[i];
+        val object = val::object();
+        object.set("bar", static_cast<double>(cell.bar));
+        object.set("shade", cell.shade);
+        object.set("darkness", window::StripDarkness(cell));
+        object.set("tip", cell.tip);
+        val after = val::object();
+        for (const auto& [name, key] : kStripKeys) {
+            after.set(name, static_cast<double>(window::StripCellAfter(key, i, cells)));
+        }
+        object.set("after", after);
+        strip.call<void>("push", object);
+    }
+    result.set("strip", strip);
+    result.set("stripText", list.stripText);
+    return result;
+}
+
+// A number typed in the page's field, as the windows' spin boxes hold it:
+// none unless the text is a whole number.
+std::optional<std::int64_t> TypedNumber(const std::string& text) {
+    const std::size_t from = text.find_first_not_of(' ');
+    const std::size_t to = text.find_last_not_of(' ');
+    if (from == std::string::npos) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const char* first = text.data() + from;
+    const char* last = text.data() + to + 1;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error != std::errc() || end != last) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The comparison the page has open, on the windows' presenter: what the
+// presenter has its view do goes to the page at once, as one message each
+// ({view, ...}), in order, through the post the page's question gave; the
+// page draws it and passes on what the user does (Act).
+class PageComparison final : public window::ComparisonView {
+public:
+    PageComparison(window::GridComparison comparison, const std::string& name)
+        : file_(name,
+                [this](const std::string& saved, const FileImage& bytes) {
+                    val message = Message("download");
+                    message.set("name", saved);
+                    // A copy that belongs to JavaScript, for the download.
+                    message.set("bytes",
+                                val(emscripten::typed_memory_view(bytes.size(), bytes.data()))
+                                    .call<val>("slice"));
+                    post_(message);
+                }),
+          presenter_(*this, std::move(comparison), file_) {}
+
+    // What the user did: action, with its argument, and the file's bytes
+    // where what follows may read them (null otherwise); post takes each
+    // message for the page.
+    void Act(const std::string& action, const val& argument, const val& bytes, const val& post) {
+        post_ = post;
+        file_.Hand(bytes.isNull() || bytes.isUndefined() ? std::nullopt
+                                                         : std::optional(ImageOf(bytes)));
+        if (action == "open") {
+            presenter_.Open();
+        } else if (action == "choose") {
+            const double row = argument.as<double>();
+            selected_ = row >= 0 && row < 1e15 ? std::optional(static_cast<std::size_t>(row))
+                                               : std::nullopt;
+            presenter_.RowChosen();
+        } else if (action == "key") {
+            const std::string key = argument.as<std::string>();
+            constexpr std::pair<const char*, window::TableKey> kKeys[] = {
+                {"ArrowUp", window::TableKey::Up},   {"ArrowDown", window::TableKey::Down},
+                {"Home", window::TableKey::Home},    {"End", window::TableKey::End},
+                {" ", window::TableKey::Space},      {"Enter", window::TableKey::Enter},
+                {"Escape", window::TableKey::Escape}};
+            for (const auto& [name, tableKey] : kKeys) {
+                if (key == name) {
+                    presenter_.TableKeyPressed(tableKey);
+                }
+            }
+        } else if (action == "saveRow") {
+            presenter_.SaveRowRequested();
+        } else if (action == "saveTyped" || action == "enterTyped") {
+            typed_ = TypedNumber(argument.as<std::string>());
+            if (action == "saveTyped") {
+                presenter_.SaveTypedRequested();
+            } else {
+                presenter_.EnterPressed(window::EnterIn::TypedField);
+            }
+        } else if (action == "tolerance") {
+            presenter_.ToleranceEdited(argument.as<std::string>());
+        } else if (action == "rounding") {
+            presenter_.RoundingAnswered(argument.as<bool>());
+        } else if (action == "bar") {
+            presenter_.BarChosen(static_cast<std::int64_t>(argument.as<double>()));
+        }
+        file_.Hand(std::nullopt);
+        post_ = val::undefined();
+    }
+
+    // The cells of count rows of the list from first, those a page draws.
+    val MoveRows(double first, double count) const {
+        val rows = val::array();
+        if (!(first >= 0) || !(count >= 0) || first > 1e15 || count > 1e15) {
+            return rows;
+        }
+        const auto from = static_cast<std::size_t>(first);
+        for (std::size_t i = from; i < from + static_cast<std::size_t>(count); ++i) {
+            std::vector<std::string> cells = presenter_.MoveCells(i);
+            if (cells.empty()) {
+                break;
+            }
+            rows.call<void>("push", StringArray(cells));
+        }
+        return rows;
+    }
+
+private:
+    static val Message(const char* view) {
+        val message = val::object();
+        message.set("view", std::string(view));
+        return message;
+    }
+    void Post(const val& message) const {
+        if (post_.typeOf().as<std::string>() == "function") {
+            post_(message);
+        }
+    }
+
+    void ShowTable(const window::ComparisonTable& table) override {
+        selected_ = table.chosenRow;
+        val message = Message("table");
+        message.set("table", TableObject(table));
+        Post(message);
+    }
+    std::optional<std::size_t> SelectedRow() const override { return selected_; }
+    std::optional<std::int64_t> TypedResolution() const override { return typed_; }
+    void ShowSaveResult(std::string_view text, bool failed) override {
+        val message = Message("saveResult");
+        message.set("text", std::string(text));
+        message.set("failed", failed);
+        Post(message);
+    }
+    void Beep() override { Post(Message("beep")); }
+    void ShowMoves(const window::MovesList& list) override {
+        val message = Message("moves");
+        message.set("moves", MovesObject(list));
+        Post(message);
+    }
+    void ScrollMovesTo(std::size_t index) override {
+        val message = Message("scrollMoves");
+        message.set("index", static_cast<double>(index));
+        Post(message);
+    }
+    void SelectRow(std::size_t row) override {
+        selected_ = row;
+        val message = Message("select");
+        message.set("row", static_cast<double>(row));
+        Post(message);
+    }
+    void Close() override { Post(Message("close")); }
+    // The page asks with its own dialog, and the answer comes back later.
+    window::Reply ConfirmRounding(std::string_view question) override {
+        val message = Message("askRounding");
+        message.set("question", std::string(question));
+        Post(message);
+        return window::Reply::Later;
+    }
+    // A download: the browser says where, by its own settings.
+    std::optional<std::string> AskOutputPath(std::string_view suggested) override {
+        return std::string(suggested);
+    }
+    void SetBusy(bool busy) override {
+        val message = Message("busy");
+        message.set("on", busy);
+        Post(message);
+    }
+
+    window::HandedBytes file_;
+    window::ComparisonPresenter presenter_;
+    std::optional<std::size_t> selected_;
+    std::optional<std::int64_t> typed_;
+    val post_ = val::undefined();
+};
+
+// The comparisons of the files a Worker checked, so that opening one needs no
+// second check; the most recent few are kept, and one no longer here is
+// missing (its file is checked again). The one the page has open is kept
+// apart, on its presenter.
 class ComparisonStore {
 public:
     // checkBytes, and the comparison kept under the number the answer's
@@ -166,148 +375,53 @@ public:
         return result;
     }
 
-    // The table of a kept comparison with tolerance (milliseconds as typed):
-    // {table}, {toleranceMessage}, or {missing: true} when it is no longer
-    // kept.
-    val Remark(int comparison, const std::string& tolerance) {
-        val result = val::object();
-        window::GridComparison* found = Kept(comparison);
-        if (found == nullptr) {
-            result.set("missing", true);
-            return result;
-        }
-        const std::optional<double> ms = ParseMilliseconds(tolerance);
-        if (!ms) {
-            result.set("toleranceMessage", std::string(window::kToleranceOutOfRange));
-            return result;
-        }
-        found->toleranceMs = *ms;
-        result.set("table", TableObject(window::MakeComparisonTable(*found)));
-        return result;
-    }
-
     void Forget(int comparison) {
         std::erase_if(kept_, [&](const auto& kept) { return kept.first == comparison; });
-        if (moves_ && movesOf_ == comparison) {
-            moves_.reset();
+        if (openOf_ == comparison) {
+            open_.reset();
         }
     }
 
-    // The events the kept comparison's row of resolution moves, found in
-    // bytes (the file again): the list's line, columns, count and strip, as
-    // the windows' presenter lays them out, {missing: true} when the
-    // comparison is no longer kept. The moves are kept for MoveRows, those
-    // of one row at a time.
-    val Moves(int comparison, const val& bytes, int resolution) {
+    // What the user did in the open comparison of the kept one comparison
+    // (see PageComparison::Act); "open" opens it anew. {missing: true} when
+    // it is not kept, or not open.
+    val Act(int comparison, const std::string& action, const val& argument, const val& bytes,
+            const val& post) {
         val result = val::object();
-        const window::GridComparison* found = Kept(comparison);
-        if (found == nullptr) {
+        if (action == "open") {
+            const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const auto& kept) {
+                return kept.first == comparison;
+            });
+            open_.reset();
+            if (found == kept_.end()) {
+                result.set("missing", true);
+                return result;
+            }
+            open_ = std::make_unique<PageComparison>(found->second, found->second.fileName);
+            openOf_ = comparison;
+        }
+        if (!open_ || openOf_ != comparison) {
             result.set("missing", true);
             return result;
         }
-        moves_ = window::FindRowMoves(*found, ImageOf(bytes), resolution);
-        movesOf_ = comparison;
-        const window::MovesList list = window::MakeMovesList(*moves_);
-        result.set("summary", list.summary);
-        result.set("failed", list.failed);
-        result.set("headers", StringArray(list.headers));
-        val words = val::array();
-        for (const bool word : list.wordColumns) {
-            words.call<void>("push", word);
-        }
-        result.set("wordColumns", words);
-        result.set("count", static_cast<double>(list.count));
-        result.set("songBars", static_cast<double>(list.songBars));
-        // Where each of the strip's keys leads from each cell, as the
-        // windows' strips go: the page looks its keys up here.
-        constexpr std::pair<const char*, window::StripKey> kStripKeys[] = {
-            {"previous", window::StripKey::Previous}, {"next", window::StripKey::Next},
-            {"first", window::StripKey::First},       {"last", window::StripKey::Last},
-            {"choose", window::StripKey::Choose},
-        };
-        const std::size_t cells = list.strip.size();
-        val strip = val::array();
-        for (std::size_t i = 0; i < cells; ++i) {
-            const window::StripCell& cell = list.strip[i];
-            val object = val::object();
-            object.set("bar", static_cast<double>(cell.bar));
-            object.set("shade", cell.shade);
-            object.set("darkness", window::StripDarkness(cell));
-            object.set("tip", cell.tip);
-            val after = val::object();
-            for (const auto& [name, key] : kStripKeys) {
-                after.set(name, static_cast<double>(window::StripCellAfter(key, i, cells)));
-            }
-            object.set("after", after);
-            strip.call<void>("push", object);
-        }
-        result.set("strip", strip);
-        result.set("stripText", list.stripText);
-        // Where each bar's moves start in the list, for a click on it.
-        val firsts = val::array();
-        for (const window::BarMoves& bar : moves_->bars) {
-            firsts.call<void>("push", static_cast<double>(bar.firstMove));
-        }
-        result.set("firstMoves", firsts);
+        open_->Act(action, argument, bytes, post);
         return result;
     }
 
-    // The cells of count rows of the list from first, those a page draws.
-    val MoveRows(int comparison, double first, double count) {
-        val rows = val::array();
-        const window::GridComparison* found = Kept(comparison);
-        if (!moves_ || movesOf_ != comparison || found == nullptr || !(first >= 0) ||
-            !(count >= 0)) {
-            return rows;
+    val MoveRows(int comparison, double first, double count) const {
+        if (!open_ || openOf_ != comparison) {
+            return val::array();
         }
-        const auto from = static_cast<std::size_t>(first);
-        const std::size_t to =
-            std::min(moves_->events.size(), from + static_cast<std::size_t>(count));
-        for (std::size_t i = from; i < to; ++i) {
-            rows.call<void>("push", StringArray(window::MoveCells(*found, *moves_, i)));
-        }
-        return rows;
+        return open_->MoveRows(first, count);
     }
 
 private:
-    window::GridComparison* Kept(int comparison) {
-        const auto found = std::find_if(kept_.begin(), kept_.end(),
-                                        [&](const auto& kept) { return kept.first == comparison; });
-        return found == kept_.end() ? nullptr : &found->second;
-    }
-
     static constexpr std::size_t kKept = 64;
     std::vector<std::pair<int, window::GridComparison>> kept_;
     int last_ = 0;
-    std::optional<window::RowMoves> moves_;
-    int movesOf_ = 0;
+    std::unique_ptr<PageComparison> open_;
+    int openOf_ = 0;
 };
-
-val ReportObject(const RescaleReport& report) {
-    val object = val::object();
-    object.set("division", report.division);
-    object.set("resolution", report.resolution);
-    object.set("exact", report.exact);
-    object.set("unchanged", report.Unchanged());
-    object.set("events", static_cast<double>(report.cost.events));
-    object.set("offGrid", static_cast<double>(report.cost.offGrid));
-    object.set("offGridNotes", static_cast<double>(report.cost.offGridNotes));
-    object.set("notesLengthened", static_cast<double>(report.cost.notesLengthened));
-    object.set("eventsPushed", static_cast<double>(report.cost.eventsPushed));
-    object.set("notesKeptShort", static_cast<double>(report.cost.notesKeptShort));
-    object.set("maxError", report.cost.maxError);
-    object.set("maxErrorMs", report.cost.maxErrorMs);
-    object.set("line", cli::ReportText(report));
-    return object;
-}
-
-val RefusalObject(const RescaleRefusal& refusal) {
-    val object = val::object();
-    object.set("refused", true);
-    object.set("message", RescaleRefusalMessage(refusal));
-    object.set("line", cli::RefusalText(refusal));
-    return object;
-}
 
 // The comparison's texts that stand in the page itself, as the windows show
 // them, without access keys.
@@ -326,87 +440,6 @@ val ComparisonTexts() {
     return texts;
 }
 
-// name as a browser saves a download under it: each character no file name
-// may hold on some system (< > : " / \ | ? * and the controls) as "_", so
-// that the message names the file that was saved.
-std::string DownloadName(std::string name) {
-    for (char& c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F ||
-            std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos) {
-            c = '_';
-        }
-    }
-    return name;
-}
-
-// The resolution a user typed, when the comparison takes it; a row's own
-// resolution goes to the rescale as it is, which refuses what it must
-// (an SMPTE division before anything else), as it does in the windows.
-std::optional<std::int32_t> Accepted(double typed, bool fromRow) {
-    if (!(typed == static_cast<double>(static_cast<std::int64_t>(typed)))) {
-        return std::nullopt; // NaN, a fraction, or far out of range
-    }
-    const auto whole = static_cast<std::int64_t>(typed);
-    if (fromRow && whole > 0 && whole <= std::numeric_limits<std::int32_t>::max()) {
-        return static_cast<std::int32_t>(whole);
-    }
-    return window::AcceptedResolution(whole);
-}
-
-val OutOfRange() {
-    val object = val::object();
-    object.set("refused", true);
-    object.set("message", std::string(window::kTypedOutOfRange));
-    return object;
-}
-
-// What saving at resolution would cost, asked before anything is written,
-// as the windows ask: the refusal, or whether events move and the question
-// that says what it costs.
-val EstimateBytes(const val& bytes, double typed, bool fromRow) {
-    const std::optional<std::int32_t> resolution = Accepted(typed, fromRow);
-    if (!resolution) {
-        return OutOfRange();
-    }
-    auto result = EstimateRescaleBytes(ImageOf(bytes), {*resolution, true, false});
-    if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
-        return RefusalObject(*refusal);
-    }
-    const RescaleReport& report = std::get<RescaleReport>(result);
-    val object = ReportObject(report);
-    object.set("refused", false);
-    object.set("question", RoundingQuestion(report));
-    return object;
-}
-
-// The bytes rescaled to resolution, with what moved; or the refusal. The
-// rescale's own check of what it wrote holds here as for a file.
-val RescaleBytesTo(const std::string& name, const val& bytes, double typed, bool round,
-                   bool fromRow) {
-    const std::optional<std::int32_t> accepted = Accepted(typed, fromRow);
-    if (!accepted) {
-        return OutOfRange();
-    }
-    const std::int32_t resolution = *accepted;
-    auto result = RescaleBytes(ImageOf(bytes), {resolution, round, false});
-    if (const auto* refusal = std::get_if<RescaleRefusal>(&result)) {
-        return RefusalObject(*refusal);
-    }
-    const RescaledBytes& rescaled = std::get<RescaledBytes>(result);
-    val object = ReportObject(rescaled.report);
-    object.set("refused", false);
-    const std::string saved = DownloadName(SuggestedRescaleName(name, resolution));
-    object.set("name", saved);
-    object.set("message", RescaleDoneMessage(saved, rescaled.report));
-    object.set("question", RoundingQuestion(rescaled.report));
-    // A copy that belongs to JavaScript, for the download.
-    object.set("bytes",
-               val(emscripten::typed_memory_view(rescaled.image.size(), rescaled.image.data()))
-                   .call<val>("slice"));
-    return object;
-}
-
 } // namespace
 
 } // namespace quorvel::web
@@ -416,11 +449,8 @@ EMSCRIPTEN_BINDINGS(quorvel) {
     emscripten::class_<quorvel::web::ComparisonStore>("ComparisonStore")
         .constructor<>()
         .function("check", &quorvel::web::ComparisonStore::Check)
-        .function("remark", &quorvel::web::ComparisonStore::Remark)
         .function("forget", &quorvel::web::ComparisonStore::Forget)
-        .function("moves", &quorvel::web::ComparisonStore::Moves)
+        .function("act", &quorvel::web::ComparisonStore::Act)
         .function("moveRows", &quorvel::web::ComparisonStore::MoveRows);
-    emscripten::function("rescaleBytes", &quorvel::web::RescaleBytesTo);
-    emscripten::function("estimateBytes", &quorvel::web::EstimateBytes);
     emscripten::function("comparisonTexts", &quorvel::web::ComparisonTexts);
 }

@@ -30,6 +30,10 @@ function startWorker() {
             asked.progress(answer.progress);
             return;
         }
+        if (answer.view !== undefined) {
+            asked.view(answer.view);
+            return;
+        }
         if (answer.crashed && started === worker) {
             replaceCrashedWorker();
             return;
@@ -59,25 +63,37 @@ function replaceCrashedWorker() {
 let worker = startWorker();
 
 // A Worker's WebAssembly memory grows to the largest file it held and never
-// shrinks: after a large file, once it has nothing more to answer, another
-// Worker takes its place and the memory is given back.
+// shrinks: after a large file, once it has nothing more to answer and no
+// comparison of its is open, another Worker takes its place and the memory is
+// given back.
 const kLargeFile = 64 * 1024 * 1024;
 
-function ask(question, progress = () => {}) {
+function retireIfIdle() {
+    if (worker.heldLarge && waiting.size === 0 && shown?.comparison.from !== worker) {
+        worker.terminate();
+        worker = startWorker();
+    }
+}
+
+// question for the Worker; progress hears a check's progress, view each
+// thing the comparison's presenter has the page draw.
+function ask(question, { progress = () => {}, view = () => {} } = {}) {
     return new Promise((resolve) => {
         const id = nextId++;
         const asked = worker;
+        if ((question.file?.size ?? 0) > kLargeFile) {
+            asked.heldLarge = true;
+        }
         waiting.set(id, {
             resolve: (answer) => {
                 answer.from = asked;
-                if ((question.file?.size ?? 0) > kLargeFile && waiting.size === 0 &&
-                    worker === asked) {
-                    asked.terminate();
-                    worker = startWorker();
-                }
                 resolve(answer);
+                // After the answer is taken in, so that a comparison it opens
+                // keeps its Worker.
+                queueMicrotask(retireIfIdle);
             },
             progress,
+            view,
         });
         worker.postMessage({ ...question, id });
     });
@@ -109,7 +125,6 @@ const saveResult = document.getElementById('save-result');
 const typed = document.getElementById('typed');
 const tolerance = document.getElementById('tolerance');
 let shown = null; // the file whose comparison is open
-let chosen = null; // the resolution of the selected row
 
 // A cell, with its column's name for a narrow screen, where each row reads
 // as a card.
@@ -141,10 +156,9 @@ function rovingFocus(body, row) {
     }
 }
 
-// Rows take the focus: the arrow keys, Home and End move between them (and
-// choose the row moved to, where choose is given), Space chooses, Enter does
-// what a click (a file's row) or a double-click (a resolution's row) does.
-function keyboardRows(body, enter, choose = null) {
+// The file list's rows take the focus: the arrow keys, Home and End move
+// between them, Enter opens the file's comparison, as a click does.
+function keyboardRows(body, enter) {
     body.addEventListener('keydown', (event) => {
         const row = event.target.closest('tr');
         if (!row || row.parentElement !== body) {
@@ -158,10 +172,6 @@ function keyboardRows(body, enter, choose = null) {
             event.preventDefault();
             rovingFocus(body, next);
             next.focus();
-            choose?.(next);
-        } else if (event.key === ' ' && choose) {
-            event.preventDefault();
-            choose(row);
         } else if (event.key === 'Enter') {
             event.preventDefault();
             enter(row);
@@ -224,7 +234,7 @@ async function checkFile(file, list) {
         return;
     }
     const answer = await ask({ op: 'check', name: file.name, file },
-                             (text) => { status.textContent = text; });
+                             { progress: (text) => { status.textContent = text; } });
     if (list !== listNumber) {
         return; // the list was cleared meanwhile
     }
@@ -234,8 +244,7 @@ async function checkFile(file, list) {
         return;
     }
     const record = answer.record;
-    const entry = { name: file.name, file, record, table: answer.table, targets: [],
-                    comparison: { id: answer.comparison, from: answer.from } };
+    const entry = { name: file.name, file, comparison: { id: answer.comparison, from: answer.from } };
     division.textContent = record.division ?? '';
     divisor.textContent = record.divisor ?? '';
     if (record.status === 'ok') {
@@ -258,24 +267,176 @@ async function checkFile(file, list) {
     row.classList.add('done');
 }
 
+// The comparison of a checked file opens on the windows' presenter, in the
+// Worker that checked it: the page draws what it is told and passes on what
+// the user does.
 function openComparison(entry, row) {
+    if (shown === entry) {
+        comparison.scrollIntoView({ block: 'start' });
+        return;
+    }
     selectOnly(results, row);
     shown = entry;
-    drawTable(entry.table, null);
-    typed.min = entry.table.typedMin;
-    typed.max = entry.table.typedMax;
-    typed.value = entry.table.typedDefault;
-    tolerance.value = entry.table.tolerance;
+    fieldsFilled = false;
+    document.getElementById('comparison-title').textContent = '';
+    gridBody.textContent = '';
+    movesPart.hidden = true;
+    moves = null;
+    report('', false);
     comparison.hidden = false;
-    // Below a long list the comparison is out of sight: it comes into view,
-    // and its chosen row takes the focus.
+    // Below a long list the comparison is out of sight: it comes into view.
     comparison.scrollIntoView({ block: 'start' });
+    act('open');
+}
+
+// The comparison's chosen row takes the focus once it is drawn.
+function focusChosenRow() {
     (gridBody.querySelector('tr.selected') ?? comparison).focus();
 }
 
-// The comparison's rows; keep names a resolution to stay chosen, where the
-// table is drawn again for a new tolerance.
-function drawTable(table, keep) {
+// What the user does in the comparison goes to its presenter in order, one
+// thing at a time, as a window's toolkit hands it on; a tolerance typed
+// meanwhile goes once, as the field then stands. A question the presenter
+// asked is put to the user once its work is done, and the answer goes back.
+let queue = [];
+let acting = false;
+function act(action, argument = null, taken = () => {}) {
+    if (!shown) {
+        return Promise.resolve();
+    }
+    if (action === 'tolerance') {
+        for (const waiting of queue.filter((w) => w.action === 'tolerance')) {
+            waiting.done();
+        }
+        queue = queue.filter((waiting) => waiting.action !== 'tolerance');
+    }
+    return new Promise((done) => {
+        queue.push({ entry: shown, action, argument, taken, done });
+        if (!acting) {
+            actInTurn();
+        }
+    });
+}
+
+async function actInTurn() {
+    acting = true;
+    try {
+        while (queue.length > 0) {
+            const next = queue.shift();
+            if (next.entry === shown) {
+                next.taken();
+                await actNow(next.entry, next.action, next.argument);
+            }
+            next.done();
+        }
+    } finally {
+        acting = false;
+    }
+}
+
+async function actNow(entry, action, argument) {
+    let answer = await actOn(entry, action, argument);
+    if (answer.missing && shown === entry) {
+        // The Worker that kept it is gone (replaced after a crash): the file
+        // is checked again, and its comparison opens anew.
+        const again = await ask({ op: 'check', name: entry.name, file: entry.file });
+        if (again.comparison === undefined || shown !== entry) {
+            report((await failureOf(again)) ?? (await pageTexts).noFile, true);
+            return;
+        }
+        entry.comparison = { id: again.comparison, from: again.from };
+        fieldsFilled = false;
+        answer = await actOn(entry, 'open', null);
+        if (action !== 'open' && !answer.missing) {
+            answer = await actOn(entry, action, argument);
+        }
+    }
+    const failure = await failureOf(answer);
+    if (failure !== null && shown === entry) {
+        setBusy(false);
+        report(failure, true);
+    }
+    while (entry.question !== undefined && shown === entry) {
+        const question = entry.question;
+        delete entry.question;
+        await actOn(entry, 'rounding', window.confirm(question));
+    }
+}
+
+// Actions whose work may read the file: the Worker is handed it for them.
+function actOn(entry, action, argument) {
+    const reads = !['tolerance', 'bar'].includes(action) &&
+                  !(action === 'key' && argument === 'Escape');
+    return ask({ op: 'act', comparison: entry.comparison.id, action, argument,
+                 file: reads ? entry.file : undefined },
+               { view: (message) => drawView(entry, message) });
+}
+
+// What the presenter has the page draw, in the order it says it.
+let fieldsFilled = false;
+function drawView(entry, message) {
+    if (shown !== entry) {
+        return;
+    }
+    switch (message.view) {
+    case 'table':
+        drawTable(message.table);
+        if (!fieldsFilled) {
+            focusChosenRow();
+        }
+        // The fields start from the table's values once; a table drawn
+        // again keeps what the user typed.
+        if (!fieldsFilled) {
+            fieldsFilled = true;
+            typed.min = message.table.typedMin;
+            typed.max = message.table.typedMax;
+            typed.value = message.table.typedDefault;
+            tolerance.value = message.table.tolerance;
+        }
+        break;
+    case 'select': {
+        const row = gridBody.rows[message.row];
+        if (row) {
+            selectOnly(gridBody, row);
+            row.focus();
+            row.scrollIntoView({ block: 'nearest' });
+        }
+        break;
+    }
+    case 'moves':
+        showMoves(entry, message.moves);
+        break;
+    case 'scrollMoves':
+        scrollMovesTo(message.index);
+        break;
+    case 'saveResult':
+        report(message.text, message.failed);
+        if (message.text) {
+            announce(message.text);
+            // The line that says what was saved is brought into view.
+            saveResult.scrollIntoView({ block: 'nearest' });
+        }
+        break;
+    case 'beep':
+        beep();
+        break;
+    case 'busy':
+        setBusy(message.on);
+        break;
+    case 'askRounding':
+        entry.question = message.question;
+        break;
+    case 'download':
+        download(message.name, message.blob);
+        break;
+    case 'close':
+        closeComparison();
+        break;
+    }
+}
+
+// The comparison's rows, its chosen one selected.
+function drawTable(table) {
     document.getElementById('comparison-title').textContent = table.title;
     const head = document.querySelector('#grid thead tr');
     head.textContent = '';
@@ -284,9 +445,8 @@ function drawTable(table, keep) {
         th.textContent = header;
         head.append(th);
     }
+    const hadFocus = gridBody.contains(document.activeElement);
     gridBody.textContent = '';
-    saveResult.textContent = '';
-    chosen = null;
     table.rows.forEach((line, index) => {
         const gridRow = gridBody.insertRow();
         gridRow.dataset.resolution = line.resolution;
@@ -294,79 +454,25 @@ function drawTable(table, keep) {
         // Figures to the right, words (a row's state, a place) to the left.
         line.cells.forEach((text, column) => cell(gridRow, text,
             /^[\d.,―-]+$/.test(text) ? 'number' : 'text', table.headers[column]));
-        gridRow.addEventListener('click', () => choose(gridRow));
-        gridRow.addEventListener('dblclick', () => saveAt(line.resolution, true));
-        if (keep === null ? index === table.chosenRow : line.resolution === keep) {
-            choose(gridRow);
+        // Drawn chosen when the presenter takes it, so that the row drawn
+        // chosen is the row Enter saves.
+        gridRow.addEventListener('click',
+                                 () => act('choose', index, () => selectOnly(gridBody, gridRow)));
+        // The first click chose the row.
+        gridRow.addEventListener('dblclick', () => act('saveRow'));
+        if (index === table.chosenRow) {
+            selectOnly(gridBody, gridRow);
         }
     });
-}
-
-// The table laid out again by the C++, which checks the bytes again with
-// the tolerance and the typed resolutions, keeping keep chosen; false when
-// the tolerance is no number, which the line under the table then says.
-async function redraw(entry, keep) {
-    const answer = await ask({ op: 'check', name: entry.name, file: entry.file,
-                               tolerance: tolerance.value, targets: entry.targets });
-    if (shown !== entry) {
-        return true;
+    if (hadFocus) {
+        (gridBody.querySelector('tr.selected') ?? gridBody.rows[0])?.focus();
     }
-    const failure = await failureOf(answer);
-    if (failure !== null) {
-        report(failure, true);
-        return false;
-    }
-    if (answer.toleranceMessage !== undefined) {
-        report(answer.toleranceMessage, true);
-        return false;
-    }
-    entry.table = answer.table;
-    entry.comparison = { id: answer.comparison, from: answer.from };
-    drawTable(answer.table, keep);
-    return true;
-}
-
-// The tolerance marks the recommended row anew, among the rows the check
-// already made: the Worker that made them keeps them, and the file is checked
-// again only when it is gone (replaced after a large file, or one that
-// crashed).
-tolerance.addEventListener('input', async () => {
-    if (!shown) {
-        return;
-    }
-    const entry = shown;
-    if (entry.comparison?.from === worker && entry.comparison.id !== undefined) {
-        const answer = await ask({ op: 'remark', comparison: entry.comparison.id,
-                                   tolerance: tolerance.value });
-        if (shown !== entry) {
-            return;
-        }
-        if (answer.toleranceMessage !== undefined) {
-            report(answer.toleranceMessage, true);
-            return;
-        }
-        if (answer.table !== undefined) {
-            entry.table = answer.table;
-            drawTable(answer.table, chosen);
-            report('', false);
-            return;
-        }
-    }
-    if (await redraw(entry, chosen)) {
-        report('', false);
-    }
-});
-
-function choose(gridRow) {
-    selectOnly(gridBody, gridRow);
-    chosen = Number(gridRow.dataset.resolution);
-    listMoves(shown, chosen);
 }
 
 // The events the chosen row moves, under the table: the line that counts
 // them per track, the strip across the song and the list, laid out by the
-// C++ as the windows show them. The list asks the Worker for the rows it
-// draws, a block at a time, so that a million moves cost what a screen of
+// presenter as the windows show them. The list asks the Worker for the rows
+// it draws, a block at a time, so that a million moves cost what a screen of
 // them costs.
 const movesPart = document.getElementById('moves');
 const movesSummary = document.getElementById('moves-summary');
@@ -375,31 +481,11 @@ const movesHead = document.querySelector('#moves-list .moves-head');
 const movesScroll = document.getElementById('moves-scroll');
 const movesRows = document.getElementById('moves-rows');
 const kBlock = 100;
-let moves = null; // {entry, resolution, list, blocks, focusedCell, selected}
+let moves = null; // {comparison, list, blocks, focusedCell, selected}
 
-async function listMoves(entry, resolution) {
-    if (!entry || entry.comparison?.from !== worker || entry.comparison.id === undefined) {
-        movesPart.hidden = true;
-        moves = null;
-        return;
-    }
-    if (moves && moves.entry === entry && moves.resolution === resolution) {
-        return;
-    }
-    const asked = { entry, resolution };
-    moves = asked;
-    const answer = await ask({ op: 'moves', comparison: entry.comparison.id, file: entry.file,
-                               resolution });
-    if (moves !== asked || shown !== entry) {
-        return; // another row was chosen meanwhile
-    }
-    if (!answer.moves || answer.moves.missing) {
-        movesPart.hidden = true;
-        return;
-    }
-    Object.assign(asked, { list: answer.moves, blocks: new Map(), focusedCell: 0,
-                           selected: null, comparison: entry.comparison.id });
-    const list = answer.moves;
+function showMoves(entry, list) {
+    moves = { comparison: entry.comparison.id, list, blocks: new Map(), focusedCell: 0,
+              selected: null };
     movesPart.hidden = false;
     movesSummary.textContent = list.summary;
     movesSummary.classList.toggle('failed', list.failed);
@@ -495,26 +581,30 @@ function drawMoveRows() {
 }
 movesScroll.addEventListener('scroll', drawMoveRows);
 
-// A bar of the strip: the list scrolls to its first move, which is chosen.
-function showBar(index) {
-    const list = moves?.list;
-    if (!list || index < 0 || index >= list.strip.length) {
+// The list brought to its move index, which is selected.
+function scrollMovesTo(index) {
+    if (!moves?.list) {
         return;
     }
-    moves.focusedCell = index;
-    moves.selected = list.firstMoves[index];
-    movesScroll.scrollTop = moves.selected * rowHeight();
+    moves.selected = index;
+    movesScroll.scrollTop = index * rowHeight();
     drawStrip();
     drawMoveRows();
 }
 
+// A click on the strip names the bar under it; the presenter says where the
+// list goes, or beeps where nothing in that bar moves.
 movesStrip.addEventListener('click', (event) => {
     const list = moves?.list;
     if (!list || list.strip.length === 0) {
         return;
     }
     const bar = Math.floor(event.offsetX * list.songBars / movesStrip.clientWidth) + 1;
-    showBar(list.strip.findIndex((cell) => cell.bar === bar));
+    const index = list.strip.findIndex((cell) => cell.bar === bar);
+    if (index >= 0) {
+        moves.focusedCell = index;
+    }
+    act('bar', bar);
 });
 movesStrip.addEventListener('keydown', (event) => {
     const list = moves?.list;
@@ -529,12 +619,12 @@ movesStrip.addEventListener('keydown', (event) => {
         return;
     }
     event.preventDefault();
+    moves.focusedCell = after[key];
     if (key === 'choose') {
         event.stopPropagation();
-        showBar(after.choose);
+        act('bar', list.strip[moves.focusedCell].bar);
         return;
     }
-    moves.focusedCell = after[key];
     movesStrip.setAttribute('aria-label', list.strip[moves.focusedCell].tip);
     drawStrip();
 });
@@ -546,76 +636,46 @@ function report(text, failed) {
     saveResult.classList.toggle('failed', failed);
 }
 
-// The file at resolution, as the windows save it: what it costs is
-// estimated first, a save that moves events is asked about with that cost,
-// and only then is the file rescaled and downloaded.
-// Whether a save is under way: its buttons wait for it, and a second press
-// makes no second file.
-let saving = false;
+// While the presenter works (a save, or a row's moves), the page shows it,
+// and the buttons that would start it again wait.
 const saveButtons = [document.getElementById('save-row'), document.getElementById('save-typed')];
-async function saveAt(resolution, fromRow) {
-    if (!shown || saving) {
-        return;
-    }
-    saving = true;
-    comparison.setAttribute('aria-busy', 'true');
-    document.body.classList.add('busy');
-    for (const button of saveButtons) {
-        button.disabled = true;
-    }
-    try {
-        await saveAtOnce(resolution, fromRow);
-    } finally {
-        saving = false;
+function setBusy(on) {
+    if (on) {
+        comparison.setAttribute('aria-busy', 'true');
+    } else {
         comparison.removeAttribute('aria-busy');
-        document.body.classList.remove('busy');
-        for (const button of saveButtons) {
-            button.disabled = false;
-        }
+    }
+    document.body.classList.toggle('busy', on);
+    for (const button of saveButtons) {
+        button.disabled = on;
     }
 }
 
-async function saveAtOnce(resolution, fromRow) {
-    const entry = shown;
-    const estimate = await ask({ op: 'estimate', file: entry.file, resolution, fromRow });
-    const unread = await failureOf(estimate);
-    if (unread !== null) {
-        report(unread, true);
-        return;
+// The windows' beep, as a short tone.
+let audio = null;
+function beep() {
+    try {
+        audio ??= new AudioContext();
+        const tone = audio.createOscillator();
+        const gain = audio.createGain();
+        gain.gain.value = 0.1;
+        tone.frequency.value = 880;
+        tone.connect(gain).connect(audio.destination);
+        tone.start();
+        tone.stop(audio.currentTime + 0.08);
+    } catch (error) {
+        // No sound to be had: the line under the table says what failed.
     }
-    if (estimate.refused) {
-        report(estimate.message, true);
-        return;
-    }
-    // A typed resolution joins the rows, chosen, as in the windows.
-    if (!entry.table.rows.some((row) => row.resolution === resolution)) {
-        entry.targets.push(resolution);
-        await redraw(entry, resolution);
-    }
-    if (!estimate.exact && !window.confirm(estimate.question)) {
-        return;
-    }
-    const answer = await ask({ op: 'rescale', name: entry.name, file: entry.file, resolution,
-                               round: true, fromRow });
-    const failure = await failureOf(answer);
-    if (failure !== null) {
-        report(failure, true);
-        return;
-    }
-    if (answer.refused) {
-        report(answer.message, true);
-        return;
-    }
+}
+
+function download(name, blob) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(answer.blob);
-    link.download = answer.name;
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
     document.body.append(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    report(answer.message, false);
-    // The line that says what was saved is brought into view.
-    saveResult.scrollIntoView({ block: 'nearest' });
 }
 
 // The comparison's own words, as the windows show them.
@@ -627,18 +687,25 @@ pageTexts.then((texts) => {
     }
 });
 
-document.getElementById('save-row').addEventListener('click', () => {
-    if (chosen !== null) {
-        saveAt(chosen, true);
-    }
-});
-document.getElementById('save-typed').addEventListener('click',
-                                                     () => saveAt(Number(typed.value), false));
+// A pressed save button waits until the presenter has answered the press:
+// one press gives one file.
+function pressed(button, action, argument = () => null) {
+    button.addEventListener('click', () => {
+        button.disabled = true;
+        act(action, argument()).then(() => {
+            button.disabled = comparison.hasAttribute('aria-busy');
+        });
+    });
+}
+pressed(document.getElementById('save-row'), 'saveRow');
+pressed(document.getElementById('save-typed'), 'saveTyped', () => typed.value);
 typed.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {
-        saveAt(Number(typed.value), false);
+        event.preventDefault();
+        act('enterTyped', typed.value);
     }
 });
+tolerance.addEventListener('input', () => act('tolerance', tolerance.value));
 
 // Each clearing of the list starts a new list: files still waiting from an
 // earlier one are not checked, and an answer that comes for one is dropped.
@@ -658,12 +725,7 @@ async function checkAll(files) {
 document.getElementById('clear').addEventListener('click', () => {
     ++listNumber;
     results.textContent = '';
-    gridBody.textContent = '';
-    comparison.hidden = true;
-    movesPart.hidden = true;
-    moves = null;
-    shown = null;
-    chosen = null;
+    hideComparison();
 });
 
 const input = document.getElementById('files');
@@ -678,25 +740,34 @@ input.addEventListener('change', () => {
 // whose own button the browser labels in its own language.
 document.getElementById('pick').addEventListener('click', () => input.click());
 keyboardRows(results, (row) => row.open?.());
-keyboardRows(gridBody, (row) => {
-    choose(row);
-    saveAt(Number(row.dataset.resolution), true);
-}, choose);
-// Escape closes the comparison, and the file's row has the focus again.
-comparison.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && !comparison.hidden) {
+// The comparison's table: its keys go to the presenter.
+gridBody.addEventListener('keydown', (event) => {
+    if (['ArrowUp', 'ArrowDown', 'Home', 'End', ' ', 'Enter'].includes(event.key)) {
         event.preventDefault();
-        closeComparison();
+        act('key', event.key);
+    }
+});
+comparison.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') {
+        event.preventDefault();
+        act('key', 'Escape');
     }
 });
 
-function closeComparison() {
+function hideComparison() {
+    gridBody.textContent = '';
+    comparison.hidden = true;
     movesPart.hidden = true;
     moves = null;
-    const entry = shown;
-    comparison.hidden = true;
     shown = null;
-    chosen = null;
+    setBusy(false);
+    retireIfIdle();
+}
+
+// The comparison closed: the file's row has the focus again.
+function closeComparison() {
+    const entry = shown;
+    hideComparison();
     const row = [...results.rows].find((candidate) => candidate.entry === entry);
     (row ?? results.rows[0])?.focus();
 }

@@ -1,12 +1,12 @@
-// The Worker that runs the check and the rescale, so that a large file never
-// freezes the page. QuorvelModule comes from the compiled C++ placed before
-// this text. Files come in as File objects and are read here, so the page
-// never copies their bytes; rescaled bytes go out as a Blob. A file that
+// The Worker that runs the check and the comparison, so that a large file
+// never freezes the page. QuorvelModule comes from the compiled C++ placed
+// before this text. Files come in as File objects and are read here, so the
+// page never copies their bytes; rescaled bytes go out as a Blob. A file that
 // cannot be read is answered as such; should the C++ abort (out of memory),
 // the error reaches the page, which starts another Worker.
 'use strict';
 const ready = QuorvelModule();
-// The comparisons this Worker made, for a new tolerance to mark again.
+// The comparisons this Worker made, and the one open on its presenter.
 let store = null;
 onmessage = async (message) => {
     try {
@@ -20,6 +20,18 @@ onmessage = async (message) => {
     }
 };
 
+// What the comparison's presenter has the page draw, as it happens: a
+// download's bytes go as a Blob, made here (one of 100 MB made on the page
+// held it 0.5 s).
+function viewMessage(id, message) {
+    if (message.view === 'download') {
+        const blob = new Blob([message.bytes], { type: 'audio/midi' });
+        postMessage({ id, view: { view: 'download', name: message.name, blob } });
+        return;
+    }
+    postMessage({ id, view: message });
+}
+
 async function answer(ask) {
     const module = await ready;
     store ??= new module.ComparisonStore();
@@ -27,57 +39,34 @@ async function answer(ask) {
         postMessage({ id: ask.id, texts: module.comparisonTexts() });
         return;
     }
-    if (ask.op === 'remark') {
-        const answer = store.remark(ask.comparison, ask.tolerance);
-        postMessage({ id: ask.id, missing: answer.missing, table: answer.table,
-                      toleranceMessage: answer.toleranceMessage });
-        return;
-    }
     if (ask.op === 'moveRows') {
         postMessage({ id: ask.id, rows: store.moveRows(ask.comparison, ask.first, ask.count) });
         return;
     }
-    try {
-        ask.bytes = new Uint8Array(await ask.file.arrayBuffer());
-    } catch (error) {
-        postMessage({ id: ask.id, unreadable: true });
-        return;
-    }
-    if (ask.op === 'check') {
-        const answer = store.check(ask.name, ask.bytes, ask.tolerance ?? '',
-                                   ask.targets ?? [], (text) => {
-                                       postMessage({ id: ask.id, progress: text });
-                                   });
-        if (answer.toleranceMessage !== undefined) {
-            postMessage({ id: ask.id, toleranceMessage: answer.toleranceMessage });
+    let bytes = null;
+    if (ask.file) {
+        try {
+            bytes = new Uint8Array(await ask.file.arrayBuffer());
+        } catch (error) {
+            postMessage({ id: ask.id, unreadable: true });
             return;
         }
+    }
+    if (ask.op === 'check') {
+        const answer = store.check(ask.name, bytes, '', [], (text) => {
+            postMessage({ id: ask.id, progress: text });
+        });
         postMessage({
             id: ask.id,
             record: JSON.parse(answer.record),
             resolutionLine: answer.resolutionLine,
             optimalLine: answer.optimalLine,
             holdingTracks: answer.holdingTracks,
-            table: answer.table,
             comparison: answer.comparison,
         });
-    } else if (ask.op === 'moves') {
-        postMessage({ id: ask.id, moves: store.moves(ask.comparison, ask.bytes, ask.resolution) });
-    } else if (ask.op === 'estimate') {
-        const answer = module.estimateBytes(ask.bytes, ask.resolution, ask.fromRow);
-        postMessage({ id: ask.id, refused: answer.refused, message: answer.message,
-                      exact: answer.exact, question: answer.question });
-    } else if (ask.op === 'rescale') {
-        const answer = module.rescaleBytes(ask.name, ask.bytes, ask.resolution, ask.round,
-                                           ask.fromRow);
-        const reply = {
-            id: ask.id, refused: answer.refused, message: answer.message, line: answer.line,
-            exact: answer.exact, name: answer.name,
-        };
-        if (!answer.refused) {
-            // Made here: a Blob of 100 MB made on the page held it 0.5 s.
-            reply.blob = new Blob([answer.bytes], { type: 'audio/midi' });
-        }
-        postMessage(reply);
+    } else if (ask.op === 'act') {
+        const answer = store.act(ask.comparison, ask.action, ask.argument ?? null, bytes,
+                                 (message) => viewMessage(ask.id, message));
+        postMessage({ id: ask.id, missing: answer.missing === true });
     }
 }

@@ -53,31 +53,26 @@ for (const c of checks) {
     });
 }
 
-test('rescale: exact, written at once with the check of what was written', () => {
-    const answer = module.rescaleBytes('song.mid', song, 4, false, false);
-    assert.equal(answer.refused, false);
-    assert.equal(answer.exact, true);
-    assert.equal(answer.name, 'song-4.mid');
-    assert.equal(answer.line, 'resolution 4 (was 96, delta times divided by 24)');
-    const again = JSON.parse(module.checkBytes('song-4.mid', answer.bytes, '', [], null).record);
-    assert.equal(again.division, 4);
-    assert.equal(again.optimal, 4);
-});
+// The comparison of bytes on the windows' presenter, as the page opens it:
+// each thing the presenter has its view do, in order.
+function opened(name, bytes) {
+    const store = new module.ComparisonStore();
+    const { comparison } = store.check(name, bytes, '', [], null);
+    const act = (action, argument = null, handed = bytes) => {
+        const said = [];
+        const answer = store.act(comparison, action, argument, handed,
+                                 (message) => said.push(message));
+        return answer.missing ? 'missing' : said;
+    };
+    return { store, comparison, act };
+}
+const only = (said, view) => said.filter((message) => message.view === view);
 
-test('rescale: a lossy resolution is refused without rounding and costed with it', () => {
-    const refused = module.rescaleBytes('song.mid', song, 5, false, false);
-    assert.equal(refused.refused, true);
-    assert.equal(refused.message, '分解能 5 ではイベントが動きます');
-    const rounded = module.rescaleBytes('song.mid', song, 5, true, false);
-    assert.equal(rounded.refused, false);
-    assert.equal(rounded.exact, false);
-    assert.match(rounded.question, /^分解能 5 ではイベントが動きます。/);
-    // Ticks 24 and 48 of 96 land at 1.25 and 2.5 of 5: both move.
-    assert.match(rounded.question, /動くイベント: 2 個（全 5 個）/);
-});
-
-test('the comparison as the windows lay it out, and its cost asked before a save', () => {
-    const { table } = module.checkBytes('song.mid', song, '', [], null);
+test('the comparison as the windows lay it out, and the tolerance marks its rows again', () => {
+    const { store, comparison, act } = opened('song.mid', song);
+    const said = act('open');
+    assert.deepEqual(said.map((message) => message.view), ['table', 'busy', 'busy', 'moves']);
+    const { table } = said[0];
     assert.equal(table.title, '分解能の比較 ― song.mid');
     assert.deepEqual(table.headers.slice(0, 2), ['分解能', '状態']);
     assert.equal(table.rows[table.chosenRow].resolution, 4);
@@ -87,59 +82,96 @@ test('the comparison as the windows lay it out, and its cost asked before a save
                                            '1:1:24']);
     assert.deepEqual([table.typedMin, table.typedMax, table.typedDefault], [1, 32767, 4]);
     assert.equal(table.tolerance, '1.00');
+    assert.equal(said[3].moves.summary, '分解能 4 で動くイベントはありません');
+    // A new tolerance marks the same rows again, reading nothing: no bytes
+    // are handed over, and the chosen row's moves are not looked for again.
+    const wider = act('tolerance', '300', null);
+    assert.deepEqual(wider.map((message) => message.view), ['table', 'saveResult']);
+    const marked = wider[0].table.rows.find((row) => row.cells[1].includes('推奨'));
+    assert.equal(marked.resolution, 2);
+    assert.equal(marked.cells[1], '丸め・推奨（300.00 ms 以内）');
+    assert.deepEqual(wider[0].table.rows.map((row) => row.cells.slice(2)),
+                     table.rows.map((row) => row.cells.slice(2)));
+    assert.equal(wider[0].table.chosenRow, table.chosenRow);
+    assert.deepEqual(act('tolerance', '1,5', null),
+                     [{ view: 'saveResult', text: '許容するずれは 0 以上の数で指定してください',
+                        failed: true }]);
+    // The table's keys: Down goes to the next row and lists it; Escape
+    // closes.
+    const down = act('key', 'ArrowDown');
+    assert.deepEqual(only(down, 'select'), [{ view: 'select', row: table.chosenRow + 1 }]);
+    assert.match(only(down, 'moves')[0].moves.summary, /^分解能 6 で/);
+    assert.deepEqual(act('key', 'Escape', null), [{ view: 'close' }]);
+    // One no longer kept is missing.
+    store.forget(comparison);
+    assert.equal(act('open'), 'missing');
+    store.delete();
     assert.deepEqual(module.comparisonTexts(),
                      { saveRow: 'この分解能で保存…', typedLabel: '分解能を指定', saveTyped: '保存',
                        toleranceLabel: '許容するずれ（ms）', noFile: 'ファイルがありません',
                        abnormalFile: 'ファイルが異常です',
                        tooLarge: 'ファイルが大きすぎて、このページでは読めません（1.5 GB まで）',
                        outOfMemory: 'メモリが足りず、このページでは最後まで処理できませんでした' });
-    // A Worker's store keeps what it checked: a new tolerance marks the same
-    // rows again without the bytes, and one it no longer keeps is missing.
-    const store = new module.ComparisonStore();
-    const kept = store.check('song.mid', song, '', [], null);
-    assert.deepEqual(kept.table, table);
-    const remarked = store.remark(kept.comparison, '300').table;
-    assert.equal(remarked.rows.find((row) => row.cells[1].includes('推奨')).resolution, 2);
-    assert.deepEqual(remarked.rows.map((row) => row.cells.slice(2)),
-                     table.rows.map((row) => row.cells.slice(2)));
-    assert.equal(store.remark(kept.comparison, 'x').toleranceMessage,
-                 '許容するずれは 0 以上の数で指定してください');
-    store.forget(kept.comparison);
-    assert.equal(store.remark(kept.comparison, '300').missing, true);
-    store.delete();
-    // A wider tolerance recommends a coarser row; a tolerance that is no
-    // number is said, not guessed at.
-    const wider = module.checkBytes('song.mid', song, '300', [], null).table;
-    const marked = wider.rows.find((row) => row.cells[1].includes('推奨'));
-    assert.equal(marked.resolution, 2);
-    assert.equal(marked.cells[1], '丸め・推奨（300.00 ms 以内）');
-    assert.equal(module.checkBytes('song.mid', song, '1,5', [], null).toleranceMessage,
-                 '許容するずれは 0 以上の数で指定してください');
-    // An SMPTE file has no rows, and a resolution typed for it is refused
-    // for its timing.
-    const smpte = midiFile(0xe728, [[0x01, 0xc0, 0x05, ...endOfTrack]]);
-    assert.equal(module.checkBytes('smpte.mid', smpte, '', [], null).table.rows.length, 0);
-    assert.match(module.estimateBytes(smpte, 48, true).message, /SMPTE/);
-    // A typed resolution is listed with the rest.
-    const typedRows = module.checkBytes('song.mid', song, '', [100], null).table.rows;
-    assert.ok(typedRows.some((row) => row.resolution === 100));
-
-    assert.equal(module.estimateBytes(song, 4, false).exact, true);
-    const lossy = module.estimateBytes(song, 5, false);
-    assert.equal(lossy.exact, false);
-    assert.match(lossy.question, /動くイベント: 2 個（全 5 個）/);
-    for (const typed of [0, 32768, NaN, 2.5]) {
-        assert.equal(module.estimateBytes(song, typed, false).message,
-                     '分解能は 1～32767 で指定してください', String(typed));
-        assert.equal(module.rescaleBytes('song.mid', song, typed, true, false).refused, true);
-    }
 });
 
-test('rescale: a file the writer would have to guess at is refused', () => {
+test('an exact save downloads at once, with the check of what was written', () => {
+    const { store, act } = opened('song.mid', song);
+    act('open');
+    const said = act('saveRow');
+    assert.deepEqual(only(said, 'askRounding'), []);
+    const [download] = only(said, 'download');
+    assert.equal(download.name, 'song-4.mid');
+    const again = JSON.parse(module.checkBytes('song-4.mid', download.bytes, '', [], null).record);
+    assert.equal(again.division, 4);
+    assert.equal(again.optimal, 4);
+    assert.match(only(said, 'saveResult')[0].text, /song-4\.mid/);
+    store.delete();
+});
+
+test('a save that moves events asks with its cost, and writes once the answer comes', () => {
+    const { store, act } = opened('song.mid', song);
+    act('open');
+    const asked = act('saveTyped', '5');
+    // Asked about, 5 joins the rows, chosen; nothing is written yet.
+    const table = only(asked, 'table')[0].table;
+    assert.equal(table.rows[table.chosenRow].resolution, 5);
+    const [question] = only(asked, 'askRounding');
+    assert.match(question.question, /^分解能 5 ではイベントが動きます。/);
+    // Ticks 24 and 48 of 96 land at 1.25 and 2.5 of 5: both move.
+    assert.match(question.question, /動くイベント: 2 個（全 5 個）/);
+    assert.deepEqual(only(asked, 'download'), []);
+    const written = act('rounding', true);
+    const [download] = only(written, 'download');
+    assert.equal(download.name, 'song-5.mid');
+    assert.equal(JSON.parse(module.checkBytes('song-5.mid', download.bytes, '', [], null).record)
+        .division, 5);
+    // No question waits now: another answer writes nothing.
+    assert.deepEqual(only(act('rounding', true), 'download'), []);
+    store.delete();
+});
+
+test('what a save refuses is said, beeped, and asks nothing', () => {
+    const { store, act } = opened('song.mid', song);
+    act('open');
+    for (const typed of ['0', '32768', 'x', '2.5', '']) {
+        assert.deepEqual(act('saveTyped', typed),
+                         [{ view: 'saveResult', text: '分解能は 1～32767 で指定してください',
+                            failed: true }, { view: 'beep' }], typed);
+    }
+    store.delete();
+    // A file the writer would have to guess at.
     const metaThenData = midiFile(96, [[0x00, 0x90, 0x3c, 0x64, 0x00, 0xff, 0x01, 0x01, 0x61,
                                         0x10, 0x3c, 0x00, ...endOfTrack]]);
-    const answer = module.rescaleBytes('meta.mid', metaThenData, 96, true, false);
-    assert.equal(answer.refused, true);
-    assert.equal(answer.message, 'トラック番号 1でメタイベントかシステムエクスクルーシブの直後に' +
-                                 'ステータスのないデータがあります (オフセット－0x20)');
+    const strict = opened('meta.mid', metaThenData);
+    strict.act('open');
+    assert.equal(only(strict.act('saveTyped', '96'), 'saveResult')[0].text,
+                 'トラック番号 1でメタイベントかシステムエクスクルーシブの直後に' +
+                 'ステータスのないデータがあります (オフセット－0x20)');
+    strict.store.delete();
+    // An SMPTE file has no rows, and a resolution typed for it is refused
+    // for its timing.
+    const smpte = opened('smpte.mid', midiFile(0xe728, [[0x01, 0xc0, 0x05, ...endOfTrack]]));
+    assert.equal(only(smpte.act('open'), 'table')[0].table.rows.length, 0);
+    assert.match(only(smpte.act('saveTyped', '48'), 'saveResult')[0].text, /SMPTE/);
+    smpte.store.delete();
 });

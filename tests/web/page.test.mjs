@@ -65,6 +65,16 @@ async function rowTexts(name) {
     return row.locator('td').allTextContents();
 }
 
+// What a key or a click does in the comparison shows once its presenter, in
+// the Worker, has answered: this waits, as a person would, for the row with
+// the keyboard to be resolution, and its moves listed.
+async function keyboardOn(resolution) {
+    await page.locator('#moves-summary', { hasText: `分解能 ${resolution} で` }).waitFor();
+    await page.waitForFunction((r) => document.activeElement?.dataset.resolution === r,
+                               String(resolution), { timeout: 10000 }).catch(() => {});
+    return page.evaluate(() => document.activeElement.dataset.resolution);
+}
+
 // What quorvel-check says of the downloaded bytes.
 async function checkedDownload(download) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-web-'));
@@ -97,6 +107,8 @@ test('files given to the page are checked, with the window\'s texts', async () =
 
 test('the comparison downloads the optimal rescale at once', async () => {
     await page.locator('#results tbody tr[data-name="song.mid"]').click();
+    // The comparison is drawn as its presenter in the Worker says.
+    await page.locator('#grid tbody tr.selected').waitFor();
     assert.equal(await page.locator('#comparison-title').textContent(), '分解能の比較 ― song.mid');
     const rows = page.locator('#grid tbody tr');
     assert.equal(await rows.count(), 22);
@@ -235,22 +247,25 @@ test('a file too large for the page, or for the check, is refused before it is r
 test('the keyboard alone reaches and uses the comparison', async () => {
     await page.setInputFiles('#files', [midiUpload('one.mid', song), midiUpload('two<b>.mid', song)]);
     await rowTexts('two<b>.mid');
+    // Each file's result is said to a screen reader.
+    assert.equal(await page.locator('#announce').textContent(),
+                 'two<b>.mid: 最適分解能－96÷24＝4');
     const first = page.locator('#results tbody tr[data-name="one.mid"]');
     await first.focus();
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.evaluate(() => document.activeElement.dataset.name), 'two<b>.mid');
     await page.keyboard.press('Enter');
+    await page.locator('#comparison-title', { hasText: 'two<b>.mid' }).waitFor();
     assert.equal(await page.locator('#comparison-title').textContent(),
                  '分解能の比較 ― two<b>.mid');
     assert.equal(await page.locator('#results tbody tr[data-name="two<b>.mid"]')
         .getAttribute('aria-selected'), 'true');
     // The comparison's chosen row has the focus, and says it is chosen.
-    const focused = () => page.evaluate(() => document.activeElement.dataset.resolution);
-    assert.equal(await focused(), '4');
+    assert.equal(await keyboardOn(4), '4');
     assert.equal(await page.locator('#grid tbody tr[data-resolution="4"]')
         .getAttribute('aria-selected'), 'true');
     await page.keyboard.press('ArrowDown');
-    assert.equal(await focused(), '6');
+    assert.equal(await keyboardOn(6), '6');
     // Enter saves the row; this one moves events and asks first.
     const asked = new Promise((resolve) => page.once('dialog', (dialog) => {
         resolve(dialog.message());
@@ -268,23 +283,24 @@ test('the keyboard alone reaches and uses the comparison', async () => {
 
 test('the keyboard chooses without saving, Escape closes, one press saves once', async () => {
     // Open from the previous test: two<b>.mid's comparison.
-    const focused = () => page.evaluate(() => document.activeElement.dataset.resolution);
     let downloads = 0;
     const counting = () => { downloads += 1; };
     page.on('download', counting);
     // Home and End reach the ends, Space chooses: nothing is saved.
     await page.locator('#grid tbody tr[data-resolution="4"]').focus();
     await page.keyboard.press('End');
-    assert.equal(await focused(), '960');
+    assert.equal(await keyboardOn(960), '960');
     await page.keyboard.press('Home');
-    assert.equal(await focused(), '1');
+    assert.equal(await keyboardOn(1), '1');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press(' ');
+    assert.equal(await keyboardOn(2), '2');
     assert.equal(await page.locator('#grid tbody tr[data-resolution="2"]')
         .getAttribute('aria-selected'), 'true');
     assert.equal(downloads, 0);
     // Two presses of the save button while one save runs give one file.
     await page.locator('#grid tbody tr[data-resolution="4"]').click();
+    await keyboardOn(4);
     const first = page.waitForEvent('download');
     await page.evaluate(() => {
         const button = document.getElementById('save-row');
@@ -299,14 +315,14 @@ test('the keyboard chooses without saving, Escape closes, one press saves once',
     // Escape closes the comparison and gives the focus back to the file's row.
     await page.locator('#grid tbody tr[data-resolution="4"]').focus();
     await page.keyboard.press('Escape');
-    assert.equal(await page.locator('#comparison').isHidden(), true);
+    await page.locator('#comparison').waitFor({ state: 'hidden' });
     assert.equal(await page.evaluate(() => document.activeElement.dataset.name), 'two<b>.mid');
-    // Each file's result was said to a screen reader.
+    // The save's result was said to a screen reader.
     assert.equal(await page.locator('#announce').getAttribute('role'), 'status');
-    assert.equal(await page.locator('#announce').textContent(),
-                 'two<b>.mid: 最適分解能－96÷24＝4');
+    assert.match(await page.locator('#announce').textContent(), /two_b_-4\.mid/);
     await page.keyboard.press('Enter');
     assert.equal(await page.locator('#comparison').isHidden(), false);
+    await keyboardOn(4);
 });
 
 test('the same file picked again is checked again, cleared or not', async () => {
@@ -366,14 +382,11 @@ test('a screen reader hears the chosen rows, and each table is one Tab stop', as
 });
 
 // A Worker whose C++ fails is seen: the question is answered as failed, and
-// another Worker checks the next file. The failure is planted: a tolerance
-// that is a number, which the bindings refuse by throwing, as an abort of the
-// C++ would.
+// another Worker checks the next file. The failure is planted: an action that
+// is a number, which the bindings refuse by throwing, as an abort of the C++
+// would.
 test('a Worker that fails is replaced, and the next file is checked', async () => {
-    const answer = await page.evaluate(async (bytes) => {
-        const file = new File([new Uint8Array(bytes)], 'planted.mid');
-        return ask({ op: 'check', name: 'planted.mid', file, tolerance: 5 });
-    }, [...song]);
+    const answer = await page.evaluate(async () => ask({ op: 'act', comparison: 1, action: 5 }));
     assert.equal(answer.crashed, true);
     await page.setInputFiles('#files', [midiUpload('after.mid', song)]);
     assert.deepEqual(await rowTexts('after.mid'),
@@ -438,21 +451,37 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     // Bar 7's cell brings its first move, the list's third row.
     const box = await strip.boundingBox();
     await strip.click({ position: { x: box.width * 13 / 14, y: box.height / 2 } });
-    const selected = () => page.locator('#moves-rows .moves-row.selected')
-        .getAttribute('aria-rowindex');
-    assert.equal(await selected(), '4');
+    // The presenter answers from the Worker: the row it selects is waited for.
+    const selected = async (row) => {
+        await page.locator(`#moves-rows .moves-row.selected[aria-rowindex="${row}"]`)
+            .waitFor({ timeout: 5000 }).catch(() => {});
+        return page.locator('#moves-rows .moves-row.selected').getAttribute('aria-rowindex');
+    };
+    assert.equal(await selected(4), '4');
+    // A bar where nothing moves beeps, and the list stays.
+    await page.evaluate(() => {
+        window.beeps = 0;
+        const start = AudioContext.prototype.createOscillator;
+        AudioContext.prototype.createOscillator = function () {
+            window.beeps += 1;
+            return start.call(this);
+        };
+    });
+    await strip.click({ position: { x: box.width * 7 / 14, y: box.height / 2 } });
+    await page.waitForFunction(() => window.beeps === 1, null, { timeout: 5000 });
+    assert.equal(await selected(4), '4');
     // By keys: Home to bar 2, Enter.
     await strip.focus();
     await page.keyboard.press('Home');
     await page.keyboard.press('Enter');
-    assert.equal(await selected(), '2');
+    assert.equal(await selected(2), '2');
     // Right from bar 2 is bar 7, the last, where Right stays; Space chooses
     // it as Enter does; Left goes back.
     await page.keyboard.press('ArrowRight');
     assert.equal(await strip.getAttribute('aria-label'), '小節 7：最大 13.54 ms');
     await page.keyboard.press('ArrowRight');
     await page.keyboard.press(' ');
-    assert.equal(await selected(), '4');
+    assert.equal(await selected(4), '4');
     await page.keyboard.press('ArrowLeft');
     assert.equal(await strip.getAttribute('aria-label'), '小節 2：最大 7.29 ms');
 

@@ -434,7 +434,9 @@ val ComparisonTexts() {
     // The window's words for a file that cannot be read, for the page's rows.
     texts.set("noFile", std::string(kNoFileText));
     texts.set("abnormalFile", std::string(kAbnormalFileText));
-    // The page's own failures, beside the others.
+    // The page's own words for a file's row, and its own failures.
+    texts.set("reading", std::string(window::kReadingOnThePage));
+    texts.set("checked", std::string(window::kCheckedOnThePage));
     texts.set("tooLarge", std::string(window::kTooLargeForThePage));
     texts.set("outOfMemory", std::string(window::kOutOfMemoryOnThePage));
     return texts;

@@ -214,6 +214,7 @@ function failRow(row, status, text) {
 const resultLabels = [...document.querySelectorAll('#results thead th')].map((th) => th.textContent);
 
 async function checkFile(file, list) {
+    const texts = await pageTexts;
     const row = results.insertRow();
     row.dataset.name = file.name;
     focusableRow(row);
@@ -222,15 +223,15 @@ async function checkFile(file, list) {
     const divisor = cell(row, '', 'number divisor', resultLabels[2]);
     // Its text names itself (最適分解能－…): no label before it on a card.
     const optimal = cell(row, '', 'optimal', null);
-    const status = cell(row, '読み込み中', 'status', resultLabels[4]);
+    const status = cell(row, texts.reading, 'status', resultLabels[4]);
     // Refused before it is read: a file the check itself calls abnormal, and
     // one the page cannot hold.
     if (file.size > kLargestCheckedFile) {
-        failRow(row, status, (await pageTexts).abnormalFile);
+        failRow(row, status, texts.abnormalFile);
         return;
     }
     if (file.size > kLargestFile) {
-        failRow(row, status, (await pageTexts).tooLarge);
+        failRow(row, status, texts.tooLarge);
         return;
     }
     const answer = await ask({ op: 'check', name: file.name, file },
@@ -255,7 +256,7 @@ async function checkFile(file, list) {
             holding.textContent = answer.holdingTracks;
             optimal.append(holding);
         }
-        status.textContent = 'OK';
+        status.textContent = texts.checked;
         announce(`${file.name}: ${answer.optimalLine}`);
         row.addEventListener('click', () => openComparison(entry, row));
         row.open = () => openComparison(entry, row);

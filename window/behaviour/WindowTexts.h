@@ -28,6 +28,11 @@ std::string VersionBoxText();
 std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap& meters,
                            std::int32_t division, const std::vector<TrackResolution>& tracks = {});
 
+// A file's row on the browser page while its check waits or runs, and once
+// it is checked.
+inline constexpr std::string_view kReadingOnThePage = "読み込み中";
+inline constexpr std::string_view kCheckedOnThePage = "OK";
+
 // The browser page's own failures: a file over what its WebAssembly can hold
 // (1.5 GB, the page's limit), and a Worker that ran out of memory.
 inline constexpr std::string_view kTooLargeForThePage =

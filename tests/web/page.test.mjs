@@ -173,9 +173,9 @@ test('a typed resolution out of range says so and asks nothing', async () => {
     assert.equal(asked, false);
 });
 
-// Nothing said in red while a file is checked, by the page or its Worker.
-test('no error is logged while a file is loaded and checked', async () => {
-    const cdp = await context.newCDPSession(page);
+// What of level error the page, its Worker included, logs from now on.
+async function errorsLogged(browserContext, loggingPage) {
+    const cdp = await browserContext.newCDPSession(loggingPage);
     const errors = [];
     cdp.on('Log.entryAdded', ({ entry }) => {
         if (entry.level === 'error') {
@@ -183,6 +183,12 @@ test('no error is logged while a file is loaded and checked', async () => {
         }
     });
     await cdp.send('Log.enable');
+    return { cdp, errors };
+}
+
+// Nothing said in red while a file is checked, by the page or its Worker.
+test('no error is logged while a file is loaded and checked', async () => {
+    const { cdp, errors } = await errorsLogged(context, page);
     // A fresh Worker: the page's own start, as it loads, and its check.
     await page.reload();
     await page.setInputFiles('#files', [midiUpload('logged.mid', song)]);
@@ -609,6 +615,8 @@ test('served, the page installs its service worker and works offline', async () 
     try {
         const url = `http://127.0.0.1:${server.address().port}/quorvel.html`;
         const servedPage = await served.newPage();
+        // Nothing said in red, served either, by the page or its Worker.
+        const { errors } = await errorsLogged(served, servedPage);
         await servedPage.goto(url);
         // Ready, or not within 20 s.
         assert.equal(await servedPage.evaluate(() => Promise.race([
@@ -629,6 +637,7 @@ test('served, the page installs its service worker and works offline', async () 
         await row.waitFor();
         assert.deepEqual(await row.locator('td').allTextContents(),
                          ['song.mid', '96', '24', '最適分解能－96÷24＝4', 'OK']);
+        assert.deepEqual(errors, []);
         // Offline, the folder's own address opens the page too.
         await servedPage.goto(new URL('./', url).href);
         assert.equal(await servedPage.title(), '最適分解能計算ソフト－Quorvel');

@@ -20,7 +20,10 @@ try {
     const row = page.locator(`#results tbody tr[data-name="${path.basename(sample)}"].done`);
     await row.waitFor();
     await row.click();
+    // Drawn as the comparison's presenter, in the Worker, says: its table,
+    // then the chosen row's moves.
     await page.locator('#grid tbody tr.selected').waitFor();
+    await page.locator('#moves-summary', { hasText: '分解能' }).waitFor();
     await page.screenshot({ path: out, fullPage: true });
 } finally {
     await browser.close();

@@ -336,10 +336,14 @@ async function actInTurn() {
 }
 
 async function actNow(entry, action, argument) {
-    let answer = await actOn(entry, action, argument);
+    // A comparison is known by its number in the Worker that made it; another
+    // Worker numbers its own from 1 again.
+    let answer = entry.comparison.from === worker ? await actOn(entry, action, argument)
+                                                  : { missing: true };
     if (answer.missing && shown === entry) {
-        // The Worker that kept it is gone (replaced after a crash): the file
-        // is checked again, and its comparison opens anew.
+        // The Worker that kept it is gone (replaced after a crash, or after
+        // a large file): the file is checked again, and its comparison opens
+        // anew.
         const again = await ask({ op: 'check', name: entry.name, file: entry.file });
         if (again.comparison === undefined || shown !== entry) {
             report((await failureOf(again)) ?? (await pageTexts).noFile, true);
@@ -482,10 +486,10 @@ const movesHead = document.querySelector('#moves-list .moves-head');
 const movesScroll = document.getElementById('moves-scroll');
 const movesRows = document.getElementById('moves-rows');
 const kBlock = 100;
-let moves = null; // {comparison, list, blocks, focusedCell, selected}
+let moves = null; // {comparison: {id, from}, list, blocks, focusedCell, selected}
 
 function showMoves(entry, list) {
-    moves = { comparison: entry.comparison.id, list, blocks: new Map(), focusedCell: 0,
+    moves = { comparison: entry.comparison, list, blocks: new Map(), focusedCell: 0,
               selected: null };
     movesPart.hidden = false;
     movesSummary.textContent = list.summary;
@@ -552,8 +556,11 @@ function drawMoveRows() {
     }
     for (const block of wanted) {
         const current = moves;
+        if (current.comparison.from !== worker) {
+            break;
+        }
         current.blocks.set(block, null);
-        ask({ op: 'moveRows', comparison: current.comparison, first: block * kBlock,
+        ask({ op: 'moveRows', comparison: current.comparison.id, first: block * kBlock,
               count: kBlock }).then((answer) => {
             if (moves === current) {
                 current.blocks.set(block, answer.rows ?? []);

@@ -392,11 +392,22 @@ test('a screen reader hears the chosen rows, and each table is one Tab stop', as
 // is a number, which the bindings refuse by throwing, as an abort of the C++
 // would.
 test('a Worker that fails is replaced, and the next file is checked', async () => {
+    // The number one.mid's comparison has in the Worker that fails.
+    const oldNumber = await page.evaluate(() => [...document.querySelectorAll('#results tbody tr')]
+        .find((row) => row.dataset.name === 'one.mid').entry.comparison.id);
     const answer = await page.evaluate(async () => ask({ op: 'act', comparison: 1, action: 5 }));
     assert.equal(answer.crashed, true);
-    await page.setInputFiles('#files', [midiUpload('after.mid', song)]);
+    // As many files as reach that number again in the new Worker.
+    await page.setInputFiles('#files', [midiUpload('after.mid', song),
+        ...Array.from({ length: oldNumber - 1 }, (_, i) => midiUpload(`filler${i}.mid`, song))]);
     assert.deepEqual(await rowTexts('after.mid'),
                      ['after.mid', '96', '24', '最適分解能－96÷24＝4', 'OK']);
+    await rowTexts(oldNumber > 1 ? `filler${oldNumber - 2}.mid` : 'after.mid');
+    // A file the failed Worker checked opens its own comparison, checked
+    // again by the new one, whose comparisons are numbered anew.
+    await page.locator('#results tbody tr[data-name="one.mid"]').click();
+    await page.locator('#grid tbody tr.selected').waitFor();
+    assert.equal(await page.locator('#comparison-title').textContent(), '分解能の比較 ― one.mid');
 });
 
 // A dropped folder gives its "*.mid" files and its subfolders', in name

@@ -317,8 +317,9 @@ protected:
     HandedSaveTest() {
         const auto bytes = MidiFile(480, {{0x78, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00}});
         song_.assign(bytes.begin(), bytes.end());
-        const auto path = dir_.Write("a<b>.mid", bytes);
-        GridComparison comparison = ComparisonOf(path);
+        // Checked as a file (no Windows name holds "<"), named as the page
+        // names a file it was given.
+        GridComparison comparison = ComparisonOf(dir_.Write("song.mid", bytes));
         comparison.path = comparison.fileName = "a<b>.mid";
         file_.Hand(song_);
         presenter_.emplace(view_, std::move(comparison), file_);

@@ -506,6 +506,8 @@ function showMoves(entry, list) {
     movesStrip.setAttribute('aria-label', list.stripText);
     movesStrip.title = list.stripText;
     drawStrip();
+    // Nothing listed: no empty list under its headers.
+    document.getElementById('moves-list').hidden = list.count === 0;
     movesScroll.hidden = list.count === 0;
     movesScroll.scrollTop = 0;
     movesRows.style.height = `${list.count * rowHeight()}px`;

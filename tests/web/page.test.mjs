@@ -112,6 +112,10 @@ test('the comparison downloads the optimal rescale at once', async () => {
     assert.equal(await page.locator('#comparison-title').textContent(), '分解能の比較 ― song.mid');
     const rows = page.locator('#grid tbody tr');
     assert.equal(await rows.count(), 22);
+    // At 4 nothing moves: the line says so, with no empty strip or list.
+    await page.locator('#moves-summary', { hasText: '分解能 4 で動くイベントはありません' }).waitFor();
+    assert.equal(await page.locator('#moves-strip').isVisible(), false);
+    assert.equal(await page.locator('#moves-list').isVisible(), false);
     // The windows' words, from the one place they are written.
     assert.deepEqual((await page.locator('#grid thead th').allTextContents()).slice(0, 2),
                      ['分解能', '状態']);

@@ -4,6 +4,7 @@
 // made from the records the command-line programs print and the texts the
 // window shows; nothing of the check or the comparison is decided in
 // JavaScript.
+#include "CommandLine.h"
 #include "ComparisonPresenter.h"
 #include "ComparisonTexts.h"
 #include "DisplayTexts.h"
@@ -19,7 +20,6 @@
 #include <emscripten/val.h>
 
 #include <algorithm>
-#include <charconv>
 #include <memory>
 #include <optional>
 #include <string>
@@ -185,24 +185,6 @@ val MovesObject(const window::MovesList& list) {
     return result;
 }
 
-// A number typed in the page's field, as the windows' spin boxes hold it:
-// none unless the text is a whole number.
-std::optional<std::int64_t> TypedNumber(const std::string& text) {
-    const std::size_t from = text.find_first_not_of(' ');
-    const std::size_t to = text.find_last_not_of(' ');
-    if (from == std::string::npos) {
-        return std::nullopt;
-    }
-    std::int64_t value = 0;
-    const char* first = text.data() + from;
-    const char* last = text.data() + to + 1;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // The comparison the page has open, on the windows' presenter: what the
 // presenter has its view do goes to the page at once, as one message each
 // ({view, ...}), in order, through the post the page's question gave; the
@@ -251,7 +233,9 @@ public:
         } else if (action == "saveRow") {
             presenter_.SaveRowRequested();
         } else if (action == "saveTyped" || action == "enterTyped") {
-            typed_ = TypedNumber(argument.as<std::string>());
+            // A field that holds no resolution holds none the presenter
+            // takes, and it says so.
+            typed_ = cli::ResolutionArgument(argument.as<std::string>());
             if (action == "saveTyped") {
                 presenter_.SaveTypedRequested();
             } else {
@@ -266,6 +250,16 @@ public:
         }
         file_.Hand(std::nullopt);
         post_ = val::undefined();
+    }
+
+    // Whether what Act does for action may read the file, so that the
+    // Worker reads it only then: a tolerance marks the rows it has, a bar
+    // scrolls the list it has, and Escape closes.
+    static bool Reads(const std::string& action, const val& argument) {
+        if (action == "tolerance" || action == "bar") {
+            return false;
+        }
+        return action != "key" || argument.as<std::string>() != "Escape";
     }
 
     // The cells of count rows of the list from first, those a page draws.
@@ -408,6 +402,10 @@ public:
         return result;
     }
 
+    static bool Reads(const std::string& action, const val& argument) {
+        return PageComparison::Reads(action, argument);
+    }
+
     val MoveRows(int comparison, double first, double count) const {
         if (!open_ || openOf_ != comparison) {
             return val::array();
@@ -453,6 +451,7 @@ EMSCRIPTEN_BINDINGS(quorvel) {
         .function("check", &quorvel::web::ComparisonStore::Check)
         .function("forget", &quorvel::web::ComparisonStore::Forget)
         .function("act", &quorvel::web::ComparisonStore::Act)
+        .class_function("reads", &quorvel::web::ComparisonStore::Reads)
         .function("moveRows", &quorvel::web::ComparisonStore::MoveRows);
     emscripten::function("comparisonTexts", &quorvel::web::ComparisonTexts);
 }

@@ -368,12 +368,10 @@ async function actNow(entry, action, argument) {
     }
 }
 
-// Actions whose work may read the file: the Worker is handed it for them.
+// The file goes with each action; the Worker reads it where the action may
+// read it.
 function actOn(entry, action, argument) {
-    const reads = !['tolerance', 'bar'].includes(action) &&
-                  !(action === 'key' && argument === 'Escape');
-    return ask({ op: 'act', comparison: entry.comparison.id, action, argument,
-                 file: reads ? entry.file : undefined },
+    return ask({ op: 'act', comparison: entry.comparison.id, action, argument, file: entry.file },
                { view: (message) => drawView(entry, message) });
 }
 
@@ -386,13 +384,11 @@ function drawView(entry, message) {
     switch (message.view) {
     case 'table':
         drawTable(message.table);
-        if (!fieldsFilled) {
-            focusChosenRow();
-        }
-        // The fields start from the table's values once; a table drawn
-        // again keeps what the user typed.
+        // The fields start from the table's values once, as the chosen row
+        // takes the focus; a table drawn again keeps what the user typed.
         if (!fieldsFilled) {
             fieldsFilled = true;
+            focusChosenRow();
             typed.min = message.table.typedMin;
             typed.max = message.table.typedMax;
             typed.value = message.table.typedDefault;

@@ -43,8 +43,11 @@ async function answer(ask) {
         postMessage({ id: ask.id, rows: store.moveRows(ask.comparison, ask.first, ask.count) });
         return;
     }
+    // The file is read for a check, and for what the comparison may read
+    // it for.
     let bytes = null;
-    if (ask.file) {
+    if (ask.file && (ask.op !== 'act' || module.ComparisonStore.reads(ask.action,
+                                                                       ask.argument ?? null))) {
         try {
             bytes = new Uint8Array(await ask.file.arrayBuffer());
         } catch (error) {

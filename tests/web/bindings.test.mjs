@@ -96,6 +96,11 @@ test('the comparison as the windows lay it out, and the tolerance marks its rows
     assert.deepEqual(act('tolerance', '1,5', null),
                      [{ view: 'saveResult', text: '許容するずれは 0 以上の数で指定してください',
                         failed: true }]);
+    // The Worker reads the file only for what may read it.
+    assert.deepEqual([['tolerance', '300'], ['bar', 2], ['key', 'Escape'], ['key', 'ArrowDown'],
+                      ['saveRow', null], ['rounding', true]]
+        .map(([action, argument]) => module.ComparisonStore.reads(action, argument)),
+                     [false, false, false, true, true, true]);
     // The table's keys: Down goes to the next row and lists it; Escape
     // closes.
     const down = act('key', 'ArrowDown');

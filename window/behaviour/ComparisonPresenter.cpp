@@ -50,6 +50,11 @@ std::optional<std::int32_t> FirstChoice(const GridComparison& comparison) {
     return comparison.optimal;
 }
 
+// A save's estimate and write alike. Rounding is asked for once, by the
+// presenter's own question; an exact resolution writes the very same file
+// either way. The save dialog has asked before a file is replaced.
+RescaleOptions SaveOptions(std::int32_t resolution) { return {resolution, true, true}; }
+
 } // namespace
 
 ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
@@ -286,11 +291,8 @@ void ComparisonPresenter::SaveAt(std::int32_t resolution) {
     if (asking_) {
         return;
     }
-    // Rounding is asked for once, here; an exact resolution writes the very
-    // same file either way.
-    const RescaleOptions options{resolution, true, true};
     std::optional<RescaleResult> estimate;
-    view_.RunBusy([&] { estimate = file_.Estimate(options); });
+    view_.RunBusy([&] { estimate = file_.Estimate(SaveOptions(resolution)); });
     if (const auto* refusal = std::get_if<RescaleRefusal>(&*estimate)) {
         SaveFinished(RescaleRefusalMessage(*refusal), true);
         return;
@@ -334,9 +336,8 @@ void ComparisonPresenter::Write(std::int32_t resolution) {
         SaveFinished("", false);
         return;
     }
-    const RescaleOptions options{resolution, true, true};
     std::optional<RescaleResult> written;
-    view_.RunBusy([&] { written = file_.Write(*output, options); });
+    view_.RunBusy([&] { written = file_.Write(*output, SaveOptions(resolution)); });
     if (const auto* refusal = std::get_if<RescaleRefusal>(&*written)) {
         SaveFinished(RescaleRefusalMessage(*refusal), true);
         return;

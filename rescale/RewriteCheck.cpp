@@ -1,9 +1,6 @@
 #include "RewriteCheck.h"
 
-#include "CostTally.h"
 #include "ExactPlacer.h"
-#include "NotePairing.h"
-#include "Rounding.h"
 #include "RoundingCost.h"
 #include "SmfLayout.h"
 #include "StrictReader.h"
@@ -11,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <tuple>
 #include <vector>
 
@@ -206,122 +204,286 @@ bool SameMessage(std::span<const std::uint8_t> a, const StrictEvent& x,
 }
 
 bool IsNote(std::uint8_t status) { return (status & 0xE0) == 0x80; }
+bool IsNoteOn(const StrictEvent& event) {
+    return (event.status & 0xF0) == 0x90 && event.data2 != 0;
+}
 std::size_t KeyOf(const StrictEvent& event) {
     return std::size_t{event.status & 0x0Fu} * 128 + event.data1;
 }
 
-// The promises a rounded rescale makes, held for one track of the input and
-// of the written file read side by side, without the planner that placed it:
-// the same messages; each key's note events in their order; each event
-// within a tick and a half of its exact place; End of Track last (the strict
-// reading of the written file asks that). The figures of the cost are counted
-// anew from the two files, for the caller to hold against the report.
+// The rounding rule, held for one track of the input and of the written file
+// read side by side, by code of its own: the planner's word is taken for
+// nothing, so that a planner that breaks the rule in any way is a refusal.
 //
-// A written event is matched with the input's next event when they are the
-// same message, as most are; otherwise the input's events are set aside until
-// one is, and the written event is looked for among those set aside first,
-// oldest first (a note off written after its tick's events was set aside
-// just before). One set aside longer than two ticks of the new resolution
-// can no longer be within a tick and a half: a difference at once, so that
-// no written file can make the matching slow.
+// The rule: each event at the nearest tick of the new resolution, a tie to
+// the later one; a note off whose note on (its channel and key's oldest
+// sounding in the track) began earlier and lands on the same tick one tick
+// later instead, unless a note event of its key that stays put follows it
+// on that tick, where it stays short; End of Track last, behind whatever was
+// put after it; and within a tick, the events in the input's order. The
+// written order is then the input's, stably ordered by the new ticks.
+//
+// The input's next event is matched with each written event. A note off that
+// could be lengthened (a candidate) and is not written where it is due is
+// taken as lengthened, and waits for the next tick, where it must come first;
+// whether it had to be is settled by its key's later events on the tick. Each
+// written event costs a constant: nothing is searched.
 class RoundedTrack {
 public:
     RoundedTrack(std::span<const std::uint8_t> input, std::span<const std::uint8_t> written,
                  std::int32_t division, std::int32_t resolution, const TempoMap& tempos,
                  RoundingCost& cost)
         : input_(input), written_(written), division_(division), resolution_(resolution),
-          cost_(cost), tally_(division, resolution, tempos), pairing_(division, resolution),
-          keys_(16 * 128) {}
+          // t × resolution × 2 + division must fit, as the rounding forms it.
+          tickLimit_((std::numeric_limits<std::int64_t>::max() / 4) /
+                     std::max<std::int64_t>({1, division, resolution})),
+          tempos_(tempos), slowest_(tempos.Slowest()), cost_(cost), keys_(16 * 128) {}
 
     void Start(std::int32_t track) {
         track_ = track;
-        aside_.clear();
-        index_ = 0;
-        pairing_.StartTrack(track);
+        peeked_ = nullptr;
+        inputOver_ = false;
+        waiting_.clear();
+        waitingAt_ = 0;
+        tick_ = -1;
+        owing_.clear();
+        lastPlaced_ = 0;
     }
 
-    // The next written event; false when it breaks a promise. next() gives
-    // the input's next event, or nothing at the track's end.
+    // The next written event; false when it breaks the rule. next() gives the
+    // input's next event, or nothing at the track's end.
     template <class NextInput> bool Written(const StrictEvent& b, NextInput&& next) {
-        for (auto held = aside_.begin(); held != aside_.end(); ++held) {
-            if (SameMessage(input_, held->event, written_, b)) {
-                const Indexed a = *held;
-                aside_.erase(held);
-                return Matched(a.event, a.index, b);
-            }
+        if (b.tick > tickLimit_) {
+            return false;
         }
         for (;;) {
-            const StrictEvent* a = next();
+            if (peeked_ == nullptr && !inputOver_) {
+                peeked_ = next();
+                inputOver_ = peeked_ == nullptr;
+                if (peeked_ != nullptr && !Classify(*peeked_)) {
+                    return false;
+                }
+            }
+            const StrictEvent* a = peeked_;
+            // The lengthened note offs of the tick before go first at theirs.
+            if (!waiting_.empty() && (a == nullptr || a->endsTrack || nearest_ > waitingAt_)) {
+                const StrictEvent& due = waiting_.front();
+                if (b.tick != waitingAt_ + 1 || !SameMessage(input_, due, written_, b)) {
+                    return false;
+                }
+                ++cost_.notesLengthened;
+                Count(due, b.tick);
+                waiting_.pop_front();
+                return true;
+            }
             if (a == nullptr) {
                 return false;
             }
-            const std::int64_t index = index_++;
-            if (SameMessage(input_, *a, written_, b)) {
-                return Matched(*a, index, b);
+            const bool due = SameMessage(input_, *a, written_, b);
+            if (a->endsTrack) {
+                if (!due || b.tick != std::max(nearest_, lastPlaced_)) {
+                    return false;
+                }
+                if (b.tick > nearest_) {
+                    ++cost_.eventsPushed;
+                }
+                return Take(*a, b.tick);
             }
-            if (!aside_.empty() && Nearest(aside_.front().event.tick) + 2 < b.tick) {
+            if (due && b.tick == nearest_) {
+                if (IsNote(a->status) && !Stays(KeyOf(*a), candidate_)) {
+                    return false;
+                }
+                return Take(*a, b.tick);
+            }
+            if (!candidate_) {
                 return false;
             }
+            Lengthen(KeyOf(*a));
             // Made in its place, not copied in from the stack (see the
             // planner's held events).
-            Indexed& aside = aside_.emplace_back();
-            aside.event = *a;
-            aside.index = index;
+            StrictEvent& waiting = waiting_.emplace_back();
+            waiting = *a;
+            waitingAt_ = nearest_;
+            peeked_ = nullptr;
         }
     }
 
-    // The track's written events are over: so must the input's be.
-    bool Over(bool inputOver) const { return inputOver && aside_.empty(); }
+    // The track's written events are over: so must the input's be, and every
+    // note off left short must have had a reason to.
+    template <class NextInput> bool Over(NextInput&& next) {
+        if (peeked_ == nullptr && !inputOver_) {
+            peeked_ = next();
+            inputOver_ = peeked_ == nullptr;
+        }
+        return peeked_ == nullptr && waiting_.empty() && Settled();
+    }
 
 private:
-    struct Indexed {
-        StrictEvent event;
-        std::int64_t index = 0; // in the input's track
-    };
-    // A key's note events as matched: the input's order they must keep.
+    // A channel and key in the track: the note ons sounding, first in, first
+    // out (of those older than the latest tick they began on only their
+    // number, as no note off can land on their tick any more), and on the
+    // current tick, the note offs left short that a later note event of the
+    // key must justify, and whether one was lengthened, after which none may
+    // come.
     struct Key {
         std::int32_t track = 0;
-        std::int64_t lastIndex = -1;
+        std::int64_t older = 0;
+        std::vector<std::int64_t> ons; // ticks in the input, all near onsAt
+        std::size_t oldest = 0;
+        std::int64_t onsAt = -1;
+        std::int64_t tick = -1; // of owed and lengthened
+        std::int64_t owed = 0;
+        bool lengthened = false;
     };
 
-    std::int64_t Nearest(std::int64_t tick) const {
-        return NearestTick(tick, resolution_, division_);
+    Key& KeyState(std::size_t index) {
+        Key& key = keys_[index];
+        if (key.track != track_) {
+            key = Key{};
+            key.track = track_;
+        }
+        if (key.tick != tick_) {
+            key.tick = tick_;
+            key.owed = 0;
+            key.lengthened = false;
+        }
+        return key;
     }
 
-    bool Matched(const StrictEvent& a, std::int64_t index, const StrictEvent& b) {
-        const std::int64_t tick = a.tick;
-        // The distance from the exact place, in ticks of both resolutions.
-        const std::int64_t error = b.tick * division_ - tick * resolution_;
-        if (2 * std::abs(error) > 3 * std::int64_t{division_}) {
+    // The nearest tick by the residue of tick × resolution in the division.
+    std::int64_t Nearest(std::int64_t tick) const {
+        const std::int64_t scaled = tick * resolution_;
+        const std::int64_t below = scaled / division_;
+        return 2 * (scaled % division_) >= division_ ? below + 1 : below;
+    }
+
+    // The input's next event, read once: its nearest tick, whether it is a
+    // candidate, and the tick it closes when it begins another.
+    bool Classify(const StrictEvent& a) {
+        if (a.tick > tickLimit_) {
             return false;
         }
-        if (IsNote(a.status)) {
-            Key& key = keys_[KeyOf(a)];
-            if (key.track != track_) {
-                key = Key{track_, -1};
-            }
-            if (index <= key.lastIndex) {
+        nearest_ = Nearest(a.tick);
+        candidate_ = false;
+        if (nearest_ != tick_ || a.endsTrack) {
+            if (!Settled()) {
                 return false;
             }
-            key.lastIndex = index;
+            tick_ = nearest_;
         }
-        if (pairing_.KeptShort(a, b.tick)) {
-            ++cost_.notesKeptShort;
+        if (!IsNote(a.status)) {
+            return true;
         }
-        tally_.Add(cost_, track_, a, b.tick);
+        Key& key = KeyState(KeyOf(a));
+        if (IsNoteOn(a)) {
+            if (key.onsAt != nearest_) {
+                key.older += static_cast<std::int64_t>(key.ons.size() - key.oldest);
+                key.ons.clear();
+                key.oldest = 0;
+                key.onsAt = nearest_;
+            }
+            key.ons.push_back(a.tick);
+            return true;
+        }
+        // First in, first out: those begun on an earlier tick before those
+        // on this one, which alone can land with it.
+        if (key.older > 0) {
+            --key.older;
+        } else if (key.oldest < key.ons.size()) {
+            const std::int64_t on = key.ons[key.oldest++];
+            candidate_ = key.onsAt == nearest_ && on < a.tick;
+        }
         return true;
+    }
+
+    // A note event of key written on its nearest tick: a candidate left short
+    // owes a later one; any other justifies those owed, and may not follow
+    // one lengthened.
+    bool Stays(std::size_t index, bool candidate) {
+        Key& key = KeyState(index);
+        if (candidate) {
+            if (key.owed++ == 0) {
+                owing_.push_back(static_cast<std::uint16_t>(index));
+            }
+            ++cost_.notesKeptShort;
+            return true;
+        }
+        key.owed = 0;
+        return !key.lengthened;
+    }
+
+    void Lengthen(std::size_t index) { KeyState(index).lengthened = true; }
+
+    // Whether each note off left short on the current tick was justified.
+    bool Settled() {
+        for (const std::uint16_t index : owing_) {
+            const Key& key = keys_[index];
+            if (key.track == track_ && key.tick == tick_ && key.owed > 0) {
+                return false;
+            }
+        }
+        owing_.clear();
+        return true;
+    }
+
+    bool Take(const StrictEvent& a, std::int64_t placed) {
+        Count(a, placed);
+        peeked_ = nullptr;
+        return true;
+    }
+
+    // The report's figures, from each event's place in both files.
+    void Count(const StrictEvent& a, std::int64_t placed) {
+        lastPlaced_ = std::max(lastPlaced_, placed);
+        ++cost_.events;
+        const std::int64_t error = placed * division_ - a.tick * resolution_;
+        if (error == 0) {
+            return;
+        }
+        ++cost_.offGrid;
+        if (IsNoteOn(a)) {
+            ++cost_.offGridNotes;
+        }
+        const std::int64_t size = std::abs(error);
+        if (size > largest_) {
+            largest_ = size;
+            cost_.maxError = static_cast<double>(size) / resolution_;
+        }
+        // |error| < 2^27 and a tempo < 2^24: the product fits.
+        if (size * slowest_ > largestTimed_) {
+            const std::uint32_t tempo = tempos_.At(track_, a.tick);
+            if (size * tempo > largestTimed_) {
+                largestTimed_ = size * tempo;
+                cost_.maxErrorMs = TempoMap::Milliseconds(static_cast<double>(size) / resolution_,
+                                                          division_, tempo);
+            }
+        }
+        if (!cost_.first || a.tick < cost_.first->tick ||
+            (a.tick == cost_.first->tick && track_ < cost_.first->track)) {
+            cost_.first = GridPosition{track_, a.tick};
+        }
     }
 
     std::span<const std::uint8_t> input_;
     std::span<const std::uint8_t> written_;
     std::int32_t division_;
     std::int32_t resolution_;
+    std::int64_t tickLimit_;
+    const TempoMap& tempos_;
+    std::int64_t slowest_;
     RoundingCost& cost_;
-    CostTally tally_;
-    NotePairing pairing_;
+    std::int64_t largest_ = 0;
+    std::int64_t largestTimed_ = 0;
     std::int32_t track_ = 0;
-    std::int64_t index_ = 0;
-    std::deque<Indexed> aside_;
+    const StrictEvent* peeked_ = nullptr;
+    bool inputOver_ = false;
+    std::int64_t nearest_ = 0; // of the event peeked
+    bool candidate_ = false;   // the event peeked is a note off that could be lengthened
+    std::int64_t tick_ = -1;   // the nearest tick of the latest input event
+    std::deque<StrictEvent> waiting_;
+    std::int64_t waitingAt_ = 0;
+    std::int64_t lastPlaced_ = 0;
+    std::vector<std::uint16_t> owing_;
     std::vector<Key> keys_;
 };
 
@@ -375,7 +537,7 @@ std::optional<RescaleRefusal> VerifyRounded(std::span<const std::uint8_t> input,
             return true;
         }
         differs.offset = static_cast<std::int64_t>(found.TailStart());
-        return track.Over(next() == nullptr) && planned.Chunk().track == chunk.track &&
+        return track.Over(next) && planned.Chunk().track == chunk.track &&
                SameBytes(input, planned.TailStart(), planned.Chunk().dataEnd, written,
                          found.TailStart(), chunk.dataEnd);
     });

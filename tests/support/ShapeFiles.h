@@ -65,6 +65,31 @@ inline Bytes NotesInALengthenedTick(std::int64_t count) {
     return file;
 }
 
+// Division 480: a one-tick note on every channel and key (2,048), each
+// lengthened at every resolution below 480, then `count` controllers on the
+// tick of their note offs, written before all of them: a re-check that
+// looked for each written event among those waiting compared every
+// controller with every note off.
+inline Bytes EventsBehindEveryKeyLengthened(std::int64_t count) {
+    Bytes file = detail::Header(1, 1, 480);
+    Bytes data;
+    for (const std::uint8_t kind : {std::uint8_t{0x90}, std::uint8_t{0x80}}) {
+        for (std::uint8_t channel = 0; channel < 16; ++channel) {
+            for (std::uint8_t key = 0; key < 128; ++key) {
+                const bool first = kind == 0x80 && channel == 0 && key == 0;
+                data.insert(data.end(), {static_cast<std::uint8_t>(first ? 1 : 0),
+                                         static_cast<std::uint8_t>(kind | channel), key,
+                                         static_cast<std::uint8_t>(kind == 0x90 ? 100 : 0)});
+            }
+        }
+    }
+    for (std::int64_t i = 0; i < count; ++i) {
+        data.insert(data.end(), {0x00, 0xB0, 0x07, static_cast<std::uint8_t>(i % 128)});
+    }
+    detail::AppendTrack(file, std::move(data));
+    return file;
+}
+
 // Division 480: `count` Time Signature events, one a tick, alternating 3/4
 // and 7/8, then a note.
 inline Bytes ManyMeters(std::int64_t count) {

@@ -218,6 +218,13 @@ constexpr std::array kRows{
                    [](const RescaleRefusal& /*r*/) -> std::string {
                        return "書き込んだファイルが予定と違うため、削除しました";
                    }},
+    RefusalKindRow{Kind::OutOfMemory, Category::Resources, "out-of-memory",
+                   [](const RescaleRefusal& /*r*/) -> std::string {
+                       return "not enough memory to rescale this file; nothing was written";
+                   },
+                   [](const RescaleRefusal& /*r*/) -> std::string {
+                       return "メモリが足りないため、書き込みませんでした";
+                   }},
 };
 
 constexpr bool InKindOrder() {
@@ -226,7 +233,7 @@ constexpr bool InKindOrder() {
             return false;
         }
     }
-    return kRows.back().kind == Kind::WrittenFileDiffers;
+    return kRows.back().kind == Kind::OutOfMemory;
 }
 static_assert(InKindOrder(), "one row per kind, in the kinds' order, the last kind last");
 

@@ -16,6 +16,7 @@ enum class RefusalCategory {
     Choice,        // the resolution asked for, or the file's division, rules it out
     StrictReading, // the writer would have to guess which bytes are what; names a track
     Output,        // about the output, which the line then names
+    Resources,     // the machine had not what the job needed
 };
 
 struct RefusalKindRow {

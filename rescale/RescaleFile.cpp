@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <future>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -120,10 +121,22 @@ std::variant<Prepared, RescaleRefusal> PrepareFile(const std::string& input,
                    std::move(rewritten));
 }
 
-} // namespace
+// Runs a job whose memory may run out on a file too large for the machine.
+// Then that file alone fails: whatever was made for it is let go as the
+// failure unwinds (the temporary beside an output removed with it), and the
+// caller goes on with the next.
+template <class Job> auto WithinMemory(Job job) -> decltype(job()) {
+    try {
+        return job();
+    } catch (const std::bad_alloc&) {
+        RescaleRefusal refusal;
+        refusal.kind = RescaleRefusalKind::OutOfMemory;
+        return refusal;
+    }
+}
 
-RescaleResult RescaleFile(const std::string& input, const std::string& output,
-                          const RescaleOptions& options) {
+RescaleResult Rescale(const std::string& input, const std::string& output,
+                      const RescaleOptions& options) {
     const std::filesystem::path inputPath = PathFromUtf8(input);
     const std::filesystem::path outputPath = PathFromUtf8(output);
     if (auto refusal = RefusedOutput(inputPath, outputPath, options.replace)) {
@@ -146,7 +159,7 @@ RescaleResult RescaleFile(const std::string& input, const std::string& output,
     return ready.report;
 }
 
-RescaleResult EstimateRescale(const std::string& input, const RescaleOptions& options) {
+RescaleResult Estimate(const std::string& input, const RescaleOptions& options) {
     auto prepared = PrepareFile(input, options, false);
     if (auto* refusal = std::get_if<RescaleRefusal>(&prepared)) {
         return std::move(*refusal);
@@ -154,7 +167,7 @@ RescaleResult EstimateRescale(const std::string& input, const RescaleOptions& op
     return std::get<Prepared>(prepared).report;
 }
 
-std::variant<RescaledBytes, RescaleRefusal> RescaleBytes(FileImage bytes,
+std::variant<RescaledBytes, RescaleRefusal> RescaleImage(FileImage bytes,
                                                          const RescaleOptions& options) {
     FileCheck check;
     check.CheckBytes(std::move(bytes));
@@ -170,7 +183,7 @@ std::variant<RescaledBytes, RescaleRefusal> RescaleBytes(FileImage bytes,
     return RescaledBytes{ready.report, std::move(ready.output)};
 }
 
-RescaleResult EstimateRescaleBytes(FileImage bytes, const RescaleOptions& options) {
+RescaleResult EstimateImage(FileImage bytes, const RescaleOptions& options) {
     FileCheck check;
     check.CheckBytes(std::move(bytes));
     auto prepared = Prepare(check.TakeImage(), check.Outcome(), options, false);
@@ -178,6 +191,26 @@ RescaleResult EstimateRescaleBytes(FileImage bytes, const RescaleOptions& option
         return std::move(*refusal);
     }
     return std::get<Prepared>(prepared).report;
+}
+
+} // namespace
+
+RescaleResult RescaleFile(const std::string& input, const std::string& output,
+                          const RescaleOptions& options) {
+    return WithinMemory([&] { return Rescale(input, output, options); });
+}
+
+RescaleResult EstimateRescale(const std::string& input, const RescaleOptions& options) {
+    return WithinMemory([&] { return Estimate(input, options); });
+}
+
+std::variant<RescaledBytes, RescaleRefusal> RescaleBytes(FileImage bytes,
+                                                         const RescaleOptions& options) {
+    return WithinMemory([&] { return RescaleImage(std::move(bytes), options); });
+}
+
+RescaleResult EstimateRescaleBytes(FileImage bytes, const RescaleOptions& options) {
+    return WithinMemory([&] { return EstimateImage(std::move(bytes), options); });
 }
 
 } // namespace quorvel

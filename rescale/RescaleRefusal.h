@@ -49,6 +49,9 @@ enum class RescaleRefusalKind {
     OutputFolderMissing, // path: the folder that does not exist
     CannotWrite,         // path, and the system's reason
     WrittenFileDiffers,  // the written file did not read back as planned
+
+    // The machine had not the memory the job needed; nothing was written.
+    OutOfMemory,
 };
 
 struct RescaleRefusal {

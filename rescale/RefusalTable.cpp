@@ -223,7 +223,7 @@ constexpr std::array kRows{
                        return "not enough memory to rescale this file; nothing was written";
                    },
                    [](const RescaleRefusal& /*r*/) -> std::string {
-                       return "メモリが足りないため、書き込みませんでした";
+                       return "メモリが足りないため、処理できませんでした";
                    }},
 };
 

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <functional>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,18 @@ public:
         return output ? *output : std::optional<std::string>(suggested);
     }
     void SetBusy(bool on) override { busy.push_back(on); }
+    // With a failure planted, the work throws it as it starts, as a file too
+    // large for the machine's memory would; the face runs it as every face
+    // does, and says how it ended.
+    std::exception_ptr plantedFailure;
+    quorvel::window::BusyEnd RunBusy(const std::function<void()>& work) override {
+        return SaveQuestions::RunBusy([&] {
+            if (plantedFailure) {
+                std::rethrow_exception(plantedFailure);
+            }
+            work();
+        });
+    }
     void ShowMoves(const quorvel::window::MovesList& list) override { lists.push_back(list); }
     void ScrollMovesTo(std::size_t index) override { scrolledTo.push_back(index); }
     void SelectRow(std::size_t row) override { selected = row; }
@@ -264,6 +280,48 @@ INSTANTIATE_TEST_SUITE_P(
                                     std::optional<std::optional<std::string>>(std::in_place),
                                     false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Work that runs out of memory, or fails otherwise, is said under the table
+// or in the list, with a beep, and nothing is written; the chosen row stays
+// chosen, and the same row can be tried again.
+TEST_F(ComparisonPresenterTest, WorkThatFailsIsSaidAndLeavesTheRowChosen) {
+    const struct {
+        std::exception_ptr failure;
+        std::string said;
+    } cases[] = {
+        {std::make_exception_ptr(std::bad_alloc()), "メモリが足りないため、処理できませんでした"},
+        {std::make_exception_ptr(std::length_error("vector")),
+         "メモリが足りないため、処理できませんでした"},
+        {std::make_exception_ptr(std::runtime_error("?")),
+         "予期しない失敗のため、処理できませんでした"},
+    };
+    for (const auto& c : cases) {
+        view_.plantedFailure = c.failure;
+        const int beeps = view_.beeps;
+        view_.selected = RowOf(1);
+        presenter_->TableKeyPressed(quorvel::window::TableKey::Space);
+        ASSERT_FALSE(view_.lists.empty());
+        EXPECT_TRUE(view_.lists.back().failed) << c.said;
+        EXPECT_EQ(view_.lists.back().summary, c.said);
+        EXPECT_EQ(view_.lists.back().count, 0U);
+        EXPECT_EQ(view_.selected, RowOf(1));
+        presenter_->SaveRowRequested();
+        ASSERT_FALSE(view_.results.empty());
+        EXPECT_EQ(view_.results.back(), c.said);
+        EXPECT_TRUE(view_.failedResults.back());
+        EXPECT_EQ(view_.beeps, beeps + 2);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 1);
+        EXPECT_EQ(view_.busy.back(), false);
+
+        view_.plantedFailure = nullptr;
+        presenter_->TableKeyPressed(quorvel::window::TableKey::Space);
+        EXPECT_FALSE(view_.lists.back().failed) << c.said;
+        EXPECT_GT(view_.lists.back().count, 0U);
+        // Back to the optimal row, so that the next case chooses row 1 anew.
+        view_.selected = RowOf(4);
+        presenter_->TableKeyPressed(quorvel::window::TableKey::Space);
+    }
+}
 
 TEST_F(ComparisonPresenterTest, NoRowChosenBeepsAndAsksNothing) {
     view_.selected.reset();

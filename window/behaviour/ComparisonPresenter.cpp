@@ -92,10 +92,19 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
     return table;
 }
 
-MovesList MakeMovesList(const RowMoves& moves) {
+std::string BusyFailureText(BusyEnd end) {
+    if (end == BusyEnd::OutOfMemory) {
+        RescaleRefusal refusal;
+        refusal.kind = RescaleRefusalKind::OutOfMemory;
+        return RescaleRefusalMessage(refusal);
+    }
+    return std::string(kBusyWorkFailed);
+}
+
+MovesList MakeMovesList(const RowMoves& moves, std::optional<std::string> failure) {
     MovesList list;
-    list.summary = MovesSummary(moves);
-    list.failed = moves.refused.has_value();
+    list.summary = failure ? *failure : MovesSummary(moves);
+    list.failed = failure || moves.refused.has_value();
     list.headers = MovesHeaders();
     list.wordColumns = MovesWordColumns();
     list.count = moves.events.size();
@@ -167,7 +176,16 @@ void ComparisonPresenter::RowChosen() {
     if (moves_ && moves_->resolution == resolution) {
         return;
     }
-    view_.RunBusy([&] { moves_ = file_.Moves(comparison_, resolution); });
+    const BusyEnd end = view_.RunBusy([&] { moves_ = file_.Moves(comparison_, resolution); });
+    if (end != BusyEnd::Done) {
+        // The row stays chosen, and the list says why it lists nothing.
+        moves_.reset();
+        RowMoves failed;
+        failed.resolution = resolution;
+        view_.ShowMoves(MakeMovesList(failed, BusyFailureText(end)));
+        view_.Beep();
+        return;
+    }
     view_.ShowMoves(MakeMovesList(*moves_));
 }
 
@@ -292,7 +310,12 @@ void ComparisonPresenter::SaveAt(std::int32_t resolution) {
         return;
     }
     std::optional<RescaleResult> estimate;
-    view_.RunBusy([&] { estimate = file_.Estimate(SaveOptions(resolution)); });
+    if (const BusyEnd end =
+            view_.RunBusy([&] { estimate = file_.Estimate(SaveOptions(resolution)); });
+        end != BusyEnd::Done) {
+        SaveFinished(BusyFailureText(end), true);
+        return;
+    }
     if (const auto* refusal = std::get_if<RescaleRefusal>(&*estimate)) {
         SaveFinished(RescaleRefusalMessage(*refusal), true);
         return;
@@ -337,7 +360,12 @@ void ComparisonPresenter::Write(std::int32_t resolution) {
         return;
     }
     std::optional<RescaleResult> written;
-    view_.RunBusy([&] { written = file_.Write(*output, SaveOptions(resolution)); });
+    if (const BusyEnd end =
+            view_.RunBusy([&] { written = file_.Write(*output, SaveOptions(resolution)); });
+        end != BusyEnd::Done) {
+        SaveFinished(BusyFailureText(end), true);
+        return;
+    }
     if (const auto* refusal = std::get_if<RescaleRefusal>(&*written)) {
         SaveFinished(RescaleRefusalMessage(*refusal), true);
         return;

@@ -83,7 +83,11 @@ struct MovesList {
     std::string stripText;
 };
 
-MovesList MakeMovesList(const RowMoves& moves);
+// The list of a row's moves; with failure, the line says that instead and
+// nothing is listed.
+MovesList MakeMovesList(const RowMoves& moves, std::optional<std::string> failure = {});
+// What busy work that did not end leaves said under the table or the list.
+std::string BusyFailureText(BusyEnd end);
 
 // What the presenter needs from the face that draws the comparison: its
 // table, the row and the number the user chose, the line under the table,

@@ -36,6 +36,8 @@ inline constexpr std::string_view kOptimalMark = "・最適";
 std::string RecommendedMark(double toleranceMs);
 // The first-position cell of a row whose events all stay.
 inline constexpr std::string_view kNothingMoves = "―";
+// Work on the file that failed by other means than memory running out.
+inline constexpr std::string_view kBusyWorkFailed = "予期しない失敗のため、処理できませんでした";
 // The milliseconds of a file that sets a tempo of 0, which has none.
 inline constexpr std::string_view kTempoZero = "テンポ 0";
 // Where the first event moved stands: bar:beat:tick where the meters tell

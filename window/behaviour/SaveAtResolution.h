@@ -20,6 +20,16 @@ namespace quorvel::window {
 // presenter is then told (ComparisonPresenter::RoundingAnswered).
 enum class Reply { Yes, No, Later };
 
+// How a face's busy work ended: to its end, or by running out of memory
+// (on a file too large for the machine), or by another failure. A face never
+// lets the work's failure out of its event handler: it says how it ended.
+enum class BusyEnd { Done, OutOfMemory, Failed };
+
+// How work that threw failure ended; Done for none.
+BusyEnd EndOf(const std::exception_ptr& failure);
+// Runs work here, and says how it ended.
+BusyEnd RunCaught(const std::function<void()>& work);
+
 // What saving asks of the user and of the toolkit.
 class SaveQuestions {
 public:
@@ -33,15 +43,16 @@ public:
     virtual std::optional<std::string> AskOutputPath(std::string_view suggested) = 0;
     // The busy cursor, while the file is read and written.
     virtual void SetBusy(bool busy) = 0;
-    // Runs work, which reads or writes the file, and returns once it is done.
-    // A window runs it off its own thread, under the busy cursor, repainting
-    // and taking no input meanwhile, so that a large file's seconds neither
-    // freeze it nor let a second save start; by default it runs here, under
-    // the busy cursor.
-    virtual void RunBusy(const std::function<void()>& work) {
+    // Runs work, which reads or writes the file, and returns once it is done,
+    // with how it ended. A window runs it off its own thread, under the busy
+    // cursor, repainting and taking no input meanwhile, so that a large
+    // file's seconds neither freeze it nor let a second save start; by
+    // default it runs here, under the busy cursor.
+    virtual BusyEnd RunBusy(const std::function<void()>& work) {
         SetBusy(true);
-        work();
+        const BusyEnd end = RunCaught(work);
         SetBusy(false);
+        return end;
     }
 
 protected:

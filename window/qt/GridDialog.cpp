@@ -192,15 +192,15 @@ std::optional<std::string> GridDialog::AskOutputPath(std::string_view suggested)
 
 void GridDialog::SetBusy(bool busy) { SetBusyCursor(busy); }
 
-void GridDialog::RunBusy(const std::function<void()>& work) {
+quorvel::window::BusyEnd GridDialog::RunBusy(const std::function<void()>& work) {
     if (!isVisible()) {
         // Before the dialog shows (its first list is found as it opens),
         // there is nothing of it to repaint, and a loop of its own would run
         // what was meant for the shown dialog.
         SetBusyCursor(true);
-        work();
+        const auto end = quorvel::window::RunCaught(work);
         SetBusyCursor(false);
-        return;
+        return end;
     }
     // The control that had the focus has it again after: a disabled dialog
     // loses it, and choosing rows with the arrow keys goes on from the row.
@@ -211,23 +211,23 @@ void GridDialog::RunBusy(const std::function<void()>& work) {
     // own loop, left when the worker says so through the event queue.
     QEventLoop waiting;
     std::exception_ptr failure;
+    auto end = quorvel::window::BusyEnd::Done;
     try {
         std::thread worker = quorvel::window::StartBusyWork(work, failure, [&waiting] {
             QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
         });
         waiting.exec(QEventLoop::ExcludeUserInputEvents);
         worker.join();
+        end = quorvel::window::EndOf(failure);
     } catch (const std::system_error&) {
-        work(); // no thread to be had: here, as before
+        end = quorvel::window::RunCaught(work); // no thread to be had: here, as before
     }
     setEnabled(true);
     if (focused && isAncestorOf(focused)) {
         focused->setFocus();
     }
     SetBusyCursor(false);
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    return end;
 }
 
 void GridDialog::ShowMoves(const quorvel::window::MovesList& list) {

@@ -42,7 +42,7 @@ private:
     quorvel::window::Reply ConfirmRounding(std::string_view question) override;
     std::optional<std::string> AskOutputPath(std::string_view suggested) override;
     void SetBusy(bool busy) override;
-    void RunBusy(const std::function<void()>& work) override;
+    quorvel::window::BusyEnd RunBusy(const std::function<void()>& work) override;
     void ShowMoves(const quorvel::window::MovesList& list) override;
     void ScrollMovesTo(std::size_t index) override;
     void SelectRow(std::size_t row) override;

@@ -600,14 +600,14 @@ void ComparisonWindow::FillMoveCell(NMLVDISPINFOW& asked) {
     asked.item.pszText[count] = L'\0';
 }
 
-void ComparisonWindow::RunBusy(const std::function<void()>& work) {
+window::BusyEnd ComparisonWindow::RunBusy(const std::function<void()>& work) {
     if (!IsWindowVisible(window_)) {
         // Before the window shows (its first list is found as it opens),
         // there is nothing of it to repaint.
         busy_.Set(true);
-        work();
+        const window::BusyEnd end = window::RunCaught(work);
         busy_.Set(false);
-        return;
+        return end;
     }
     // The window repaints and takes no input until the work is done: it is
     // disabled, and its messages are delivered while a thread of its own
@@ -619,6 +619,7 @@ void ComparisonWindow::RunBusy(const std::function<void()>& work) {
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::exception_ptr failure;
     bool ran = false;
+    window::BusyEnd end = window::BusyEnd::Done;
     if (done != nullptr) {
         try {
             std::thread worker = window::StartBusyWork(work, failure, [done] { SetEvent(done); });
@@ -637,6 +638,7 @@ void ComparisonWindow::RunBusy(const std::function<void()>& work) {
             }
             worker.join();
             ran = true;
+            end = window::EndOf(failure);
             if (quit) {
                 // For the loop that ends the program, once the save is over.
                 PostQuitMessage(*quit);
@@ -646,16 +648,14 @@ void ComparisonWindow::RunBusy(const std::function<void()>& work) {
         CloseHandle(done);
     }
     if (!ran) {
-        work(); // no thread to be had: here, as before
+        end = window::RunCaught(work); // no thread to be had: here, as before
     }
     EnableWindow(window_, TRUE);
     if (focused != nullptr && IsWindow(focused) && IsChild(window_, focused)) {
         SetFocus(focused);
     }
     busy_.Set(false);
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    return end;
 }
 
 } // namespace quorvel::win32

@@ -111,6 +111,10 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
                                    err << "quorvel-check: " << TextField(report.path) << ": "
                                        << report.reason.message() << '\n';
                                }
+                               if (report.outOfMemory) {
+                                   err << "quorvel-check: " << TextField(report.path)
+                                       << ": not enough memory to check this file\n";
+                               }
                                if (report.outcome.tooLarge) {
                                    err << "quorvel-check: " << TextField(report.path) << ": "
                                        << kTooLargeReason << '\n';

@@ -5,9 +5,13 @@
 #include "FileLoading.h"
 #include "GridCosts.h"
 
+#include <new>
+
 namespace quorvel::cli {
 
-FileReport CheckFile(const std::string& path, const ReportDetails& details) {
+namespace {
+
+FileReport Check(const std::string& path, const ReportDetails& details) {
     FileReport report;
     report.path = path;
     DivisorStepRecorder recorder;
@@ -42,6 +46,20 @@ FileReport CheckFile(const std::string& path, const ReportDetails& details) {
     return report;
 }
 
+} // namespace
+
+FileReport CheckFile(const std::string& path, const ReportDetails& details) {
+    try {
+        return Check(path, details);
+    } catch (const std::bad_alloc&) {
+        // The file fails alone: whatever was made for it is let go.
+        FileReport report;
+        report.path = path;
+        report.outOfMemory = true;
+        return report;
+    }
+}
+
 void TellPlaces(FileReport& report, const MeterMap& meters) {
     const std::int32_t division = report.outcome.division.value_or(0);
     const auto tell = [&](std::int32_t track, std::int64_t tick) {
@@ -67,7 +85,10 @@ std::optional<BarBeat> PlaceIn(const FileReport& report, std::int32_t track, std
 }
 
 std::string FailureMessage(const FileReport& report) {
-    return report.unlistedFolder ? std::string(kUnlistedFolderText) : FailureText(report.outcome);
+    if (report.unlistedFolder) {
+        return std::string(kUnlistedFolderText);
+    }
+    return report.outOfMemory ? std::string(kOutOfMemoryText) : FailureText(report.outcome);
 }
 
 } // namespace quorvel::cli

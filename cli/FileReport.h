@@ -16,6 +16,8 @@ namespace quorvel::cli {
 
 // What the line of a folder that could not be listed says.
 inline constexpr std::string_view kUnlistedFolderText = "フォルダを読めません";
+// What the line of a file too large for the memory there is says.
+inline constexpr std::string_view kOutOfMemoryText = "メモリが足りません";
 
 // What one check of one file found; or, for a folder that could not be
 // listed, that it could not, and the system's reason.
@@ -24,6 +26,8 @@ struct FileReport {
     CheckOutcome outcome;
     bool unlistedFolder = false;
     std::error_code reason;
+    // The file's check ran out of memory; nothing else is said of it.
+    bool outOfMemory = false;
     std::vector<DivisorStep> steps;      // only when explained
     std::vector<GridRow> grid;           // with --grid or --within, and the file checked
     std::vector<TrackResolution> tracks; // with --tracks, and the file checked
@@ -61,7 +65,7 @@ FileReport CheckFile(const std::string& path, const ReportDetails& details);
 
 // Whether the file was checked, and what its line says when it was not.
 inline bool Checked(const FileReport& report) {
-    return !report.unlistedFolder && report.outcome.completed;
+    return !report.unlistedFolder && !report.outOfMemory && report.outcome.completed;
 }
 std::string FailureMessage(const FileReport& report);
 

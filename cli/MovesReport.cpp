@@ -8,6 +8,8 @@
 #include "ReportFormats.h"
 #include "RescaleTexts.h"
 
+#include <new>
+
 namespace quorvel::cli {
 
 namespace {
@@ -21,7 +23,7 @@ std::string Position(const MovesReport::Move& move) {
 }
 
 std::string Failure(const MovesReport& report) {
-    return report.outcome.completed ? RefusalText(*report.refused) : FailureText(report.outcome);
+    return report.refused ? RefusalText(*report.refused) : FailureText(report.outcome);
 }
 
 bool Failed(const MovesReport& report) { return !report.outcome.completed || report.refused; }
@@ -33,18 +35,36 @@ std::string Padded(std::string text, std::size_t width) {
     return text;
 }
 
+void ListMoves(MovesReport& report);
+
 } // namespace
 
 MovesReport CheckMoves(const std::string& path, std::int32_t resolution) {
     MovesReport report;
     report.path = path;
     report.resolution = resolution;
+    try {
+        ListMoves(report);
+    } catch (const std::bad_alloc&) {
+        // The file fails alone, and what was listed of it is let go.
+        report.moves = {};
+        report.refused = RescaleRefusal{};
+        report.refused->kind = RescaleRefusalKind::OutOfMemory;
+    }
+    return report;
+}
+
+namespace {
+
+void ListMoves(MovesReport& report) {
+    const std::string& path = report.path;
+    const std::int32_t resolution = report.resolution;
     FileCheck check;
     ResolutionGrid grid;
     check.AddObserver(grid);
     report.outcome = check.CheckPath(PathFromUtf8(path));
     if (!report.outcome.completed) {
-        return report;
+        return;
     }
     const std::int32_t division = report.outcome.division.value_or(0);
     report.refused =
@@ -53,8 +73,9 @@ MovesReport CheckMoves(const std::string& path, std::int32_t resolution) {
                                     grid.Meters().At(moved.track, moved.event.tick, division),
                                     EventWords(moved)});
         });
-    return report;
 }
+
+} // namespace
 
 std::string MovesHeader(std::string_view flag) {
     return flag == "--tsv" ? "path\ttrack\tposition\tevent\ttick\tnewTick\terrorMs\tchange\n" : "";

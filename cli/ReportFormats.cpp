@@ -317,6 +317,9 @@ std::string JsonError(const FileReport& report) {
     if (report.unlistedFolder) {
         return error("unlisted-folder", "null", "null");
     }
+    if (report.outOfMemory) {
+        return error("out-of-memory", "null", "null");
+    }
     switch (outcome.failureKind) {
     case CheckFailureKind::None:
         break;

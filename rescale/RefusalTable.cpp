@@ -220,7 +220,7 @@ constexpr std::array kRows{
                    }},
     RefusalKindRow{Kind::OutOfMemory, Category::Resources, "out-of-memory",
                    [](const RescaleRefusal& /*r*/) -> std::string {
-                       return "not enough memory to rescale this file; nothing was written";
+                       return "not enough memory for this file";
                    },
                    [](const RescaleRefusal& /*r*/) -> std::string {
                        return "メモリが足りないため、処理できませんでした";

@@ -1,6 +1,7 @@
 #include "CheckCommand.h"
 #include "Console.h"
 #include "FileLoading.h"
+#include "MemoryLimit.h"
 #include "MidiBytes.h"
 #include "ReportFormats.h"
 #include "TempDirectory.h"
@@ -258,6 +259,52 @@ TEST_F(QuorvelCheckTest, AFolderThatCannotBeListedIsAFailedRecord) {
     EXPECT_EQ(tree.out, Path("tree/a.mid") + "  分解能－96  最適分解能－96÷96＝1\n" + locked +
                             "  フォルダを読めません\n");
     std::filesystem::permissions(dir.path() / "tree" / "locked", std::filesystem::perms::owner_all);
+}
+#endif
+
+#ifdef QUORVEL_CAN_LIMIT_MEMORY
+// A file that runs out of memory is a failed record of its own kind, said
+// on standard error, and the files that fit are checked, on every job, and
+// listed by --moves alike.
+TEST_F(QuorvelCheckTest, AFileThatRunsOutOfMemoryIsAFailedRecordAndTheRestGoOn) {
+    std::filesystem::create_directories(dir.path() / "songs");
+    // 3,000,001 note events of one tick, 9 MB: more than the limit leaves.
+    Bytes events{0x00, 0x90, 0x3C, 0x64};
+    for (int i = 0; i < 3000000; ++i) {
+        events.insert(events.end(), {0x01, 0x3C, static_cast<std::uint8_t>(i % 2 ? 0x64 : 0x00)});
+    }
+    dir.Write("songs/a-big.mid", MidiFile(960, {testing::WithEnd(events)}));
+    dir.Write("songs/b-good.mid", dir.Read("good.mid"));
+    const auto run = [&](std::vector<std::string> arguments) {
+        return testing::RunWithLittleMemory(4 * 1024 * 1024, [&](std::string& printed) {
+            const Outcome checked = Check(arguments);
+            printed = checked.out + "--\n" + checked.err;
+            return checked.status;
+        });
+    };
+    const testing::LimitedRun json = run({"--json", "--grid", "-j", "2", Path("songs")});
+    ASSERT_TRUE(json.exited) << json.printed;
+    EXPECT_EQ(json.status, 1);
+    const std::string failed =
+        "{\"path\":\"" + JsonPath("songs/a-big.mid") +
+        "\",\"division\":null,\"divisor\":null,\"optimal\":null,\"tracks\":null,"
+        "\"status\":\"error\",\"message\":\"メモリが足りません\","
+        "\"error\":{\"kind\":\"out-of-memory\",\"track\":null,\"offset\":null},";
+    EXPECT_EQ(json.printed.substr(0, failed.size()), failed) << json.printed;
+    EXPECT_NE(
+        json.printed.find("\n{\"path\":\"" + JsonPath("songs/b-good.mid") + "\",\"division\":480,"),
+        std::string::npos)
+        << json.printed;
+    EXPECT_NE(json.printed.find("--\nquorvel-check: " + Path("songs/a-big.mid") +
+                                ": not enough memory to check this file\n"),
+              std::string::npos)
+        << json.printed;
+
+    const testing::LimitedRun moves = run({"--moves", "1", "-j", "2", Path("songs")});
+    ASSERT_TRUE(moves.exited) << moves.printed;
+    EXPECT_EQ(moves.status, 1);
+    EXPECT_EQ(moves.printed.substr(0, moves.printed.find('\n') + 1),
+              Path("songs/a-big.mid") + "  not enough memory for this file\n");
 }
 #endif
 

@@ -1,5 +1,6 @@
 #include "CheckCommand.h"
 #include "FileLoading.h"
+#include "MemoryLimit.h"
 #include "MidiBytes.h"
 #include "ReportFormats.h"
 #include "RescaleCommand.h"
@@ -823,21 +824,9 @@ TEST_F(QuorvelRescaleTest, ABatchWhoseThreadsCannotStartIsWrittenAsByOne) {
     EXPECT_EQ(Snapshot(dir.path() / "four"), Snapshot(dir.path() / "one"));
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-// The address space this process holds now, in bytes.
-std::uint64_t AddressSpace() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            return std::stoull(line.substr(7)) * 1024;
-        }
-    }
-    return 0;
-}
-
+#ifdef QUORVEL_CAN_LIMIT_MEMORY
 // A file that runs out of memory fails alone, with its reason, and leaves
-// nothing behind, on every job; the files that fit are written. (Not under
-// the sanitizers, whose shadow memory no address space limit leaves room for.)
+// nothing behind, on every job; the files that fit are written.
 TEST_F(QuorvelRescaleTest, AFileThatRunsOutOfMemoryFailsAloneAndLeavesNothing) {
     std::filesystem::create_directories(dir.path() / "songs");
     // Division 960: 3,000,000 note events a tick apart, 9 MB, whose input
@@ -851,42 +840,25 @@ TEST_F(QuorvelRescaleTest, AFileThatRunsOutOfMemoryFailsAloneAndLeavesNothing) {
     dir.Write("songs/b-small.mid", dir.Read("in.mid"));
     dir.Write("songs/c-big.mid", big);
     std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-    int errPipe[2];
-    ASSERT_EQ(pipe(errPipe), 0);
-    const std::uint64_t limit = AddressSpace() + 12 * 1024 * 1024;
-    ASSERT_GT(limit, 12u * 1024 * 1024);
-    const pid_t child = fork();
-    if (child == 0) {
-        const rlimit space{limit, limit};
-        if (setrlimit(RLIMIT_AS, &space) != 0) {
-            _exit(124);
-        }
-        const ProgramRun run =
-            Rescale({"-j", "2", "--round", "--to", "7", "-o", Path("out"), Path("songs")});
-        const std::string both = run.out + "--\n" + run.err;
-        [[maybe_unused]] const ssize_t written = write(errPipe[1], both.data(), both.size());
-        _exit(run.status);
-    }
-    close(errPipe[1]);
-    std::string printed;
-    char buffer[512];
-    for (ssize_t got = 0; (got = read(errPipe[0], buffer, sizeof buffer)) > 0;) {
-        printed.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(errPipe[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << printed;
-    EXPECT_EQ(WEXITSTATUS(status), 1) << printed;
+    const testing::LimitedRun run =
+        testing::RunWithLittleMemory(12 * 1024 * 1024, [&](std::string& printed) {
+            const ProgramRun rescaled =
+                Rescale({"-j", "2", "--round", "--to", "7", "-o", Path("out"), Path("songs")});
+            printed = rescaled.out + "--\n" + rescaled.err;
+            return rescaled.status;
+        });
+    const std::string& printed = run.printed;
+    ASSERT_TRUE(run.exited) << printed;
+    EXPECT_EQ(run.status, 1) << printed;
     EXPECT_EQ(printed, Path("out/b-small.mid") +
                            ": resolution 7 (was 960, rounded): 3 of 3 events moved (1 note); "
                            "largest error 17.86 ms (34.29 ticks of 960); 0 notes lengthened to "
                            "keep one tick\n--\nquorvel-rescale: " +
                            Path("songs/a-big.mid") +
-                           ": not enough memory to rescale this file; nothing was written\n"
+                           ": not enough memory for this file\n"
                            "quorvel-rescale: " +
                            Path("songs/c-big.mid") +
-                           ": not enough memory to rescale this file; nothing was written\n");
+                           ": not enough memory for this file\n");
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "out")) {
         left.push_back(entry.path().filename().string());

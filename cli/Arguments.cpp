@@ -113,7 +113,7 @@ std::optional<std::vector<std::int32_t>> TargetsArgument(std::string_view text) 
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     ParsedArguments parsed;
     Options& options = parsed.options;
-    options.jobs = EveryCore();
+    options.jobs = UsableCores();
     const CommandLine line = ReadCommandLine(
         arguments,
         [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<std::string> {

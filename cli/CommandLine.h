@@ -54,8 +54,8 @@ inline constexpr unsigned kMostJobs = 256;
 // is none of those; 0 when N is missing or not from 1 to kMostJobs.
 std::optional<unsigned> JobsOption(const std::vector<std::string>& all, std::size_t& i);
 
-// How many threads the machine runs at once, at least 1.
-unsigned EveryCore();
+// How many cores this process may run on, at least 1.
+unsigned UsableCores();
 
 // A program's exit status once its output is flushed: a write that failed
 // (a full disk, a closed pipe the program outlived) is a failure, said on

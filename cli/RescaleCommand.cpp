@@ -43,7 +43,7 @@ struct ParsedRescale {
 ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
     ParsedRescale parsed;
     RescaleArguments& options = parsed.arguments;
-    options.jobs = EveryCore();
+    options.jobs = UsableCores();
     const CommandLine line = ReadCommandLine(
         arguments,
         [&](const std::vector<std::string>& all, std::size_t& i) -> std::optional<std::string> {

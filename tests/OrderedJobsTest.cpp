@@ -1,4 +1,5 @@
 #include "OrderedJobs.h"
+#include "CommandLine.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,10 @@
 #include <condition_variable>
 #include <mutex>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 namespace quorvel::cli {
 namespace {
@@ -40,6 +45,27 @@ TEST(OrderedJobsTest, AShortBatchIsSharedBetweenTheJobs) {
     EXPECT_TRUE(metTheSecond);
     EXPECT_EQ(emitted, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
 }
+
+#ifdef __linux__
+// With no -j, as many jobs as the cores the process may run on, not the
+// machine's: taskset and containers give a process fewer.
+TEST(UsableCoresTest, CountsTheCoresTheProcessMayRunOn) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(UsableCores(), static_cast<unsigned>(CPU_COUNT(&before)));
+    int first = 0;
+    while (!CPU_ISSET(first, &before)) {
+        ++first;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const unsigned usable = UsableCores();
+    ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(usable, 1U);
+}
+#endif
 
 } // namespace
 } // namespace quorvel::cli

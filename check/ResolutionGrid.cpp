@@ -130,7 +130,6 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
     for (const std::int32_t resolution : resolutions) {
         GridRow row;
         row.resolution = resolution;
-        row.tempoZero = tempoZero;
         row.events = events;
         for (const std::int32_t r : used) {
             const Residue& counts = residues_[static_cast<std::size_t>(r)];
@@ -151,6 +150,8 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
             }
         }
         AddNoteLengthCosts(row, shortNotes_.CostsAt(resolution));
+        // Only an event that moves has an error to tell in milliseconds.
+        row.tempoZero = tempoZero && !row.Exact();
         rows.push_back(row);
     }
     return rows;

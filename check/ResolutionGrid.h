@@ -65,8 +65,9 @@ struct GridRow {
     std::int64_t notesLengthened = 0;
     std::int64_t notesKeptShort = 0;
     std::int64_t eventsPushed = 0;
-    // A Set Tempo event of 0 µs a quarter note: no error can be told in
-    // milliseconds (maxErrorMs means nothing), and no row is recommended.
+    // A Set Tempo event of 0 µs a quarter note, and events that move: no
+    // error can be told in milliseconds (maxErrorMs means nothing), and no
+    // row is recommended.
     bool tempoZero = false;
     // Every event of the file, moved or not.
     std::int64_t events = 0;

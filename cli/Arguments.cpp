@@ -128,6 +128,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 options.details.tracks = true;
             } else if (argument == "--common") {
                 options.common = true;
+                options.details.writable = true;
             } else if (const auto moves = OptionValue(all, i, "--moves")) {
                 options.movesAt = *moves ? ResolutionArgument(**moves) : std::nullopt;
                 if (!options.movesAt) {

@@ -1,7 +1,9 @@
 #include "CommonResolution.h"
 
 #include "NumberText.h"
+#include "RefusalTable.h"
 #include "ReportFormats.h"
+#include "Timing.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,18 +19,37 @@ constexpr std::int32_t kLargestResolution = 0x7FFF;
 // tolerance itself may come out a hair above it, as RecommendedResolution
 // allows too.
 bool Within(const GridRow& row, double toleranceMs) {
-    return !row.tempoZero && row.maxErrorMs <= toleranceMs + 1e-9;
+    return row.Exact() || (!row.tempoZero && row.maxErrorMs <= toleranceMs + 1e-9);
+}
+
+// Why a report is left out of the set, as a stable kind; nothing when it
+// is in.
+std::optional<std::string> WhyLeftOut(const FileReport& report) {
+    const std::optional<std::int32_t> optimal = report.outcome.Optimal();
+    if (!Checked(report) || !optimal || *optimal <= 0) {
+        return report.outOfMemory ? "out-of-memory" : "check-failed";
+    }
+    const std::int32_t division = report.outcome.division.value_or(0);
+    if (division == 0) {
+        return "zero-division";
+    }
+    if (!CountsQuarterNotes(division)) {
+        return "smpte-division";
+    }
+    if (report.unwritable) {
+        return std::string(RefusalRow(report.unwritable->kind).name);
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
 void CommonResolutionFinder::Add(const FileReport& report) {
-    const std::optional<std::int32_t> optimal = report.outcome.Optimal();
-    if (!Checked(report) || !optimal || *optimal <= 0 ||
-        !CountsQuarterNotes(report.outcome.division.value_or(0))) {
-        ++leftOut_;
+    if (const auto why = WhyLeftOut(report)) {
+        leftOut_.push_back({report.path, *why});
         return;
     }
+    const std::optional<std::int32_t> optimal = report.outcome.Optimal();
     if (!tooLarge_) {
         const std::int64_t g = std::gcd(multiple_, std::int64_t{*optimal});
         if (multiple_ / g > std::numeric_limits<std::int64_t>::max() / *optimal) {
@@ -37,13 +58,19 @@ void CommonResolutionFinder::Add(const FileReport& report) {
             multiple_ = multiple_ / g * *optimal;
         }
     }
-    files_.push_back({report.path, withinMs_ ? report.grid : std::vector<GridRow>()});
+    const bool tempoZero = std::any_of(report.grid.begin(), report.grid.end(),
+                                       [](const GridRow& row) { return row.tempoZero; });
+    if (tempoZero) {
+        tempoZero_.push_back(report.path);
+    }
+    files_.push_back({report.path, withinMs_ ? report.grid : std::vector<GridRow>(), tempoZero});
 }
 
 CommonResolution CommonResolutionFinder::Result() const {
     CommonResolution common;
     common.files = files_.size();
     common.leftOut = leftOut_;
+    common.tempoZero = tempoZero_;
     common.withinMs = withinMs_;
     if (files_.empty()) {
         return common;
@@ -78,7 +105,7 @@ CommonResolution CommonResolutionFinder::Result() const {
             break;
         }
         if (std::all_of(files_.begin(), files_.end(), [&](const File& file) {
-                return Within(rowAt(file, resolution), *withinMs_);
+                return file.tempoZero || Within(rowAt(file, resolution), *withinMs_);
             })) {
             common.recommended = resolution;
             break;
@@ -93,7 +120,7 @@ CommonResolution CommonResolutionFinder::Result() const {
         const File* worst = nullptr;
         for (const File& file : files_) {
             const GridRow& row = rowAt(file, *previous);
-            if (!Within(row, *withinMs_) &&
+            if (!file.tempoZero && !Within(row, *withinMs_) &&
                 (worst == nullptr || row.maxErrorMs > rowAt(*worst, *previous).maxErrorMs)) {
                 worst = &file;
             }
@@ -109,8 +136,24 @@ CommonResolution CommonResolutionFinder::Result() const {
 std::string CommonText(const CommonResolution& common) {
     std::string out = "common resolution of " + std::to_string(common.files) + " file" +
                       (common.files == 1 ? "" : "s");
-    if (common.leftOut > 0) {
-        out += " (" + std::to_string(common.leftOut) + " left out: failed, SMPTE or division 0)";
+    if (!common.leftOut.empty()) {
+        // By kind, in the order each kind first comes.
+        std::vector<std::pair<std::string, std::size_t>> kinds;
+        for (const CommonResolution::LeftOut& file : common.leftOut) {
+            const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto& seen) {
+                return seen.first == file.kind;
+            });
+            if (kind == kinds.end()) {
+                kinds.emplace_back(file.kind, 1);
+            } else {
+                ++kind->second;
+            }
+        }
+        out += " (" + std::to_string(common.leftOut.size()) + " left out:";
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            out += (i == 0 ? " " : ", ") + std::to_string(kinds[i].second) + " " + kinds[i].first;
+        }
+        out += ")";
     }
     out += ": ";
     if (common.exact) {
@@ -134,6 +177,18 @@ std::string CommonText(const CommonResolution& common) {
                    Fixed(common.limitedBy->maxErrorMs, 2) + " ms)";
         }
         out += '\n';
+        if (!common.tempoZero.empty()) {
+            out += "not held to the tolerance, as a tempo of 0 gives their errors no "
+                   "milliseconds: " +
+                   std::to_string(common.tempoZero.size()) + " file" +
+                   (common.tempoZero.size() == 1 ? "" : "s") + "\n";
+            for (const std::string& path : common.tempoZero) {
+                out += "  tempo 0: " + TextField(path) + '\n';
+            }
+        }
+    }
+    for (const CommonResolution::LeftOut& file : common.leftOut) {
+        out += "  left out: " + TextField(file.path) + " (" + file.kind + ")\n";
     }
     return out;
 }
@@ -142,8 +197,18 @@ std::string CommonJson(const CommonResolution& common) {
     const auto number = [](const auto& value) {
         return value ? std::to_string(*value) : std::string("null");
     };
+    std::string leftOut;
+    for (const CommonResolution::LeftOut& file : common.leftOut) {
+        leftOut += (leftOut.empty() ? "" : ",") + std::string("{\"path\":") +
+                   JsonString(file.path) + ",\"kind\":\"" + file.kind + "\"}";
+    }
+    std::string tempoZero;
+    for (const std::string& path : common.tempoZero) {
+        tempoZero += (tempoZero.empty() ? "" : ",") + JsonString(path);
+    }
     std::string out = "{\"common\":{\"files\":" + std::to_string(common.files) +
-                      ",\"leftOut\":" + std::to_string(common.leftOut) +
+                      ",\"leftOut\":" + std::to_string(common.leftOut.size()) +
+                      ",\"leftOutFiles\":[" + leftOut + "]" +
                       ",\"leastCommonMultiple\":" + number(common.leastCommonMultiple) +
                       ",\"exact\":" + number(common.exact);
     if (common.withinMs) {
@@ -153,7 +218,8 @@ std::string CommonJson(const CommonResolution& common) {
                     ? "{\"path\":" + JsonString(common.limitedBy->path) +
                           ",\"resolution\":" + std::to_string(common.limitedBy->resolution) +
                           ",\"maxErrorMs\":" + Fixed(common.limitedBy->maxErrorMs, 3) + "}"
-                    : std::string("null"));
+                    : std::string("null")) +
+               ",\"tempoZero\":[" + tempoZero + "]";
     }
     return out + "}}\n";
 }

@@ -13,8 +13,19 @@ namespace quorvel::cli {
 // played or stored at one: the smallest at which every file is exact, and the
 // coarsest within a tolerance for every file.
 struct CommonResolution {
-    std::size_t files = 0;   // checked, with a division that counts quarter notes
-    std::size_t leftOut = 0; // failed, SMPTE frames or a division of 0
+    std::size_t files = 0; // checked, with a division that counts quarter notes
+    // The files left out, in their order, each with why: a stable English
+    // kind, the rescale's refusal kind where it would not write the file
+    // ("check-failed", "smpte-division", "zero-division", "status-in-data",
+    // ...), so that no resolution is offered for a file it cannot reach.
+    struct LeftOut {
+        std::string path;
+        std::string kind;
+    };
+    std::vector<LeftOut> leftOut;
+    // Files whose tempo of 0 gives their errors no milliseconds: held to the
+    // exact resolution, never to the tolerance, which they do not limit.
+    std::vector<std::string> tempoZero;
     // The least common multiple of the files' optimal resolutions; none when
     // it passes what 63 bits hold.
     std::optional<std::int64_t> leastCommonMultiple;
@@ -46,10 +57,12 @@ private:
     struct File {
         std::string path;
         std::vector<GridRow> rows;
+        bool tempoZero = false;
     };
     std::optional<double> withinMs_;
     std::vector<File> files_;
-    std::size_t leftOut_ = 0;
+    std::vector<CommonResolution::LeftOut> leftOut_;
+    std::vector<std::string> tempoZero_;
     std::int64_t multiple_ = 1;
     bool tooLarge_ = false;
 };

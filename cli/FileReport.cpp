@@ -31,9 +31,9 @@ FileReport Check(const std::string& path, const ReportDetails& details) {
     report.outcome = check.CheckPath(PathFromUtf8(path));
     if (details.grid || details.withinMs) {
         report.grid = check.GridRows(details.targets);
-        if (report.outcome.completed) {
-            report.unwritable = WhyNotWritable(report.outcome, check.State().FileData);
-        }
+    }
+    if ((details.grid || details.withinMs || details.writable) && report.outcome.completed) {
+        report.unwritable = WhyNotWritable(report.outcome, check.State().FileData);
     }
     if (details.withinMs && report.outcome.completed && !report.unwritable) {
         report.recommended = RecommendedResolution(report.grid, *details.withinMs);

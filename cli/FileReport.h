@@ -57,6 +57,8 @@ struct ReportDetails {
     std::optional<double> withinMs;
     // Each track's own resolution, and the tracks that hold the file's back.
     bool tracks = false;
+    // Whether the rescale would write the file at all, for --common.
+    bool writable = false;
 };
 
 // Checks path with a check of its own, so that nothing carries over from the

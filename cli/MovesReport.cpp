@@ -101,7 +101,7 @@ std::string MovesRecord(std::string_view flag, const MovesReport& report) {
                                      ",\"beatTick\":" + TickText(move.place->beatTick)
                                : "") +
                    ",\"event\":" + JsonString(move.words) +
-                   ",\"errorMs\":" + Fixed(moved.errorMs, 3) +
+                   ",\"errorMs\":" + (moved.errorMs ? Fixed(*moved.errorMs, 3) : "null") +
                    ",\"lengthened\":" + (moved.lengthened ? "true" : "false") +
                    ",\"keptShort\":" + (moved.keptShort ? "true" : "false") + "}\n";
         }
@@ -115,8 +115,8 @@ std::string MovesRecord(std::string_view flag, const MovesReport& report) {
             const MovedEvent& moved = move.moved;
             out += TsvField(report.path) + "\t" + std::to_string(moved.track) + "\t" +
                    Position(move) + "\t" + move.words + "\t" + std::to_string(moved.event.tick) +
-                   "\t" + TickText(moved.newTick) + "\t" + Fixed(moved.errorMs, 3) + "\t" +
-                   Change(moved) + "\n";
+                   "\t" + TickText(moved.newTick) + "\t" +
+                   (moved.errorMs ? Fixed(*moved.errorMs, 3) : "") + "\t" + Change(moved) + "\n";
         }
         return out;
     }
@@ -143,7 +143,8 @@ std::string MovesRecord(std::string_view flag, const MovesReport& report) {
         const std::string change = Change(moved);
         out += "    " + Padded(std::to_string(moved.track), 5) + "  " + position + "  " + words +
                "  " + Padded(std::to_string(moved.event.tick), 5) + "  " +
-               Padded(TickText(moved.newTick), 9) + "  " + Padded(Fixed(moved.errorMs, 2), 6) +
+               Padded(TickText(moved.newTick), 9) + "  " +
+               Padded(moved.errorMs ? Fixed(*moved.errorMs, 2) : "tempo 0", 6) +
                (change.empty() ? "" : "  " + change) + "\n";
     }
     return out;

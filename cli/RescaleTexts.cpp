@@ -40,13 +40,14 @@ std::string ReportText(const RescaleReport& report) {
         return resolution + was + ", delta times " + scaled + ")";
     }
     const RoundingCost& cost = report.cost;
-    std::string text = resolution + was + ", rounded): " + std::to_string(cost.offGrid) + " of " +
-                       Plural(cost.events, "event", "events") + " moved (" +
-                       Plural(cost.offGridNotes, "note", "notes") + "); largest error " +
-                       Fixed(cost.maxErrorMs, 2) + " ms (" + Fixed(cost.maxError, 2) +
-                       " ticks of " + std::to_string(report.division) + "); " +
-                       Plural(cost.notesLengthened, "note", "notes") +
-                       " lengthened to keep one tick";
+    std::string text =
+        resolution + was + ", rounded): " + std::to_string(cost.offGrid) + " of " +
+        Plural(cost.events, "event", "events") + " moved (" +
+        Plural(cost.offGridNotes, "note", "notes") + "); largest error " +
+        (cost.tempoZero ? std::string("not in ms at a tempo of 0")
+                        : Fixed(cost.maxErrorMs, 2) + " ms") +
+        " (" + Fixed(cost.maxError, 2) + " ticks of " + std::to_string(report.division) + "); " +
+        Plural(cost.notesLengthened, "note", "notes") + " lengthened to keep one tick";
     if (cost.notesKeptShort != 0) {
         text += ", " + Plural(cost.notesKeptShort, "note", "notes") +
                 " of a key played again within the tick kept short";

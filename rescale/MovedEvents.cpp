@@ -70,7 +70,9 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
             move.metaType = event.status == 0xFF ? file[event.eventOffset + 1] : 0;
             move.newTick = static_cast<double>(placed.tick) * division / resolution;
             const double ticks = static_cast<double>(error < 0 ? -error : error) / resolution;
-            move.errorMs = TempoMap::Milliseconds(ticks, division, map.At(track, event.tick));
+            if (const std::uint32_t tempo = map.At(track, event.tick); tempo != 0) {
+                move.errorMs = TempoMap::Milliseconds(ticks, division, tempo);
+            }
             const bool later = PlacedLater(placed.tick, event.tick, resolution, division);
             move.lengthened = later && (event.status & 0xE0) == 0x80 && !IsNoteOn(event);
             move.keptShort = keptShort;

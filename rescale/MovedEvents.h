@@ -17,9 +17,11 @@ struct MovedEvent {
     StrictEvent event;         // its tick is the file's
     std::uint8_t metaType = 0; // for a meta event
     double newTick = 0;        // where it goes, in ticks of the file's division
-    double errorMs = 0;        // at the tempo in force at it
-    bool lengthened = false;   // a note off put a tick later, to keep its note
-    bool keptShort = false;    // a note off left on its note on's tick
+    // At the tempo in force at it; none at a tempo of 0, where a tick has no
+    // length.
+    std::optional<double> errorMs;
+    bool lengthened = false; // a note off put a tick later, to keep its note
+    bool keptShort = false;  // a note off left on its note on's tick
 };
 
 // Hands every event that rounding the file to resolution moves to moved(),

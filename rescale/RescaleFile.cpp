@@ -65,6 +65,7 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
     Rewritten& done = std::get<Rewritten>(rewritten);
     report.tracks = done.tracks;
     report.cost = done.cost;
+    report.cost.tempoZero = prepared.tempos.HasTempo(0) && !report.cost.Exact();
     prepared.output = std::move(done.image);
     prepared.scaledExactly = done.scaledExactly;
     return prepared;

@@ -548,6 +548,7 @@ std::optional<RescaleRefusal> VerifyRounded(std::span<const std::uint8_t> input,
         })) {
         return verdict;
     }
+    cost.tempoZero = tempos.HasTempo(0) && !cost.Exact();
     if (cost != reported) {
         differs.track = 0;
         differs.offset = 0;

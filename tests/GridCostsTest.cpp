@@ -119,7 +119,7 @@ void ExpectRowsAsRescaled(const Bytes& file, const std::string& name) {
             ++listed.offGrid;
             listed.offGridNotes += (moved.event.status & 0xF0) == 0x90 && moved.event.data2 != 0;
             listed.notesLengthened += moved.lengthened ? 1 : 0;
-            listed.maxErrorMs = std::max(listed.maxErrorMs, moved.errorMs);
+            listed.maxErrorMs = std::max(listed.maxErrorMs, moved.errorMs.value_or(0));
             const GridPosition at{moved.track, moved.event.tick};
             if (!listed.first ||
                 std::tie(at.tick, at.track) < std::tie(listed.first->tick, listed.first->track)) {

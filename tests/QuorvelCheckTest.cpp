@@ -268,42 +268,32 @@ TEST_F(QuorvelCheckTest, AFolderThatCannotBeListedIsAFailedRecord) {
 // listed by --moves alike.
 TEST_F(QuorvelCheckTest, AFileThatRunsOutOfMemoryIsAFailedRecordAndTheRestGoOn) {
     std::filesystem::create_directories(dir.path() / "songs");
-    // 3,000,001 note events of one tick, 9 MB: more than the limit leaves.
-    Bytes events{0x00, 0x90, 0x3C, 0x64};
-    for (int i = 0; i < 3000000; ++i) {
-        events.insert(events.end(), {0x01, 0x3C, static_cast<std::uint8_t>(i % 2 ? 0x64 : 0x00)});
-    }
-    dir.Write("songs/a-big.mid", MidiFile(960, {testing::WithEnd(events)}));
+    dir.Write("songs/a-big.mid", testing::TooLargeForLittleMemory());
     dir.Write("songs/b-good.mid", dir.Read("good.mid"));
     const auto run = [&](std::vector<std::string> arguments) {
-        return testing::RunWithLittleMemory(4 * 1024 * 1024, [&](std::string& printed) {
-            const Outcome checked = Check(arguments);
-            printed = checked.out + "--\n" + checked.err;
-            return checked.status;
-        });
+        return testing::RunWithLittleMemory(QUORVEL_CHECK_PROGRAM, arguments,
+                                            testing::kLittleMemory, dir.path());
     };
     const testing::LimitedRun json = run({"--json", "--grid", "-j", "2", Path("songs")});
-    ASSERT_TRUE(json.exited) << json.printed;
+    ASSERT_TRUE(json.exited) << json.err;
     EXPECT_EQ(json.status, 1);
     const std::string failed =
         "{\"path\":\"" + JsonPath("songs/a-big.mid") +
         "\",\"division\":null,\"divisor\":null,\"optimal\":null,\"tracks\":null,"
         "\"status\":\"error\",\"message\":\"メモリが足りません\","
         "\"error\":{\"kind\":\"out-of-memory\",\"track\":null,\"offset\":null},";
-    EXPECT_EQ(json.printed.substr(0, failed.size()), failed) << json.printed;
+    EXPECT_EQ(json.out.substr(0, failed.size()), failed) << json.out;
     EXPECT_NE(
-        json.printed.find("\n{\"path\":\"" + JsonPath("songs/b-good.mid") + "\",\"division\":480,"),
+        json.out.find("\n{\"path\":\"" + JsonPath("songs/b-good.mid") + "\",\"division\":480,"),
         std::string::npos)
-        << json.printed;
-    EXPECT_NE(json.printed.find("--\nquorvel-check: " + Path("songs/a-big.mid") +
-                                ": not enough memory to check this file\n"),
-              std::string::npos)
-        << json.printed;
+        << json.out;
+    EXPECT_EQ(json.err, "quorvel-check: " + Path("songs/a-big.mid") +
+                            ": not enough memory to check this file\n");
 
     const testing::LimitedRun moves = run({"--moves", "1", "-j", "2", Path("songs")});
-    ASSERT_TRUE(moves.exited) << moves.printed;
+    ASSERT_TRUE(moves.exited) << moves.err;
     EXPECT_EQ(moves.status, 1);
-    EXPECT_EQ(moves.printed.substr(0, moves.printed.find('\n') + 1),
+    EXPECT_EQ(moves.out.substr(0, moves.out.find('\n') + 1),
               Path("songs/a-big.mid") + "  not enough memory for this file\n");
 }
 #endif
@@ -498,6 +488,17 @@ TEST_F(QuorvelCheckTest, TempoZeroAndAFileTheRescaleRefusesRecommendNothing) {
         << tempo.out;
     EXPECT_NE(tempo.out.find(",\"recommended\":null}"), std::string::npos) << tempo.out;
     EXPECT_NE(Check({"--grid", Path("tempo0.mid")}).out.find(" tempo 0  "), std::string::npos);
+    // The exact row moves nothing, and so has an error of 0 ms whatever the tempo.
+    EXPECT_NE(tempo.out.find("\"resolution\":4,\"exact\":true,\"offGrid\":0,\"offGridNotes\":0,"
+                             "\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,"
+                             "\"maxError\":0,\"maxErrorMs\":0.000,"),
+              std::string::npos)
+        << tempo.out;
+    // The events the row moves have no milliseconds either.
+    const Outcome moves = Check({"--json", "--moves", "1", Path("tempo0.mid")});
+    EXPECT_NE(moves.out.find("\"errorMs\":null,"), std::string::npos) << moves.out;
+    EXPECT_EQ(moves.out.find("\"errorMs\":0"), std::string::npos) << moves.out;
+    EXPECT_NE(Check({"--moves", "1", Path("tempo0.mid")}).out.find("tempo 0"), std::string::npos);
 
     // A header whose length field says 7: the check reads on at byte 14, the
     // rescale will not guess where the tracks start.
@@ -574,9 +575,10 @@ TEST_F(QuorvelCheckTest, CommonGivesOneResolutionForASet) {
     const Outcome within =
         Check({"--json", "--common", "--within", "5", Path("a.mid"), Path("b.mid"), Path("c.mid")});
     EXPECT_TRUE(within.out.ends_with(
-        "{\"common\":{\"files\":3,\"leftOut\":0,\"leastCommonMultiple\":480,\"exact\":480,"
-        "\"withinMs\":5,\"recommended\":60,\"limitedBy\":{\"path\":" +
-        JsonString(Path("a.mid")) + ",\"resolution\":48,\"maxErrorMs\":5.208}}}\n"))
+        "{\"common\":{\"files\":3,\"leftOut\":0,\"leftOutFiles\":[],\"leastCommonMultiple\":480,"
+        "\"exact\":480,\"withinMs\":5,\"recommended\":60,\"limitedBy\":{\"path\":" +
+        JsonString(Path("a.mid")) +
+        ",\"resolution\":48,\"maxErrorMs\":5.208},\"tempoZero\":[]}}\n"))
         << within.out;
     EXPECT_NE(Check({"--common", "--within", "5", Path("a.mid"), Path("b.mid"), Path("c.mid")})
                   .out.find("coarsest within 5.00 ms for every file: 60 (at 48, " + Path("a.mid") +
@@ -588,10 +590,52 @@ TEST_F(QuorvelCheckTest, CommonGivesOneResolutionForASet) {
     dir.Write("p2.mid", MidiFile(32719, {testing::WithEnd({0x01, 0x90, 0x3C, 0x64})}));
     const Outcome far = Check({"--common", Path("p1.mid"), Path("p2.mid"), Path("bad.mid")});
     EXPECT_EQ(far.status, 1);
-    EXPECT_TRUE(far.out.ends_with("common resolution of 2 files (1 left out: failed, SMPTE or "
-                                  "division 0): none up to 32767 is exact for every file (the "
-                                  "least common multiple is 1071514531)\n"))
+    EXPECT_TRUE(far.out.ends_with("common resolution of 2 files (1 left out: 1 check-failed): none "
+                                  "up to 32767 is exact for every file (the least common multiple "
+                                  "is 1071514531)\n  left out: " +
+                                  Path("bad.mid") + " (check-failed)\n"))
         << far.out;
+}
+
+// A file the rescale would not write is left out of the set, by its kind,
+// and named: a resolution said to be for every file must be one every file
+// can be written at. A file whose tempo of 0 gives its errors no
+// milliseconds is held to the exact resolution only, and never limits the
+// tolerance, its exact rows being within it as every exact row is.
+TEST_F(QuorvelCheckTest, CommonLeavesOutWhatTheRescaleRefusesAndIsNotLimitedByTempoZero) {
+    dir.Write("a.mid", MidiFile(480, {testing::WithEnd({0x05, 0x90, 0x3C, 0x64})}));
+    dir.Write("b.mid", MidiFile(480, {testing::WithEnd({0x04, 0x90, 0x3C, 0x64})}));
+    // Tempo 0, then a note at tick 5: optimal 96, no milliseconds.
+    dir.Write("t0.mid", MidiFile(480, {testing::WithEnd({0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00,
+                                                         0x05, 0x90, 0x3C, 0x64})}));
+    // A data byte after a text event, under the note on's running status:
+    // checked, but the rescale refuses it.
+    dir.Write("meta.mid", MidiFile(480, {testing::WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x01,
+                                                           0x00, 0x00, 0x3C, 0x00})}));
+    const std::vector<std::string> files{Path("a.mid"), Path("b.mid"), Path("t0.mid"),
+                                         Path("meta.mid")};
+    std::vector<std::string> arguments{"--common", "--within", "5"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const Outcome text = Check(arguments);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_TRUE(text.out.ends_with(
+        "common resolution of 3 files (1 left out: 1 data-after-meta-or-sysex): every file exact "
+        "at 480\ncoarsest within 5.00 ms for every file: 60 (at 48, " +
+        Path("a.mid") +
+        " moves 5.21 ms)\nnot held to the tolerance, as a "
+        "tempo of 0 gives their errors no milliseconds: 1 file\n  tempo 0: " +
+        Path("t0.mid") + "\n  left out: " + Path("meta.mid") + " (data-after-meta-or-sysex)\n"))
+        << text.out;
+    arguments.insert(arguments.begin(), "--json");
+    const Outcome json = Check(arguments);
+    EXPECT_TRUE(json.out.ends_with(
+        "{\"common\":{\"files\":3,\"leftOut\":1,\"leftOutFiles\":[{\"path\":" +
+        JsonString(Path("meta.mid")) +
+        ",\"kind\":\"data-after-meta-or-sysex\"}],\"leastCommonMultiple\":480,\"exact\":480,"
+        "\"withinMs\":5,\"recommended\":60,\"limitedBy\":{\"path\":" +
+        JsonString(Path("a.mid")) + ",\"resolution\":48,\"maxErrorMs\":5.208},\"tempoZero\":[" +
+        JsonString(Path("t0.mid")) + "]}}\n"))
+        << json.out;
 }
 
 // The events a row moves, as quorvel-rescale --round moves them: at 24, a

@@ -829,36 +829,23 @@ TEST_F(QuorvelRescaleTest, ABatchWhoseThreadsCannotStartIsWrittenAsByOne) {
 // nothing behind, on every job; the files that fit are written.
 TEST_F(QuorvelRescaleTest, AFileThatRunsOutOfMemoryFailsAloneAndLeavesNothing) {
     std::filesystem::create_directories(dir.path() / "songs");
-    // Division 960: 3,000,000 note events a tick apart, 9 MB, whose input
-    // and output alone do not fit in what the limit leaves.
-    Bytes events{0x00, 0x90, 0x3C, 0x64};
-    for (int i = 0; i < 3000000; ++i) {
-        events.insert(events.end(), {0x01, 0x3C, static_cast<std::uint8_t>(i % 2 ? 0x64 : 0x00)});
-    }
-    const Bytes big = MidiFile(960, {WithEnd(events)});
+    const Bytes big = testing::TooLargeForLittleMemory();
     dir.Write("songs/a-big.mid", big);
     dir.Write("songs/b-small.mid", dir.Read("in.mid"));
     dir.Write("songs/c-big.mid", big);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
-    const testing::LimitedRun run =
-        testing::RunWithLittleMemory(12 * 1024 * 1024, [&](std::string& printed) {
-            const ProgramRun rescaled =
-                Rescale({"-j", "2", "--round", "--to", "7", "-o", Path("out"), Path("songs")});
-            printed = rescaled.out + "--\n" + rescaled.err;
-            return rescaled.status;
-        });
-    const std::string& printed = run.printed;
-    ASSERT_TRUE(run.exited) << printed;
-    EXPECT_EQ(run.status, 1) << printed;
-    EXPECT_EQ(printed, Path("out/b-small.mid") +
+    const testing::LimitedRun run = testing::RunWithLittleMemory(
+        QUORVEL_RESCALE_PROGRAM,
+        {"-j", "2", "--round", "--to", "7", "-o", Path("out"), Path("songs")},
+        testing::kLittleMemory, dir.path());
+    ASSERT_TRUE(run.exited) << run.err;
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, Path("out/b-small.mid") +
                            ": resolution 7 (was 960, rounded): 3 of 3 events moved (1 note); "
                            "largest error 17.86 ms (34.29 ticks of 960); 0 notes lengthened to "
-                           "keep one tick\n--\nquorvel-rescale: " +
-                           Path("songs/a-big.mid") +
-                           ": not enough memory for this file\n"
-                           "quorvel-rescale: " +
-                           Path("songs/c-big.mid") +
-                           ": not enough memory for this file\n");
+                           "keep one tick\n");
+    EXPECT_EQ(run.err, "quorvel-rescale: " + Path("songs/a-big.mid") +
+                           ": not enough memory for this file\nquorvel-rescale: " +
+                           Path("songs/c-big.mid") + ": not enough memory for this file\n");
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "out")) {
         left.push_back(entry.path().filename().string());
@@ -866,6 +853,22 @@ TEST_F(QuorvelRescaleTest, AFileThatRunsOutOfMemoryFailsAloneAndLeavesNothing) {
     EXPECT_EQ(left, std::vector<std::string>{"b-small.mid"});
 }
 #endif
+
+// At a tempo of 0 a tick has no length: what the rescale reports has no
+// milliseconds, in words and in JSON, as the grid's row has none.
+TEST_F(QuorvelRescaleTest, ATempoOfZeroGivesNoMilliseconds) {
+    dir.Write("tempo0.mid", MidiFile(4, {testing::WithEnd({0x00, 0xFF, 0x51, 0x03, 0x00, 0x00, 0x00,
+                                                           0x01, 0xC0, 0x05})}));
+    const ProgramRun text =
+        Rescale({"--round", "--to", "1", Path("tempo0.mid"), Path("tempo0-1.mid")});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("largest error not in ms at a tempo of 0 (1.00 ticks of 4)"),
+              std::string::npos)
+        << text.out;
+    const ProgramRun json =
+        Rescale({"--json", "--round", "--to", "1", Path("tempo0.mid"), Path("tempo0-json.mid")});
+    EXPECT_NE(json.out.find("\"maxErrorMs\":null,"), std::string::npos) << json.out;
+}
 
 // A refusal names the output as every line names a file: a line feed, an
 // escape sequence or a tab in it are written as \n, \x1B and \t, so that no

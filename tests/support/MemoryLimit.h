@@ -1,16 +1,20 @@
 #pragma once
 
-// Running a job in a child process whose address space leaves it only a
-// little memory more than the tests hold already, to see a job run out of
-// memory. Not under the sanitizers, whose shadow memory no limit leaves room
-// for, nor on Windows: QUORVEL_CAN_LIMIT_MEMORY says where it can be done.
+// Running one of the programs with little memory, as a machine without
+// enough for a file would: a child process whose address space is limited,
+// and the program run in it. Not under the sanitizers, whose shadow memory
+// no limit leaves room for, nor on Windows: QUORVEL_CAN_LIMIT_MEMORY says
+// where it can be done.
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define QUORVEL_CAN_LIMIT_MEMORY 1
 
 #include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,55 +23,75 @@
 namespace quorvel::testing {
 
 struct LimitedRun {
-    bool exited = false; // and not killed or aborted
+    bool exited = false; // and was not killed, as an abort kills it
     int status = 0;
-    std::string printed; // what the job returned to print
+    std::string out;
+    std::string err;
 };
 
-// The address space this process holds now, in bytes.
-inline std::uint64_t AddressSpace() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            return std::stoull(line.substr(7)) * 1024;
-        }
+// Runs program with arguments in an address space of `limit` bytes, its
+// standard output and error kept in files under scratch.
+inline LimitedRun RunWithLittleMemory(const std::string& program,
+                                      const std::vector<std::string>& arguments,
+                                      std::uint64_t limit, const std::filesystem::path& scratch) {
+    const std::filesystem::path outPath = scratch / "limited-out";
+    const std::filesystem::path errPath = scratch / "limited-err";
+    std::vector<std::string> all{program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
     }
-    return 0;
-}
-
-// Runs job() in a child whose address space may grow by `more` bytes; job
-// sets what it printed and returns the exit status.
-inline LimitedRun RunWithLittleMemory(std::uint64_t more,
-                                      const std::function<int(std::string& printed)>& job) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return {};
-    }
-    const std::uint64_t limit = AddressSpace() + more;
+    argv.push_back(nullptr);
     const pid_t child = fork();
     if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const rlimit space{limit, limit};
-        if (setrlimit(RLIMIT_AS, &space) != 0) {
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            setrlimit(RLIMIT_AS, &space) != 0) {
             _exit(124);
         }
-        std::string printed;
-        const int status = job(printed);
-        [[maybe_unused]] const ssize_t written = write(pipeEnds[1], printed.data(), printed.size());
-        _exit(status);
+        execv(program.c_str(), argv.data());
+        _exit(125);
     }
-    close(pipeEnds[1]);
     LimitedRun run;
-    char buffer[512];
-    for (ssize_t got = 0; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-        run.printed.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeEnds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
+    if (child < 0 || waitpid(child, &status, 0) != child) {
+        return run;
+    }
     run.exited = WIFEXITED(status);
     run.status = run.exited ? WEXITSTATUS(status) : -1;
+    const auto read = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    run.out = read(outPath);
+    run.err = read(errPath);
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
     return run;
 }
+
+// A file of division 960 whose 4,000,001 note events, a tick apart, make it
+// 12 MB: more than kLittleMemory leaves room for, twice over.
+inline std::vector<std::uint8_t> TooLargeForLittleMemory() {
+    std::vector<std::uint8_t> events{0x00, 0x90, 0x3C, 0x64};
+    for (int i = 0; i < 4000000; ++i) {
+        events.insert(events.end(), {0x01, 0x3C, static_cast<std::uint8_t>(i % 2 ? 0x64 : 0x00)});
+    }
+    events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<std::uint8_t> file{'M', 'T', 'h', 'd',  0,    0,   0,   6,   0,
+                                   0,   0,   1,   0x03, 0xC0, 'M', 'T', 'r', 'k'};
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        file.push_back(static_cast<std::uint8_t>(events.size() >> shift));
+    }
+    file.insert(file.end(), events.begin(), events.end());
+    return file;
+}
+
+// What the programs are given: enough for a small file, not for 12 MB.
+inline constexpr std::uint64_t kLittleMemory = 24 * 1024 * 1024;
 
 } // namespace quorvel::testing
 

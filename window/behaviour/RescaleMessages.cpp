@@ -1,5 +1,6 @@
 #include "RescaleMessages.h"
 
+#include "ComparisonTexts.h"
 #include "NumberText.h"
 #include "RefusalTable.h"
 
@@ -12,8 +13,10 @@ std::string Count(std::int64_t count) { return std::to_string(count) + " 個"; }
 // The ticks named by the division they are counted in, which is the file's
 // own, as in the comparison's rows.
 std::string ErrorText(const RescaleReport& report) {
-    return Fixed(report.cost.maxErrorMs, 2) + " ms（元の分解能 " + std::to_string(report.division) +
-           " で " + Fixed(report.cost.maxError, 2) + " ティック）";
+    return (report.cost.tempoZero ? std::string(window::kTempoZero)
+                                  : Fixed(report.cost.maxErrorMs, 2) + " ms") +
+           "（元の分解能 " + std::to_string(report.division) + " で " +
+           Fixed(report.cost.maxError, 2) + " ティック）";
 }
 
 // Said only where it happened: a rare case that the user should hear of.

@@ -26,13 +26,13 @@ void Tally(const GridComparison& comparison, RowMoves& moves) {
             moves.tracks.push_back({moved.track, 0});
         }
         ++moves.tracks.back().events;
-        moves.maxErrorMs = std::max(moves.maxErrorMs, moved.errorMs);
+        moves.maxErrorMs = std::max(moves.maxErrorMs, moved.errorMs.value_or(0));
         if (const std::optional<BarBeat> place =
                 PlaceOf(comparison, moved.track, moved.event.tick)) {
             // The list goes track by track: the bar's first move in the list
             // is the one met first.
             auto [at, added] = bars.try_emplace(place->bar, BarMoves{place->bar, 0, i});
-            at->second.maxErrorMs = std::max(at->second.maxErrorMs, moved.errorMs);
+            at->second.maxErrorMs = std::max(at->second.maxErrorMs, moved.errorMs.value_or(0));
         }
     }
     for (const auto& [bar, cell] : bars) {
@@ -104,7 +104,7 @@ std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMo
             EventWords(moved),
             std::to_string(moved.event.tick),
             TickText(moved.newTick),
-            Fixed(moved.errorMs, 2),
+            moved.errorMs ? Fixed(*moved.errorMs, 2) : std::string(kTempoZero),
             Change(moved)};
 }
 

@@ -217,7 +217,9 @@ std::string OutputKey(const std::filesystem::path& output) {
 }
 
 // The first two inputs that would be written to one output: the second would
-// replace the first, and a batch that loses a file must not start.
+// replace the first, and a batch that loses a file must not start. The same
+// file named twice is such a pair too: written once, its second write would
+// find the first's output there, or, replacing, race it for the name.
 std::optional<Clash> OutputClash(const std::vector<InputFile>& inputs,
                                  const std::filesystem::path& folder) {
     std::map<std::string, const InputFile*> written;
@@ -227,8 +229,7 @@ std::optional<Clash> OutputClash(const std::vector<InputFile>& inputs,
         }
         const std::filesystem::path output = OutputIn(folder, input);
         const auto [at, first] = written.emplace(OutputKey(output), &input);
-        if (!first && PathFromUtf8(at->second->path).lexically_normal() !=
-                          PathFromUtf8(input.path).lexically_normal()) {
+        if (!first) {
             return Clash{at->second->path, input.path, Utf8FromPath(output)};
         }
     }

@@ -343,18 +343,24 @@ TEST_F(QuorvelRescaleTest, TwoInputsForOneOutputAreRefusedBeforeAnythingIsWritte
     dir.Write("a/x.mid", dir.Read("in.mid"));
     dir.Write("b/x.mid", dir.Read("in.mid"));
     dir.Write("a/y.mid", dir.Read("in.mid"));
-    for (const bool force : {false, true}) {
-        std::vector<std::string> arguments{"-o", Path("out"), Path("a"), Path("b/x.mid")};
-        if (force) {
-            arguments.insert(arguments.begin(), "--force");
+    // Two files of one name, and one file named twice, however it is named.
+    const std::string twice = Utf8FromPath(dir.path() / "a" / ".." / "a" / "x.mid");
+    for (const auto& [second, said] :
+         {std::pair{Path("b/x.mid"), Path("b/x.mid")}, std::pair{Path("a/x.mid"), Path("a/x.mid")},
+          std::pair{twice, twice}}) {
+        for (const bool force : {false, true}) {
+            std::vector<std::string> arguments{"-j", "2", "-o", Path("out"), Path("a"), second};
+            if (force) {
+                arguments.insert(arguments.begin(), "--force");
+            }
+            const ProgramRun run = Rescale(arguments);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "quorvel-rescale: " + Path("a/x.mid") + " and " + said +
+                                   " would both be written to " + Path("out/x.mid") +
+                                   "; nothing was written\n");
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / "out"));
         }
-        const ProgramRun run = Rescale(arguments);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "quorvel-rescale: " + Path("a/x.mid") + " and " + Path("b/x.mid") +
-                               " would both be written to " + Path("out/x.mid") +
-                               "; nothing was written\n");
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "out" / "y.mid"));
     }
 }
 

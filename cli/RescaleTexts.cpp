@@ -6,6 +6,7 @@
 #include "WriteFailure.h"
 
 #include <numeric>
+#include <tuple>
 
 namespace quorvel::cli {
 
@@ -91,20 +92,26 @@ std::string JsonRefused(const std::string& input, const std::optional<std::strin
         failed.outcome = refusal.check;
         error += ",\"check\":" + JsonError(failed);
     }
-    for (const auto& [name, value] :
-         {std::pair<const char*, std::int64_t>{"resolution", refusal.resolution},
-          {"division", refusal.division},
-          {"divisor", refusal.divisor},
-          {"track", refusal.track},
-          {"offset", refusal.offset},
-          {"tick", refusal.tick},
-          {"value", refusal.value},
-          {"found", refusal.found}}) {
-        error += ",\"" + std::string(name) + "\":" + std::to_string(value);
+    const unsigned fields = RefusalRow(refusal.kind).fields;
+    for (const auto& [name, field, value] :
+         {std::tuple<const char*, unsigned, std::int64_t>{"resolution", kResolutionField,
+                                                          refusal.resolution},
+          {"division", kDivisionField, refusal.division},
+          {"divisor", kDivisorField, refusal.divisor},
+          {"track", kTrackField, refusal.track},
+          {"offset", kOffsetField, refusal.offset},
+          {"tick", kTickField, refusal.tick},
+          {"value", kValueField, refusal.value},
+          {"found", kFoundField, refusal.found}}) {
+        const bool applies = (fields & field) != 0 && (field != kTrackField || value != 0);
+        error += ",\"" + std::string(name) + "\":" + (applies ? std::to_string(value) : "null");
     }
-    error += ",\"path\":" + JsonString(refusal.path) +
-             ",\"reason\":" + JsonString(refusal.reason ? SystemWords(refusal.reason) : "") +
-             ",\"message\":" + JsonString(EnglishText(refusal)) + "}";
+    error +=
+        ",\"path\":" + ((fields & kPathField) != 0 ? JsonString(refusal.path) : "null") +
+        ",\"reason\":" +
+        ((fields & kReasonField) != 0 && refusal.reason ? JsonString(SystemWords(refusal.reason))
+                                                        : "null") +
+        ",\"message\":" + JsonString(EnglishText(refusal)) + "}";
     return JsonHead(input, output) + ",\"error\":" + error + "}\n";
 }
 

@@ -46,17 +46,17 @@ using Category = RefusalCategory;
 
 // In the order of the kinds, so that a kind finds its row by its value.
 constexpr std::array kRows{
-    RefusalKindRow{Kind::CheckFailed, Category::Check, "check-failed",
+    RefusalKindRow{Kind::CheckFailed, Category::Check, "check-failed", 0,
                    [](const RescaleRefusal& r) -> std::string { return FailureText(r.check); },
                    [](const RescaleRefusal& r) -> std::string { return FailureText(r.check); }},
-    RefusalKindRow{Kind::SmpteDivision, Category::Choice, "smpte-division",
+    RefusalKindRow{Kind::SmpteDivision, Category::Choice, "smpte-division", kDivisionField,
                    [](const RescaleRefusal& /*r*/) -> std::string {
                        return "the division counts SMPTE frames, not ticks per quarter note";
                    },
                    [](const RescaleRefusal& /*r*/) -> std::string {
                        return "分解能が SMPTE 形式（フレーム単位）のため変換できません";
                    }},
-    RefusalKindRow{Kind::ZeroDivision, Category::Choice, "zero-division",
+    RefusalKindRow{Kind::ZeroDivision, Category::Choice, "zero-division", 0,
                    [](const RescaleRefusal& /*r*/) -> std::string {
                        return "the division is 0: there is no resolution to divide";
                    },
@@ -64,6 +64,7 @@ constexpr std::array kRows{
                        return "分解能が 0 のため変換できません";
                    }},
     RefusalKindRow{Kind::ResolutionOutOfRange, Category::Choice, "resolution-out-of-range",
+                   kResolutionField,
                    [](const RescaleRefusal& r) -> std::string {
                        return "no resolution " + std::to_string(r.resolution) +
                               ": a division counts 1 to 32767 ticks per quarter note";
@@ -73,6 +74,7 @@ constexpr std::array kRows{
                    }},
     RefusalKindRow{
         Kind::NotExact, Category::Choice, "not-exact",
+        kResolutionField | kDivisionField | kDivisorField,
         [](const RescaleRefusal& r) -> std::string {
             return std::to_string(r.resolution) + " would move events (division " +
                    std::to_string(r.division) + ", common divisor " + std::to_string(r.divisor) +
@@ -84,6 +86,7 @@ constexpr std::array kRows{
             return Resolution(r) + " ではイベントが動きます";
         }},
     RefusalKindRow{Kind::DeltaTooLarge, Category::Choice, "delta-too-large",
+                   kResolutionField | kTrackField | kTickField,
                    [](const RescaleRefusal& r) -> std::string {
                        return "at resolution " + std::to_string(r.resolution) +
                               ", the delta time before the event at tick " +
@@ -96,6 +99,7 @@ constexpr std::array kRows{
                               " の前のデルタタイムが上限を超えます";
                    }},
     RefusalKindRow{Kind::TrackTooLong, Category::Choice, "track-too-long",
+                   kResolutionField | kTrackField | kTickField,
                    [](const RescaleRefusal& r) -> std::string {
                        return "track " + std::to_string(r.track) + " reaches tick " +
                               std::to_string(r.tick) + ", too far to be counted at resolution " +
@@ -105,16 +109,17 @@ constexpr std::array kRows{
                        return "トラック番号 " + std::to_string(r.track) + " が長すぎて" +
                               Resolution(r) + " では数えられません";
                    }},
-    RefusalKindRow{Kind::HeaderLength, Category::StrictReading, "header-length",
-                   [](const RescaleRefusal& r) -> std::string {
-                       return "the header's length field says " + std::to_string(r.value) +
-                              ", not 6: where the tracks start would be a guess";
-                   },
-                   [](const RescaleRefusal& r) -> std::string {
-                       return "ヘッダーの長さが 6 ではありません (長さ－" +
-                              std::to_string(r.value) + ")";
-                   }},
+    RefusalKindRow{
+        Kind::HeaderLength, Category::StrictReading, "header-length", kOffsetField | kValueField,
+        [](const RescaleRefusal& r) -> std::string {
+            return "the header's length field says " + std::to_string(r.value) +
+                   ", not 6: where the tracks start would be a guess";
+        },
+        [](const RescaleRefusal& r) -> std::string {
+            return "ヘッダーの長さが 6 ではありません (長さ－" + std::to_string(r.value) + ")";
+        }},
     RefusalKindRow{Kind::BrokenTrackChunk, Category::StrictReading, "broken-track-chunk",
+                   kTrackField | kOffsetField,
                    [](const RescaleRefusal& r) -> std::string {
                        return TrackAt(r) + "not a whole track chunk";
                    },
@@ -122,6 +127,7 @@ constexpr std::array kRows{
                        return InTrack(r, "のチャンクが不完全です");
                    }},
     RefusalKindRow{Kind::TrackCountMismatch, Category::StrictReading, "track-count-mismatch",
+                   kValueField | kFoundField,
                    [](const RescaleRefusal& r) -> std::string {
                        return "the header declares " + Plural(r.value, "track", "tracks") +
                               ", the file holds " + Plural(r.found, "track chunk", "track chunks");
@@ -131,6 +137,7 @@ constexpr std::array kRows{
                               " とトラックチャンクの数 " + std::to_string(r.found) + " が違います";
                    }},
     RefusalKindRow{Kind::EventCutShort, Category::StrictReading, "event-cut-short",
+                   kTrackField | kOffsetField,
                    [](const RescaleRefusal& r) -> std::string {
                        return TrackAt(r) + "an event runs past the end of its track chunk";
                    },
@@ -138,6 +145,7 @@ constexpr std::array kRows{
                        return InTrack(r, "のイベントがチャンクの終わりを越えています");
                    }},
     RefusalKindRow{Kind::QuantityTooLong, Category::StrictReading, "quantity-too-long",
+                   kTrackField | kOffsetField,
                    [](const RescaleRefusal& r) -> std::string {
                        return TrackAt(r) + "a variable-length quantity longer than four bytes";
                    },
@@ -146,6 +154,7 @@ constexpr std::array kRows{
                    }},
     RefusalKindRow{
         Kind::DataAfterMetaOrSysex, Category::StrictReading, "data-after-meta-or-sysex",
+        kTrackField | kOffsetField,
         [](const RescaleRefusal& r) -> std::string {
             return TrackAt(r) +
                    "a data byte follows a meta or system exclusive event, which end running status";
@@ -156,6 +165,7 @@ constexpr std::array kRows{
                    "あります");
         }},
     RefusalKindRow{Kind::DataWithoutStatus, Category::StrictReading, "data-without-status",
+                   kTrackField | kOffsetField,
                    [](const RescaleRefusal& r) -> std::string {
                        return TrackAt(r) +
                               "the track opens with a data byte, with no status byte before it";
@@ -164,6 +174,7 @@ constexpr std::array kRows{
                        return InTrack(r, "がステータスのないデータで始まっています");
                    }},
     RefusalKindRow{Kind::UndefinedStatus, Category::StrictReading, "undefined-status",
+                   kTrackField | kOffsetField | kValueField,
                    [](const RescaleRefusal& r) -> std::string {
                        return TrackAt(r) + "the status byte " + Hex(r.value) +
                               " has no place in a file";
@@ -172,6 +183,7 @@ constexpr std::array kRows{
                        return InTrack(r, "に使えないステータス " + Hex(r.value) + " があります");
                    }},
     RefusalKindRow{Kind::StatusInData, Category::StrictReading, "status-in-data",
+                   kTrackField | kOffsetField,
                    [](const RescaleRefusal& r) -> std::string {
                        return TrackAt(r) + "a channel message's data byte is 0x80 or more";
                    },
@@ -179,18 +191,18 @@ constexpr std::array kRows{
                        return InTrack(r, "のデータバイトが 0x80 以上です");
                    }},
     RefusalKindRow{
-        Kind::NoOutput, Category::Output, "no-output",
+        Kind::NoOutput, Category::Output, "no-output", 0,
         [](const RescaleRefusal& /*r*/) -> std::string { return "no output file named"; },
         [](const RescaleRefusal& /*r*/) -> std::string { return "出力先がありません"; }},
     RefusalKindRow{
-        Kind::OutputIsInput, Category::Output, "output-is-input",
+        Kind::OutputIsInput, Category::Output, "output-is-input", kPathField,
         [](const RescaleRefusal& /*r*/) -> std::string { return "the output is the input file"; },
         [](const RescaleRefusal& /*r*/) -> std::string { return "出力先が入力ファイルです"; }},
     RefusalKindRow{
-        Kind::OutputIsFolder, Category::Output, "output-is-folder",
+        Kind::OutputIsFolder, Category::Output, "output-is-folder", kPathField,
         [](const RescaleRefusal& /*r*/) -> std::string { return "the output is a directory"; },
         [](const RescaleRefusal& /*r*/) -> std::string { return "出力先がフォルダです"; }},
-    RefusalKindRow{Kind::OutputExists, Category::Output, "output-exists",
+    RefusalKindRow{Kind::OutputExists, Category::Output, "output-exists", kPathField,
                    [](const RescaleRefusal& /*r*/) -> std::string {
                        return "the output exists (--force replaces it)";
                    },
@@ -198,12 +210,12 @@ constexpr std::array kRows{
                        return "出力先のファイルがすでにあります";
                    }},
     RefusalKindRow{
-        Kind::OutputFolderMissing, Category::Output, "output-folder-missing",
+        Kind::OutputFolderMissing, Category::Output, "output-folder-missing", kPathField,
         [](const RescaleRefusal& r) -> std::string {
             return "the folder " + r.path + " does not exist";
         },
         [](const RescaleRefusal& r) -> std::string { return "フォルダがありません－ " + r.path; }},
-    RefusalKindRow{Kind::CannotWrite, Category::Output, "cannot-write",
+    RefusalKindRow{Kind::CannotWrite, Category::Output, "cannot-write", kPathField | kReasonField,
                    [](const RescaleRefusal& r) -> std::string {
                        return "cannot write the output: " + SystemWords(r.reason);
                    },
@@ -211,6 +223,7 @@ constexpr std::array kRows{
                        return "書き込めません－ " + JapaneseReason(r.reason);
                    }},
     RefusalKindRow{Kind::WrittenFileDiffers, Category::Output, "written-file-differs",
+                   kResolutionField | kTrackField | kOffsetField,
                    [](const RescaleRefusal& r) -> std::string {
                        return "the written file did not read back as planned (at offset " +
                               Hex(r.offset) + "); it was removed";
@@ -218,7 +231,7 @@ constexpr std::array kRows{
                    [](const RescaleRefusal& /*r*/) -> std::string {
                        return "書き込んだファイルが予定と違うため、削除しました";
                    }},
-    RefusalKindRow{Kind::OutOfMemory, Category::Resources, "out-of-memory",
+    RefusalKindRow{Kind::OutOfMemory, Category::Resources, "out-of-memory", 0,
                    [](const RescaleRefusal& /*r*/) -> std::string {
                        return "not enough memory for this file";
                    },

@@ -19,10 +19,27 @@ enum class RefusalCategory {
     Resources,     // the machine had not what the job needed
 };
 
+// The values of a refusal that mean something for its kind; a record gives
+// the others as null. A track of 0 means none either: the refusal is about
+// no one track.
+enum RefusalField : unsigned {
+    kResolutionField = 1U << 0,
+    kDivisionField = 1U << 1,
+    kDivisorField = 1U << 2,
+    kTrackField = 1U << 3,
+    kOffsetField = 1U << 4,
+    kTickField = 1U << 5,
+    kValueField = 1U << 6,
+    kFoundField = 1U << 7,
+    kPathField = 1U << 8,
+    kReasonField = 1U << 9,
+};
+
 struct RefusalKindRow {
     RescaleRefusalKind kind;
     RefusalCategory category;
     std::string_view name; // stable, English, for records
+    unsigned fields;       // RefusalField values
     std::string (*english)(const RescaleRefusal&);
     std::string (*japanese)(const RescaleRefusal&);
 };

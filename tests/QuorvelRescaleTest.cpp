@@ -582,6 +582,29 @@ TEST_F(QuorvelRescaleTest, JsonGivesARecordForEveryInput) {
               std::string::npos)
         << refused.out;
     EXPECT_NE(refused.err.find("SMPTE"), std::string::npos) << refused.err;
+
+    // What a kind of refusal does not tell is null, never a 0 that reads as
+    // a track or a resolution.
+    Bytes more = MidiFile(96, {WithEnd({0x01, 0xC0, 0x05}), WithEnd({0x01, 0xC0, 0x05})});
+    more[11] = 1; // one track declared, two held
+    dir.Write("more.mid", more);
+    const ProgramRun mismatch = Rescale({"--json", Path("more.mid"), Path("more-1.mid")});
+    EXPECT_EQ(mismatch.status, 1);
+    EXPECT_EQ(mismatch.out,
+              "{\"input\":" + JsonString(Path("more.mid")) +
+                  ",\"output\":" + JsonString(Path("more-1.mid")) +
+                  ",\"error\":{\"kind\":\"track-count-mismatch\",\"resolution\":null,"
+                  "\"division\":null,\"divisor\":null,\"track\":null,\"offset\":null,"
+                  "\"tick\":null,\"value\":1,\"found\":2,\"path\":null,\"reason\":null,"
+                  "\"message\":\"the header declares 1 track, the file holds 2 track chunks\"}}\n");
+    const ProgramRun lossy =
+        Rescale({"--json", "--to", "48", Path("humanised.mid"), Path("48.mid")});
+    EXPECT_NE(lossy.out.find("\"kind\":\"not-exact\",\"resolution\":48,"), std::string::npos)
+        << lossy.out;
+    EXPECT_NE(lossy.out.find("\"division\":480,\"divisor\":1,\"track\":null,\"offset\":null,"
+                             "\"tick\":null,\"value\":null,\"found\":null,\"path\":null"),
+              std::string::npos)
+        << lossy.out;
 }
 
 TEST(QuorvelRescaleUsageTest, HelpAndVersion) {

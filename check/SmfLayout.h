@@ -16,6 +16,8 @@ inline constexpr std::size_t kFormatOffset = 8;
 inline constexpr std::size_t kDivisionOffset = 12;
 // "MTrk" and the chunk's length.
 inline constexpr std::size_t kChunkHeaderSize = 8;
+// The largest value a variable-length quantity of four bytes holds.
+inline constexpr std::int64_t kLargestQuantity = 0x0FFFFFFF;
 
 inline constexpr std::uint8_t kMetaStatus = 0xFF;
 inline constexpr std::uint8_t kSetTempoType = 0x51;

@@ -36,8 +36,8 @@ std::optional<std::string> WhyLeftOut(const FileReport& report) {
     if (!CountsQuarterNotes(division)) {
         return "smpte-division";
     }
-    if (report.unwritable) {
-        return std::string(RefusalRow(report.unwritable->kind).name);
+    if (report.writability.file) {
+        return std::string(RefusalRow(report.writability.file->kind).name);
     }
     return std::nullopt;
 }

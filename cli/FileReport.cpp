@@ -33,10 +33,11 @@ FileReport Check(const std::string& path, const ReportDetails& details) {
         report.grid = check.GridRows(details.targets);
     }
     if ((details.grid || details.withinMs || details.writable) && report.outcome.completed) {
-        report.unwritable = WhyNotWritable(report.outcome, check.State().FileData);
+        report.writability = WhyNotWritable(report.outcome, check.State().FileData, report.grid);
     }
-    if (details.withinMs && report.outcome.completed && !report.unwritable) {
-        report.recommended = RecommendedResolution(report.grid, *details.withinMs);
+    if (details.withinMs && report.outcome.completed && !report.writability.file) {
+        report.recommended =
+            RecommendedWritable(report.grid, *details.withinMs, report.writability);
     }
     report.steps = recorder.Steps();
     if (details.tracks && report.outcome.completed) {

@@ -2,6 +2,7 @@
 
 #include "CheckOutcome.h"
 #include "DivisorSteps.h"
+#include "GridCosts.h"
 #include "MeterMap.h"
 #include "RescaleRefusal.h"
 #include "ResolutionGrid.h"
@@ -40,8 +41,9 @@ struct FileReport {
         std::optional<BarBeat> place;
     };
     std::vector<Place> places;
-    // Why the rescale would write no row of the file, with --grid or --within.
-    std::optional<RescaleRefusal> unwritable;
+    // Why the rescale would write no row of the file, or which rows it would
+    // not, with --grid, --within or --common.
+    Writability writability;
     // The coarsest row within the tolerance, with --within, of a file the
     // rescale writes.
     std::optional<std::int32_t> recommended;

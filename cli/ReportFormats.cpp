@@ -77,9 +77,9 @@ std::string GridTable(const FileReport& report, const ReportDetails& details) {
                       "(ticks of " +
                       std::to_string(report.outcome.division.value_or(0)) +
                       ")     in ms  track  first off-grid event (bar:beat:tick)\n";
-    if (report.unwritable) {
+    if (report.writability.file) {
         out += "    quorvel-rescale writes no row of this file: " +
-               TextField(EnglishText(*report.unwritable)) + '\n';
+               TextField(EnglishText(*report.writability.file)) + '\n';
     }
     for (const GridRow& row : report.grid) {
         std::string marks;
@@ -123,14 +123,13 @@ std::string JsonGrid(const FileReport& report) {
         const GridRow& row = report.grid[i];
         const std::string first =
             row.first ? JsonPlace(report, row.first->track, row.first->tick) : "null";
+        const RescaleRefusal* refused = report.writability.Row(row.resolution);
         out += std::string(i == 0 ? "" : ",") +
                "{\"resolution\":" + std::to_string(row.resolution) +
                ",\"exact\":" + (row.Exact() ? "true" : "false") + JsonCostMembers(row, first) +
-               ",\"writable\":" + (report.unwritable ? "false" : "true") +
-               (report.unwritable
-                    ? ",\"refusal\":" +
-                          JsonString(std::string(RefusalRow(report.unwritable->kind).name))
-                    : "") +
+               ",\"writable\":" + (refused ? "false" : "true") +
+               (refused ? ",\"refusal\":" + JsonString(std::string(RefusalRow(refused->kind).name))
+                        : "") +
                "}";
     }
     return out + "]";

@@ -11,12 +11,35 @@
 
 namespace quorvel {
 
-// Why the rescale would refuse to write the file a check of image completed
-// with this outcome, at any row: its division, or a strict reading of its
-// bytes; none when it would write it. The rows' figures come from the check
-// itself; this alone is what it cannot tell.
-std::optional<RescaleRefusal> WhyNotWritable(const CheckOutcome& outcome,
-                                             std::span<const std::uint8_t> image);
+// Whether the rescale would write the file a check of image completed with
+// this outcome: why it would write no row (its division, or a strict reading
+// of its bytes), or else the rows it would still refuse, each refusal at its
+// row's resolution (a delta time that a finer resolution takes past what a
+// file holds, a track too long to count at it). The rows' figures come from
+// the check itself; this alone is what it cannot tell.
+struct Writability {
+    std::optional<RescaleRefusal> file;
+    std::vector<RescaleRefusal> rows;
+
+    // Why the row at resolution is not written; none when it is.
+    const RescaleRefusal* Row(std::int32_t resolution) const {
+        if (file) {
+            return &*file;
+        }
+        for (const RescaleRefusal& refusal : rows) {
+            if (refusal.resolution == resolution) {
+                return &refusal;
+            }
+        }
+        return nullptr;
+    }
+};
+Writability WhyNotWritable(const CheckOutcome& outcome, std::span<const std::uint8_t> image,
+                           std::span<const GridRow> rows);
+
+// The coarsest row within toleranceMs that the rescale writes.
+std::optional<std::int32_t> RecommendedWritable(std::span<const GridRow> rows, double toleranceMs,
+                                                const Writability& writability);
 
 // A row from the cost of a rescale at its resolution.
 GridRow RowOfCost(std::int32_t resolution, const RoundingCost& cost);

@@ -5,6 +5,7 @@
 #include "RescalePlan.h"
 #include "RescaleRefusal.h"
 #include "Rounding.h"
+#include "SmfLayout.h"
 #include "TickPlanner.h"
 #include "TickRewrite.h"
 #include "Timing.h"
@@ -56,9 +57,21 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
     NotePairing pairing(division, resolution);
     std::int32_t track = 0;
     std::optional<RescaleRefusal> stopped;
+    std::int64_t previous = 0; // the tick placed before, in the track
     const auto handOut = [&] {
         for (const PlacedEvent& placed : planner.Ready()) {
             const StrictEvent& event = placed.event;
+            // What the rescale would refuse to write is not listed as moved.
+            if (placed.tick - previous > smf::kLargestQuantity) {
+                RescaleRefusal refusal;
+                refusal.kind = RescaleRefusalKind::DeltaTooLarge;
+                refusal.track = track;
+                refusal.tick = event.tick;
+                refusal.resolution = resolution;
+                stopped = refusal;
+                return false;
+            }
+            previous = placed.tick;
             const bool keptShort = pairing.KeptShort(event, placed.tick);
             const std::int64_t error = placed.tick * division - event.tick * resolution;
             if (error == 0) {
@@ -78,9 +91,11 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
             move.keptShort = keptShort;
             moved(move);
         }
+        return true;
     };
     const StrictReader::Step end = reader.ForEachTrack([&] {
         track = reader.Chunk().track;
+        previous = 0;
         planner.StartTrack(track);
         pairing.StartTrack(track);
         const StrictReader::Step step = reader.ReadEvents([&](const StrictEvent& event) {
@@ -93,8 +108,7 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
                 stopped = refusal;
                 return false;
             }
-            handOut();
-            return true;
+            return handOut();
         });
         if (stopped) {
             return false;
@@ -103,7 +117,7 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
             planner.FinishTrack();
             handOut();
         }
-        return true;
+        return !stopped;
     });
     if (stopped) {
         return stopped;

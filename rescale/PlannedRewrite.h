@@ -19,7 +19,7 @@ namespace quorvel::rewrite {
 
 using smf::kDivisionOffset;
 using smf::kHeaderSize;
-inline constexpr std::int64_t kLargestQuantity = 0x0FFFFFFF;
+using smf::kLargestQuantity;
 inline constexpr std::size_t kQuantityBytes = 4;
 
 inline RescaleRefusal Refusal(RescaleRefusalKind kind, std::int32_t track, std::int64_t tick,

@@ -3,29 +3,45 @@
 #include "PlannedRewrite.h"
 #include "StrictReader.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
-std::variant<TempoMap, RescaleRefusal> ReadTempoMap(std::span<const std::uint8_t> file) {
+std::variant<StrictReading, RescaleRefusal> ReadStrictly(std::span<const std::uint8_t> file) {
     StrictReader reader(file);
     if (!reader.ReadHeader()) {
         return reader.Refusal();
     }
-    TempoMap tempos(reader.Header().format == 2);
+    StrictReading read{TempoMap(reader.Header().format == 2)};
     const StrictReader::Step end = reader.ForEachTrack([&] {
         const std::int32_t track = reader.Chunk().track;
+        std::uint32_t largest = 0;
+        std::int64_t latest = 0;
         reader.ReadEvents([&](const StrictEvent& event) {
+            largest = std::max(largest, event.delta);
+            latest = event.tick;
             if (event.setsTempo) {
-                tempos.Add(track, event.tick, event.tempo);
+                read.tempos.Add(track, event.tick, event.tempo);
             }
             return true;
         });
+        read.largestDelta = std::max(read.largestDelta, largest);
+        read.latestTick = std::max(read.latestTick, latest);
         return true;
     });
     if (end == StrictReader::Step::Refused) {
         return reader.Refusal();
     }
-    tempos.Order();
-    return tempos;
+    read.tempos.Order();
+    return read;
+}
+
+std::variant<TempoMap, RescaleRefusal> ReadTempoMap(std::span<const std::uint8_t> file) {
+    auto read = ReadStrictly(file);
+    if (auto* refusal = std::get_if<RescaleRefusal>(&read)) {
+        return std::move(*refusal);
+    }
+    return std::move(std::get<StrictReading>(read).tempos);
 }
 
 std::optional<std::variant<Rewritten, RescaleRefusal>>

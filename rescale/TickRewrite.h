@@ -13,6 +13,17 @@
 
 namespace quorvel {
 
+// What a strict reading of a file finds besides its events: its tempo map,
+// and its largest delta time and latest tick, which tell at which
+// resolutions the rescale could not count or write it.
+struct StrictReading {
+    TempoMap tempos;
+    std::uint32_t largestDelta = 0;
+    std::int64_t latestTick = 0;
+};
+
+// A file read strictly, or why it cannot be read so.
+std::variant<StrictReading, RescaleRefusal> ReadStrictly(std::span<const std::uint8_t> file);
 // The tempo map of a file read strictly, or why it cannot be read so.
 std::variant<TempoMap, RescaleRefusal> ReadTempoMap(std::span<const std::uint8_t> file);
 

@@ -515,6 +515,30 @@ TEST_F(QuorvelCheckTest, TempoZeroAndAFileTheRescaleRefusesRecommendNothing) {
               std::string::npos);
 }
 
+// A delta time as long as a file holds, at division 2: a finer row would
+// take it past that, and the rescale refuses to write it there. So that
+// row is not writable, lists no moves, and is not recommended; the rows the
+// rescale writes are.
+TEST_F(QuorvelCheckTest, ARowWhoseDeltaTimesWouldPassWhatAFileHoldsIsNotWritable) {
+    dir.Write("long.mid", MidiFile(2, {testing::WithEnd({0xFF, 0xFF, 0xFF, 0x7F, 0xC0, 0x05, 0xFF,
+                                                         0xFF, 0xFF, 0x7F, 0x05})}));
+    const Outcome json = Check({"--json", "--grid", "--targets", "4", Path("long.mid")});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("{\"resolution\":2,\"exact\":true,"), std::string::npos) << json.out;
+    const std::size_t two = json.out.find("{\"resolution\":2,");
+    const std::size_t four = json.out.find("{\"resolution\":4,");
+    ASSERT_NE(four, std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("\"writable\":true}", two), std::string::npos);
+    EXPECT_NE(json.out.find("\"writable\":false,\"refusal\":\"delta-too-large\"}", four),
+              std::string::npos)
+        << json.out;
+    const Outcome moves = Check({"--moves", "4", Path("long.mid")});
+    EXPECT_EQ(moves.status, 1);
+    EXPECT_NE(moves.out.find("would exceed 0x0FFFFFFF, the largest a file can hold"),
+              std::string::npos)
+        << moves.out;
+}
+
 // Each track's own resolution: track 3 alone needs all 480 ticks, every
 // other track a twentieth or less, so track 3 alone holds the file back. Its
 // name (the first track name event) is written as names are.

@@ -117,7 +117,7 @@ val CheckBytesInto(const std::string& name, const val& bytes, const std::string&
     report.path = name;
     report.outcome = check.Outcome();
     report.grid = comparison.rows;
-    report.unwritable = comparison.unwritable;
+    report.writability = comparison.writability;
     cli::TellPlaces(report, comparison.meters);
     cli::ReportDetails details;
     details.grid = true;

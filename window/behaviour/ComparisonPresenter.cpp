@@ -27,9 +27,9 @@ std::string FirstTrack(const std::optional<GridPosition>& first) {
 
 std::string StateText(const GridComparison& comparison, const GridRow& row,
                       std::optional<std::int32_t> recommended) {
-    std::string state(comparison.unwritable ? kUnwritableState
-                      : row.Exact()         ? kExactState
-                                            : kRoundedState);
+    std::string state(comparison.writability.Row(row.resolution) != nullptr ? kUnwritableState
+                      : row.Exact()                                         ? kExactState
+                                                                            : kRoundedState);
     if (comparison.optimal == row.resolution) {
         state += kOptimalMark;
     }

@@ -27,7 +27,8 @@ GridComparison Counted(const FileCheck& check, const ResolutionGrid& grid,
 GridComparison MakeGridComparison(const FileCheck& check, const ResolutionGrid& grid,
                                   std::span<const std::int32_t> targets) {
     GridComparison comparison = Counted(check, grid, targets);
-    comparison.unwritable = WhyNotWritable(comparison.outcome, check.State().FileData);
+    comparison.writability =
+        WhyNotWritable(comparison.outcome, check.State().FileData, comparison.rows);
     return comparison;
 }
 
@@ -39,7 +40,8 @@ void ReadWritability(GridComparison& comparison) {
     if (!comparison.unread) {
         return;
     }
-    comparison.unwritable = WhyNotWritable(comparison.outcome, *comparison.unread);
+    comparison.writability =
+        WhyNotWritable(comparison.outcome, *comparison.unread, comparison.rows);
     comparison.unread.reset();
 }
 

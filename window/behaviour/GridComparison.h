@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileCheck.h"
+#include "GridCosts.h"
 #include "MeterMap.h"
 #include "RescaleRefusal.h"
 #include "ResolutionGrid.h"
@@ -36,12 +37,13 @@ struct GridComparison {
     // only when the comparison opens, which a check alone should not wait for.
     std::shared_ptr<const FileImage> unread;
     CheckOutcome outcome;
-    // Why the rescale would write no row of this file; none when it would.
-    std::optional<RescaleRefusal> unwritable;
+    // Why the rescale would write no row of this file, or which rows it
+    // would not.
+    Writability writability;
 
-    // The coarsest row within the tolerance, of a file the rescale writes.
+    // The coarsest row within the tolerance that the rescale writes.
     std::optional<std::int32_t> Recommended() const {
-        return unwritable ? std::nullopt : RecommendedResolution(rows, toleranceMs);
+        return RecommendedWritable(rows, toleranceMs, writability);
     }
 };
 

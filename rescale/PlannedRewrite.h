@@ -20,6 +20,8 @@ namespace quorvel::rewrite {
 using smf::kDivisionOffset;
 using smf::kHeaderSize;
 using smf::kLargestQuantity;
+// The largest file the check reads, and so the largest the rewrite writes.
+inline constexpr std::size_t kLargestFile = static_cast<std::size_t>(kMaxOffset);
 inline constexpr std::size_t kQuantityBytes = 4;
 
 inline RescaleRefusal Refusal(RescaleRefusalKind kind, std::int32_t track, std::int64_t tick,
@@ -154,7 +156,17 @@ template <bool kRewrite, bool kStoppable>
 template <class Placer, class MakePlacer>
 std::variant<Rewritten, RescaleRefusal, NotExact>
 RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool write,
-            MakePlacer makePlacer, FileImage room, const std::atomic<bool>* stop = nullptr) {
+            MakePlacer makePlacer, FileImage room, const std::atomic<bool>* stop = nullptr,
+            std::size_t largest = kLargestFile) {
+    // What the check would refuse to read is not written: refused as soon as
+    // a track takes the file past it, before it grows any further.
+    const auto tooLarge = [&](std::size_t size) {
+        RescaleRefusal refusal;
+        refusal.kind = RescaleRefusalKind::OutputTooLarge;
+        refusal.resolution = resolution;
+        refusal.value = static_cast<std::int64_t>(size);
+        return refusal;
+    };
     StrictReader reader(file);
     Rewritten result;
     // Room for a file that does not grow; a finer resolution may grow it.
@@ -219,6 +231,10 @@ RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool wr
             for (int shift = 24; shift >= 0; shift -= 8) {
                 out.At(lengthField++) = static_cast<std::uint8_t>(length >> shift);
             }
+            if (out.Size() > largest) {
+                stopped = tooLarge(out.Size());
+                return false;
+            }
         }
         return true;
     });
@@ -230,6 +246,9 @@ RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool wr
     }
     if (rewrite) {
         out.Append(file, reader.TailStart(), file.size());
+        if (out.Size() > largest) {
+            return tooLarge(out.Size());
+        }
     } else if (write) {
         out.Append(file, 0, file.size());
     }

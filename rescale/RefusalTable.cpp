@@ -231,6 +231,17 @@ constexpr std::array kRows{
                    [](const RescaleRefusal& /*r*/) -> std::string {
                        return "書き込んだファイルが予定と違うため、削除しました";
                    }},
+    RefusalKindRow{Kind::OutputTooLarge, Category::Output, "output-too-large",
+                   kResolutionField | kValueField,
+                   [](const RescaleRefusal& r) -> std::string {
+                       return "at resolution " + std::to_string(r.resolution) +
+                              " the file would be larger than 2 GiB less a byte, the most "
+                              "quorvel-check reads";
+                   },
+                   [](const RescaleRefusal& r) -> std::string {
+                       return "分解能 " + std::to_string(r.resolution) +
+                              " ではファイルが 2 GiB を超えるため書き込めません";
+                   }},
     RefusalKindRow{Kind::OutOfMemory, Category::Resources, "out-of-memory", 0,
                    [](const RescaleRefusal& /*r*/) -> std::string {
                        return "not enough memory for this file";

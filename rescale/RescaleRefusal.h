@@ -49,6 +49,7 @@ enum class RescaleRefusalKind {
     OutputFolderMissing, // path: the folder that does not exist
     CannotWrite,         // path, and the system's reason
     WrittenFileDiffers,  // the written file did not read back as planned
+    OutputTooLarge,      // value: the bytes it would take, more than the check reads
 
     // The machine had not the memory the job needed; nothing was written.
     OutOfMemory,

@@ -1,4 +1,7 @@
+// The rewrite's loop with what a test puts in it: a planner with a fault
+// planted, which the re-check must refuse, and a limit on the size written.
 #include "CostTally.h"
+#include "ExactPlacer.h"
 #include "MidiBytes.h"
 #include "PlannedRewrite.h"
 #include "RewriteCheck.h"
@@ -246,6 +249,41 @@ TEST(PlantedPlannerTest, TheReCheckRefusesEveryPlantedFault) {
             continue;
         }
         EXPECT_EQ(refusal->kind, RescaleRefusalKind::WrittenFileDiffers) << fault.name;
+    }
+}
+
+// What the check would refuse to read is not written: a file that grows past
+// the largest the check reads is refused as it grows, whether placed exactly
+// or rounded, and one that stays within it is written.
+TEST(RewriteSizeTest, AFileLargerThanTheCheckReadsIsRefused) {
+    // Delta times of 127 at 96: one byte each; at 192 they take two.
+    Bytes events;
+    for (int i = 0; i < 100; ++i) {
+        events.insert(events.end(), {0x7F, 0xC0, 0x05});
+    }
+    const Bytes file = MidiFile(96, {WithEnd(events), WithEnd(events)});
+    const TempoMap tempos;
+    const auto rewrite = [&](bool exact, std::size_t largest) {
+        const auto planner = [&](std::int32_t division) {
+            return TickPlanner(division, 192, tempos);
+        };
+        const auto placer = [&](std::int32_t division) { return ExactPlacer(division, 192); };
+        return exact ? rewrite::RewriteWith<ExactPlacer>(file, 192, true, placer, {}, nullptr,
+                                                         largest)
+                     : rewrite::RewriteWith<TickPlanner>(file, 192, true, planner, {}, nullptr,
+                                                         largest);
+    };
+    for (const bool exact : {true, false}) {
+        const auto whole = rewrite(exact, rewrite::kLargestFile);
+        ASSERT_TRUE(std::holds_alternative<Rewritten>(whole)) << exact;
+        const std::size_t size = std::get<Rewritten>(whole).image.size();
+        EXPECT_GT(size, file.size() + 150);
+        EXPECT_TRUE(std::holds_alternative<Rewritten>(rewrite(exact, size))) << exact;
+        for (const std::size_t largest : {size - 1, file.size()}) {
+            const auto refused = rewrite(exact, largest);
+            ASSERT_TRUE(std::holds_alternative<RescaleRefusal>(refused)) << exact << " " << largest;
+            EXPECT_EQ(std::get<RescaleRefusal>(refused).kind, RescaleRefusalKind::OutputTooLarge);
+        }
     }
 }
 

@@ -96,13 +96,6 @@ void AddNoteLengthCosts(GridRow& row, const NoteLengthCosts& costs) {
     row.eventsPushed = costs.eventsPushed;
     row.maxError = std::max(row.maxError, costs.maxError);
     row.maxErrorMs = std::max(row.maxErrorMs, costs.maxErrorMs);
-    if (costs.first) {
-        const GridPosition at{costs.first->second, costs.first->first};
-        if (!row.first ||
-            std::tie(at.tick, at.track) < std::tie(row.first->tick, row.first->track)) {
-            row.first = at;
-        }
-    }
 }
 
 } // namespace

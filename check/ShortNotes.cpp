@@ -34,11 +34,7 @@ std::size_t ShortNotes::KindKeyHash::operator()(const KindKey& k) const {
     return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-void ShortNotes::Figures::Add(std::int64_t tick, std::int32_t track, std::uint32_t tempo) {
-    if (count == 0 || std::pair(tick, track) < std::pair(firstTick, firstTrack)) {
-        firstTick = tick;
-        firstTrack = track;
-    }
+void ShortNotes::Figures::Add(std::uint32_t tempo) {
     ++count;
     slowestTempo = std::max(slowestTempo, tempo);
 }
@@ -96,7 +92,7 @@ std::int32_t ShortNotes::KindOf(const KindKey& key, const Pending& off) {
     if (added) {
         kinds_.push_back({key, {}});
     }
-    kinds_[static_cast<std::size_t>(found->second)].figures.Add(off.tick, track_, off.tempo);
+    kinds_[static_cast<std::size_t>(found->second)].figures.Add(off.tempo);
     return found->second;
 }
 
@@ -145,7 +141,7 @@ void ShortNotes::EndOfTrack(std::int64_t tick, std::uint32_t tempo) {
     if (added) {
         endKinds_.push_back({residue, std::move(before), {}});
     }
-    endKinds_[static_cast<std::size_t>(found->second)].figures.Add(*endOfTrack, track_, tempo);
+    endKinds_[static_cast<std::size_t>(found->second)].figures.Add(tempo);
 }
 
 NoteLengthCosts ShortNotes::CostsAt(std::int32_t resolution) const {
@@ -166,10 +162,6 @@ NoteLengthCosts ShortNotes::CostsAt(std::int32_t resolution) const {
             std::max(costs.maxErrorMs, TempoMap::Milliseconds(error, d, figures.slowestTempo));
         if (x * resolution % d == 0) {
             costs.movedOffGrid += figures.count;
-            const std::pair at(figures.firstTick, figures.firstTrack);
-            if (!costs.first || at < *costs.first) {
-                costs.first = at;
-            }
         }
     };
     for (std::size_t i = 0; i < kinds_.size(); ++i) {

@@ -12,7 +12,9 @@ namespace quorvel {
 // What keeping notes sounding adds to a row, beyond moving every event to its
 // nearest tick: the note offs put one tick after their note on, those kept
 // short instead, the End of Track events pushed behind them, and what those
-// do to the row's errors and first moved event.
+// do to the row's errors. Never its first moved event: a note off put later
+// has a note on that rounding moves onto its tick from an earlier one, and
+// so does the note before a pushed End of Track.
 struct NoteLengthCosts {
     std::int64_t notesLengthened = 0;
     std::int64_t notesKeptShort = 0;
@@ -21,8 +23,6 @@ struct NoteLengthCosts {
     std::int64_t movedOffGrid = 0;
     double maxError = 0;   // in ticks of the file's division
     double maxErrorMs = 0; // at the slowest tempo of each kind of event
-    // The earliest of those events in time, ties to the lowest track.
-    std::optional<std::pair<std::int64_t, std::int32_t>> first; // (tick, track)
 };
 
 // The notes that some coarser resolution would lose, gathered in the check's
@@ -79,9 +79,7 @@ private:
     struct Figures {
         std::int64_t count = 0;
         std::uint32_t slowestTempo = 0;
-        std::int64_t firstTick = 0;
-        std::int32_t firstTrack = 0;
-        void Add(std::int64_t tick, std::int32_t track, std::uint32_t tempo);
+        void Add(std::uint32_t tempo);
     };
     struct Kind {
         KindKey key;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "AnalysisState.h"
-#include "Timing.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -111,14 +110,10 @@ public:
         std::size_t next_ = 0; // the first change past the last tick looked up
     };
 
-    // The duration of an error of `ticks` of a file with this division at a
-    // tempo, in milliseconds.
+    // The duration of an error of `ticks` of a file whose division counts
+    // quarter notes at a tempo, in milliseconds. (A file of SMPTE frames
+    // has no rows, no moves and no rescale, and so no errors to time.)
     static double Milliseconds(double ticks, std::int32_t division, std::uint32_t tempo) {
-        const Timing timing{division};
-        if (timing.IsSmpte()) {
-            const std::int32_t perSecond = timing.SmpteTicksPerSecond();
-            return perSecond <= 0 ? 0.0 : ticks * 1000.0 / perSecond;
-        }
         return division <= 0 ? 0.0 : ticks * tempo / division / 1000.0;
     }
 

@@ -156,6 +156,19 @@ TEST(GridCostsTest, EveryRowIsWhatTheRescaleReports) {
                                                  {480, Note(false, 60)},
                                                  {481, Note(false, 60)}})}),
                          "chord");
+    // A track of short notes of one key, a division or more apart, that an
+    // End of Track long after them does not see; then a track whose End of
+    // Track follows its short note at once, and is pushed behind it. The
+    // second track looks back at its own notes only, from its own start.
+    std::vector<std::pair<std::int64_t, Bytes>> spaced;
+    for (int n = 0; n < 10; ++n) {
+        spaced.push_back({n * 1000, Note(true, 60)});
+        spaced.push_back({n * 1000 + 5, Note(false, 60)});
+    }
+    spaced.push_back({20000, {0xC0, 0x05}});
+    ExpectRowsAsRescaled(
+        MidiFile(480, {TrackOf(spaced), TrackOf({{0, Note(true, 62)}, {5, Note(false, 62)}})}),
+        "a track after one of spaced short notes");
 }
 
 TEST(GridCostsTest, SharedFilesRowsAreWhatTheRescaleReports) {

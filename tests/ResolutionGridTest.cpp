@@ -130,6 +130,19 @@ INSTANTIATE_TEST_SUITE_P(
                  31}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The rows listed: the divisors of the division, the common resolutions and
+// the targets asked for, each once, in order, from 1 to 32767 and no others.
+TEST(ListedResolutionsTest, ListsDivisorsCommonOnesAndTargetsWithinRange) {
+    const std::vector<std::int32_t> targets{0, 1, 100, 48, 32767, 32768, -5};
+    const std::vector<std::int32_t> listed = ListedResolutions(4, targets);
+    std::vector<std::int32_t> expected{1, 2, 4, 100, 32767};
+    expected.insert(expected.end(), kCommonResolutions.begin(), kCommonResolutions.end());
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(listed, expected);
+    EXPECT_TRUE(ListedResolutions(0xE728, targets).empty());
+}
+
 TEST(ResolutionGridRunTest, SecondCalculationStartsAfresh) {
     testing::FakeWindow window;
     ResolutionCheck check(window);

@@ -148,6 +148,13 @@ TEST(MeterMapTest, ReadsOnlyWholeTimeSignaturesInsideTheImage) {
     auto noBeats = image;
     noBeats[4] = 0;
     EXPECT_EQ(TimeSignatureAt(noBeats, 1), std::nullopt);
+    // A beat of a 256th note (2^8) is the shortest a bar is counted in; a
+    // denominator's power above that is no meter.
+    auto shortest = image;
+    shortest[5] = 8;
+    EXPECT_EQ(TimeSignatureAt(shortest, 1), std::pair(std::uint8_t{6}, std::uint8_t{8}));
+    shortest[5] = 9;
+    EXPECT_EQ(TimeSignatureAt(shortest, 1), std::nullopt);
 }
 
 } // namespace

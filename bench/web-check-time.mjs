@@ -12,7 +12,7 @@ const bytes = new Uint8Array(fs.readFileSync(file));
 const times = [];
 for (let run = 0; run < Number(runsText ?? 15); run++) {
     const start = performance.now();
-    const answer = module.checkBytes(path.basename(file), bytes, null);
+    const answer = module.checkBytes(path.basename(file), bytes, '', [], null);
     times.push(performance.now() - start);
     if (JSON.parse(answer.record).status !== 'ok') {
         throw new Error('the file did not check');

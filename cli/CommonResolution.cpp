@@ -199,12 +199,21 @@ std::string CommonJson(const CommonResolution& common) {
     };
     std::string leftOut;
     for (const CommonResolution::LeftOut& file : common.leftOut) {
-        leftOut += (leftOut.empty() ? "" : ",") + std::string("{\"path\":") +
-                   JsonString(file.path) + ",\"kind\":\"" + file.kind + "\"}";
+        if (!leftOut.empty()) {
+            leftOut += ',';
+        }
+        leftOut += "{\"path\":";
+        leftOut += JsonString(file.path);
+        leftOut += ",\"kind\":\"";
+        leftOut += file.kind;
+        leftOut += "\"}";
     }
     std::string tempoZero;
     for (const std::string& path : common.tempoZero) {
-        tempoZero += (tempoZero.empty() ? "" : ",") + JsonString(path);
+        if (!tempoZero.empty()) {
+            tempoZero += ',';
+        }
+        tempoZero += JsonString(path);
     }
     std::string out = "{\"common\":{\"files\":" + std::to_string(common.files) +
                       ",\"leftOut\":" + std::to_string(common.leftOut.size()) +

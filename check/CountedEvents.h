@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 // The one decoder of the events whose length the file gives: meta events (FF,
@@ -73,19 +74,14 @@ inline CountedRead ReadCountedEvent(std::span<const std::uint8_t> bytes, std::si
     return read;
 }
 
-// A meta event of type with exactly length bytes of data at `at` (its status
-// byte), whole inside bytes; its data's start, or 0 when it is no such event.
-inline std::size_t MetaDataAt(std::span<const std::uint8_t> bytes, std::int64_t at,
-                              std::uint8_t type, std::uint32_t length) {
-    if (at < 0 || static_cast<std::uint64_t>(at) >= bytes.size() ||
-        bytes[static_cast<std::size_t>(at)] != 0xFF) {
-        return 0;
+// The data of a counted event where the reader found it (its start and
+// length), when it lies whole inside bytes; nothing where it runs past them.
+inline std::optional<std::span<const std::uint8_t>>
+WholeData(std::span<const std::uint8_t> bytes, std::size_t data, std::uint32_t length) {
+    if (data > bytes.size() || length > bytes.size() - data) {
+        return std::nullopt;
     }
-    const CountedRead read = ReadCountedEvent(bytes, static_cast<std::size_t>(at));
-    return read.fault == CountedFault::None && read.event.type == type &&
-                   read.event.length == length
-               ? read.event.data
-               : 0;
+    return bytes.subspan(data, length);
 }
 
 } // namespace quorvel

@@ -52,6 +52,8 @@ struct EventHead {
     // Running status applied. Below 0x80 only AsChecked, where no status was
     // in force: then the event holds no byte.
     std::uint8_t status = 0;
+    // Whether the event holds its status byte, or leans on running status.
+    bool ownStatus = false;
     // Its data: after the status byte, or after a counted event's type and
     // length.
     std::size_t data = 0;
@@ -88,6 +90,7 @@ inline EventFault ReadEventHead(std::span<const std::uint8_t> bytes, std::size_t
     const std::uint8_t status = ownStatus ? first : running;
     const std::size_t data = at + (ownStatus ? 1 : 0);
     head.status = status;
+    head.ownStatus = ownStatus;
     head.data = data;
     if (status < 0x80) {
         if constexpr (kStrict) {

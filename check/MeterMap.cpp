@@ -157,13 +157,12 @@ std::string PositionText(const BarBeat& place) {
 }
 
 std::optional<std::pair<std::uint8_t, std::uint8_t>>
-TimeSignatureAt(std::span<const std::uint8_t> image, std::int64_t eventOffset) {
-    const std::size_t data =
-        MetaDataAt(image, eventOffset, kTimeSignatureType, kTimeSignatureLength);
-    if (data == 0 || image[data] == 0 || image[data + 1] > kLargestDenominatorPower) {
+TimeSignatureOf(std::uint8_t type, std::span<const std::uint8_t> data) {
+    if (type != kTimeSignatureType || data.size() != kTimeSignatureLength || data[0] == 0 ||
+        data[1] > kLargestDenominatorPower) {
         return std::nullopt;
     }
-    return std::pair(image[data], image[data + 1]);
+    return std::pair(data[0], data[1]);
 }
 
 } // namespace quorvel

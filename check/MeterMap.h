@@ -79,11 +79,10 @@ private:
     std::int32_t orderedFor_ = -1; // the division the bars were counted for
 };
 
-// The numerator and the denominator's power of a Time Signature event whose
-// status byte is at eventOffset, when the bytes there are one inside the
-// image with a meter that can be counted (a numerator of 1 or more, a
-// denominator of a 256th note or longer).
+// The numerator and the denominator's power a meta event of type with this
+// data sets, when it is a Time Signature with a meter that can be counted (a
+// numerator of 1 or more, a denominator of a 256th note or longer).
 std::optional<std::pair<std::uint8_t, std::uint8_t>>
-TimeSignatureAt(std::span<const std::uint8_t> image, std::int64_t eventOffset);
+TimeSignatureOf(std::uint8_t type, std::span<const std::uint8_t> data);
 
 } // namespace quorvel

@@ -1,5 +1,7 @@
 #include "ResolutionGrid.h"
 
+#include "CountedEvents.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -57,15 +59,20 @@ void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
     shortNotes_.StartTrack(track_);
 }
 
-bool ResolutionGrid::NoteMetaEvent(std::int32_t eventOffset, std::int64_t tick) {
-    if (const auto meter = TimeSignatureAt(image_, eventOffset)) {
+bool ResolutionGrid::NoteMetaEvent(std::uint8_t type, std::int32_t data, std::uint32_t length,
+                                   std::int64_t tick) {
+    const auto payload = WholeData(image_, static_cast<std::size_t>(data), length);
+    if (!payload) {
+        return false;
+    }
+    if (const auto meter = TimeSignatureOf(type, *payload)) {
         meters_.Add(track_, tick, meter->first, meter->second);
         return false;
     }
     if (presetTempos_ != nullptr) {
         return false;
     }
-    const auto tempo = SetTempoAt(image_, eventOffset);
+    const auto tempo = SetTempoOf(type, *payload);
     if (!tempo) {
         return false;
     }

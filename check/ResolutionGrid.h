@@ -128,7 +128,8 @@ public:
                 residue_ %= division_;
             }
             const bool meta = event.status == 0xFF;
-            if (meta && grid_.NoteMetaEvent(event.eventOffset, event.tick)) {
+            if (meta &&
+                grid_.NoteMetaEvent(event.type, event.dataOffset, event.length, event.tick)) {
                 tempoUntil_ = event.tick; // look again from this event on
             }
             if (event.tick >= tempoUntil_) {
@@ -241,18 +242,18 @@ private:
     int NoteKind(const WalkedEvent& event, std::uint32_t tempo);
     // An End of Track meta event, for the short notes.
     void NoteEndOfTrack(const WalkedEvent& event, std::uint32_t tempo) {
-        const auto type = static_cast<std::size_t>(event.eventOffset) + 1;
-        if (type < image_.size() && image_[type] == smf::kEndOfTrackType) {
+        if (event.type == smf::kEndOfTrackType) {
             shortNotes_.EndOfTrack(event.tick, tempo);
         }
     }
 
-    // Adds the tempo a Set Tempo event at eventOffset sets to the map being
-    // built, or the meter a Time Signature event sets to the meters; whether
-    // it set a tempo. Given the two values, not the event: an event whose
-    // address left the walk would have to be kept in memory, and stored
-    // again, for every event.
-    bool NoteMetaEvent(std::int32_t eventOffset, std::int64_t tick);
+    // Adds the tempo a Set Tempo event sets to the map being built, or the
+    // meter a Time Signature event sets to the meters, from the meta event's
+    // type and data as the reader found them; whether it set a tempo. Given
+    // the values, not the event: an event whose address left the walk would
+    // have to be kept in memory, and stored again, for every event.
+    bool NoteMetaEvent(std::uint8_t type, std::int32_t data, std::uint32_t length,
+                       std::int64_t tick);
 
     // The tempo at tick of the current track, and in until the tick where it
     // may change next. Once a later track's tempo event has come before one

@@ -93,14 +93,4 @@ bool TempoPerTrack(std::span<const std::uint8_t> image) {
            image[kFormatOffset + 1] == 2;
 }
 
-std::optional<std::uint32_t> SetTempoAt(std::span<const std::uint8_t> image,
-                                        std::int64_t eventOffset) {
-    const std::size_t data = MetaDataAt(image, eventOffset, kSetTempoType, kSetTempoLength);
-    if (data == 0) {
-        return std::nullopt;
-    }
-    return (std::uint32_t{image[data]} << 16) | (std::uint32_t{image[data + 1]} << 8) |
-           image[data + 2];
-}
-
 } // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalysisState.h"
+#include "SmfLayout.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -154,9 +155,15 @@ private:
 // Whether a file's header gives format 2, whose tracks keep their own tempo.
 bool TempoPerTrack(std::span<const std::uint8_t> image);
 
-// The tempo a meta event sets when the bytes at eventOffset (the event's
-// status byte) are a complete Set Tempo event inside the image.
-std::optional<std::uint32_t> SetTempoAt(std::span<const std::uint8_t> image,
-                                        std::int64_t eventOffset);
+// The tempo a meta event of type with this data sets, when it is a Set
+// Tempo event: three bytes, microseconds per quarter note. The one decoder of
+// that payload, for the check's walk and the strict reader alike.
+inline std::optional<std::uint32_t> SetTempoOf(std::uint8_t type,
+                                               std::span<const std::uint8_t> data) {
+    if (type != smf::kSetTempoType || data.size() != smf::kSetTempoLength) {
+        return std::nullopt;
+    }
+    return (std::uint32_t{data[0]} << 16) | (std::uint32_t{data[1]} << 8) | data[2];
+}
 
 } // namespace quorvel

@@ -12,18 +12,18 @@ namespace {
 
 constexpr std::uint8_t kTrackNameType = 0x03;
 
-// The text of a Sequence/Track Name event whose status byte is at offset,
-// when the whole event lies inside the image.
-std::optional<std::string> TrackNameAt(std::span<const std::uint8_t> image, std::size_t offset) {
-    if (offset >= image.size() || image[offset] != 0xFF) {
+// The text of a Sequence/Track Name event as the walk read it, when its
+// data lies whole inside the image.
+std::optional<std::string> TrackNameOf(std::span<const std::uint8_t> image,
+                                       const WalkedEvent& event) {
+    if (event.status != 0xFF || event.type != kTrackNameType) {
         return std::nullopt;
     }
-    const CountedRead read = ReadCountedEvent(image, offset);
-    if (read.fault != CountedFault::None || read.event.type != kTrackNameType) {
+    const auto data = WholeData(image, static_cast<std::size_t>(event.dataOffset), event.length);
+    if (!data) {
         return std::nullopt;
     }
-    return std::string(image.begin() + static_cast<std::ptrdiff_t>(read.event.data),
-                       image.begin() + static_cast<std::ptrdiff_t>(read.event.end));
+    return std::string(data->begin(), data->end());
 }
 
 } // namespace
@@ -49,8 +49,8 @@ void TrackResolutions::OnEvent(const WalkedEvent& event) {
     if (track.divisor == 0 || event.delta % track.divisor != 0) {
         track.divisor = GetGCD(track.divisor, event.delta);
     }
-    if (!named_ && event.status == 0xFF) {
-        if (auto name = TrackNameAt(image_, static_cast<std::size_t>(event.eventOffset))) {
+    if (!named_) {
+        if (auto name = TrackNameOf(image_, event)) {
             track.name = std::move(*name);
             named_ = true;
         }

@@ -116,10 +116,17 @@ template <Watch kWatch, bool kGrid>
         if constexpr (kWatch != Watch::Nothing || kGrid) {
             tick += delta;
             // The reader's positions lie inside the image.
-            const WalkedEvent event{
-                deltaOffset, eventOffset,    static_cast<std::int32_t>(head.data),
-                delta,       tick,           state.RunStatus,
-                before,      state.CommonDiv};
+            const WalkedEvent event{deltaOffset,
+                                    eventOffset,
+                                    static_cast<std::int32_t>(head.data),
+                                    delta,
+                                    tick,
+                                    state.RunStatus,
+                                    before,
+                                    state.CommonDiv,
+                                    head.type,
+                                    head.length,
+                                    head.ownStatus};
             counter.Count(event);
             const bool stepped = state.CommonDiv != before;
             if (kWatch == Watch::EveryEvent || (kWatch == Watch::DivisorSteps && stepped)) {

@@ -28,6 +28,13 @@ struct WalkedEvent {
     std::uint8_t status = 0;
     std::int32_t divisorBefore = 0;
     std::int32_t divisorAfter = 0;
+    // As the reader decoded it: a meta event's type, a counted event's
+    // length of data (from dataOffset; it may run past the image), and
+    // whether the event held its own status byte. An observer folds these;
+    // none reads the event's head from the image again.
+    std::uint8_t type = 0;
+    std::uint32_t length = 0;
+    bool ownStatus = false;
 };
 
 // What more than the divisor a caller wants to learn from one pass over the

@@ -1,6 +1,7 @@
 #include "ResolutionGrid.h"
 #include "DivisorSteps.h"
 #include "FakeWindow.h"
+#include "FileCheck.h"
 #include "MidiBytes.h"
 #include "ResolutionCheck.h"
 
@@ -141,6 +142,38 @@ TEST(ListedResolutionsTest, ListsDivisorsCommonOnesAndTargetsWithinRange) {
     expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
     EXPECT_EQ(listed, expected);
     EXPECT_TRUE(ListedResolutions(0xE728, targets).empty());
+}
+
+// The grid folds the events as the check's reader read them: a Set Tempo
+// event under the running status a text event left, which the check reads
+// as a meta event, sets the tempo as the same event with its own status
+// byte does, and a Time Signature and End of Track likewise.
+TEST(ResolutionGridRunTest, MetaEventsUnderRunningStatusAreReadAsTheCheckReadsThem) {
+    const auto rows = [](const Bytes& events) {
+        FileCheck check;
+        ResolutionGrid grid;
+        check.AddObserver(grid);
+        check.CheckBytes(testing::ImageOf(MidiFile(480, {events})));
+        EXPECT_TRUE(check.Outcome().completed);
+        return std::pair(check.GridRows(std::vector{1}), grid.Meters().At(1, 1440, 480));
+    };
+    // A text event, a tempo of 1 s a quarter, 3/4, a note 5 ticks in, the end.
+    const Bytes own{0x00, 0xFF, 0x01, 0x00, 0x00, 0xFF, 0x51, 0x03, 0x0F,
+                    0x42, 0x40, 0x00, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18,
+                    0x08, 0x05, 0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00};
+    const Bytes running{0x00, 0xFF, 0x01, 0x00, 0x00, 0x51, 0x03, 0x0F, 0x42,
+                        0x40, 0x00, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x05,
+                        0x90, 0x3C, 0x64, 0x00, 0xFF, 0x2F, 0x00};
+    const auto [ownRows, ownBar] = rows(own);
+    const auto [runningRows, runningBar] = rows(running);
+    EXPECT_EQ(runningRows, ownRows);
+    ASSERT_EQ(ownRows.front().resolution, 1);
+    // 5 ticks of 480 at 1 s a quarter.
+    EXPECT_NEAR(ownRows.front().maxErrorMs, 5 * 1000.0 / 480, 1e-9);
+    // Tick 1440 is bar 2 in 3/4.
+    ASSERT_TRUE(ownBar.has_value());
+    EXPECT_EQ(ownBar->bar, 2);
+    EXPECT_EQ(runningBar, ownBar);
 }
 
 TEST(ResolutionGridRunTest, SecondCalculationStartsAfresh) {

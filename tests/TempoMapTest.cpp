@@ -140,21 +140,22 @@ TEST(MeterMapTest, CountsBarsAndBeatsAcrossMeterChanges) {
     EXPECT_EQ(perTrack.At(1, 1920, 480), (BarBeat{2, 2, 0, 480}));
 }
 
-TEST(MeterMapTest, ReadsOnlyWholeTimeSignaturesInsideTheImage) {
-    const std::vector<std::uint8_t> image{0x00, 0xFF, 0x58, 0x04, 0x06, 0x03, 0x18, 0x08};
-    EXPECT_EQ(TimeSignatureAt(image, 1), std::pair(std::uint8_t{6}, std::uint8_t{3}));
-    EXPECT_EQ(TimeSignatureAt(std::span(image).first(7), 1), std::nullopt);
-    EXPECT_EQ(TimeSignatureAt(image, 0), std::nullopt);
-    auto noBeats = image;
-    noBeats[4] = 0;
-    EXPECT_EQ(TimeSignatureAt(noBeats, 1), std::nullopt);
+TEST(MeterMapTest, ReadsTimeSignaturesThatCanBeCounted) {
+    // The data of FF 58 04: 6/8, 24 clocks a beat, 8 32nds a quarter.
+    const std::vector<std::uint8_t> data{0x06, 0x03, 0x18, 0x08};
+    EXPECT_EQ(TimeSignatureOf(0x58, data), std::pair(std::uint8_t{6}, std::uint8_t{3}));
+    EXPECT_EQ(TimeSignatureOf(0x58, std::span(data).first(3)), std::nullopt);
+    EXPECT_EQ(TimeSignatureOf(0x59, data), std::nullopt);
+    auto noBeats = data;
+    noBeats[0] = 0;
+    EXPECT_EQ(TimeSignatureOf(0x58, noBeats), std::nullopt);
     // A beat of a 256th note (2^8) is the shortest a bar is counted in; a
     // denominator's power above that is no meter.
-    auto shortest = image;
-    shortest[5] = 8;
-    EXPECT_EQ(TimeSignatureAt(shortest, 1), std::pair(std::uint8_t{6}, std::uint8_t{8}));
-    shortest[5] = 9;
-    EXPECT_EQ(TimeSignatureAt(shortest, 1), std::nullopt);
+    auto shortest = data;
+    shortest[1] = 8;
+    EXPECT_EQ(TimeSignatureOf(0x58, shortest), std::pair(std::uint8_t{6}, std::uint8_t{8}));
+    shortest[1] = 9;
+    EXPECT_EQ(TimeSignatureOf(0x58, shortest), std::nullopt);
 }
 
 } // namespace

@@ -80,7 +80,7 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
             MovedEvent move;
             move.track = track;
             move.event = event;
-            move.metaType = event.status == 0xFF ? file[event.eventOffset + 1] : 0;
+            move.metaType = event.status == 0xFF ? event.type : 0;
             move.newTick = static_cast<double>(placed.tick) * division / resolution;
             const double ticks = static_cast<double>(error < 0 ? -error : error) / resolution;
             if (const std::uint32_t tempo = map.At(track, event.tick); tempo != 0) {

@@ -77,7 +77,7 @@ EventsRewritten RewriteEvents(StrictReader& reader, Planner& planner, ByteWriter
             }
             cursor = out.Room(cursor, kQuantityBytes + 1 + (event.end - event.eventOffset));
             cursor.at = ByteWriter::Quantity(cursor.at, static_cast<std::uint32_t>(delta));
-            if (file[event.eventOffset] < 0x80 && running != event.status) {
+            if (!event.ownStatus && running != event.status) {
                 *cursor.at++ = event.status;
             }
             cursor.at = ByteWriter::Copy(cursor.at, file, event.eventOffset, event.end);

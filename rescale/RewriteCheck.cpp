@@ -198,8 +198,8 @@ std::optional<RescaleRefusal> VerifyScaled(std::span<const std::uint8_t> input,
 // status, or the other way round, once the planner has changed their order.
 bool SameMessage(std::span<const std::uint8_t> a, const StrictEvent& x,
                  std::span<const std::uint8_t> b, const StrictEvent& y) {
-    const std::size_t xData = x.eventOffset + (a[x.eventOffset] >= 0x80 ? 1 : 0);
-    const std::size_t yData = y.eventOffset + (b[y.eventOffset] >= 0x80 ? 1 : 0);
+    const std::size_t xData = x.eventOffset + (x.ownStatus ? 1 : 0);
+    const std::size_t yData = y.eventOffset + (y.ownStatus ? 1 : 0);
     return x.status == y.status && SameBytes(a, xData, x.end, b, yData, y.end);
 }
 

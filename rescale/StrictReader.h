@@ -3,6 +3,7 @@
 #include "EventReader.h"
 #include "RescaleRefusal.h"
 #include "SmfLayout.h"
+#include "TempoMap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +34,12 @@ struct StrictEvent {
     std::size_t end = 0;
     std::uint32_t delta = 0;
     std::int64_t tick = 0; // from the start of its track
-    // The status byte, running status applied, and the first two data bytes
-    // of a channel message (0 where there are none).
+    // The status byte, running status applied, whether the event holds it
+    // or leans on running status, and the first two data bytes of a channel
+    // message (0 where there are none); a meta event's type.
     std::uint8_t status = 0;
+    bool ownStatus = false;
+    std::uint8_t type = 0;
     std::uint8_t data1 = 0;
     std::uint8_t data2 = 0;
     // A Set Tempo meta event, and the tempo it sets (µs per quarter note).
@@ -191,6 +195,8 @@ inline bool StrictTrack::Read(StrictEvent& event, StrictFault& fault) {
     const EventFault read =
         ReadEventHead<Strictness::AsWritten>(file_, pos_, runningStatus_, head, endsTrack);
     event.status = head.status;
+    event.ownStatus = head.ownStatus;
+    event.type = head.type;
     event.setsTempo = false;
     event.tempo = 0;
     event.endsTrack = false;
@@ -204,11 +210,10 @@ inline bool StrictTrack::Read(StrictEvent& event, StrictFault& fault) {
     if (head.status != smf::kMetaStatus) {
         return true;
     }
-    if (head.type == smf::kSetTempoType && head.length == smf::kSetTempoLength) {
-        const std::size_t at = head.data;
+    // The reading made sure the data lies inside the chunk.
+    if (const auto tempo = SetTempoOf(head.type, file_.subspan(head.data, head.length))) {
         event.setsTempo = true;
-        event.tempo =
-            (std::uint32_t{file_[at]} << 16) | (std::uint32_t{file_[at + 1]} << 8) | file_[at + 2];
+        event.tempo = *tempo;
     } else if (endsTrack) {
         event.endsTrack = true;
         file_ = file_.first(pos_);

@@ -5,6 +5,7 @@
 #include "FileCheck.h"
 #include "FileLoading.h"
 #include "ResolutionGrid.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <chrono>

@@ -3,6 +3,7 @@
 #include "ByteReaders.h"
 #include "FileLoading.h"
 #include "TrackWalk.h"
+#include "Utf8Text.h"
 
 namespace quorvel {
 

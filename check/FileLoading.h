@@ -9,24 +9,9 @@
 #include <string_view>
 #include <vector>
 
-// The check's only contact with the file system.
+// The check's only contact with the file system: its paths are made from
+// the program's UTF-8 by Utf8Text.h.
 namespace quorvel {
-
-// The directory and the file name joined by the platform's separator, which
-// is added only when the directory does not already end in one (a root such
-// as "/" or "C:\"). Both are UTF-8.
-std::string ComposePath(std::string_view directory, std::string_view fileName);
-
-// The one pair of conversions between the program's UTF-8 text and the
-// platform's paths (UTF-16 on Windows, bytes elsewhere).
-std::filesystem::path PathFromUtf8(std::string_view utf8);
-std::string Utf8FromPath(const std::filesystem::path& path);
-
-// The form of path that the system's calls take at any length: on Windows an
-// absolute path long enough to reach MAX_PATH gets the prefix \\?\ (or
-// \\?\UNC\ for a share), which lifts that limit; elsewhere, and for a short
-// path, the path itself. For calls only: users see the path they gave.
-std::filesystem::path SystemPath(const std::filesystem::path& path);
 
 // A name starting with "." elsewhere; the hidden or system attribute on
 // Windows.

@@ -1,6 +1,6 @@
 #include "FolderListing.h"
 
-#include "FileLoading.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <cctype>

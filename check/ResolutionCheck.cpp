@@ -1,7 +1,7 @@
 #include "ResolutionCheck.h"
 
 #include "DisplayTexts.h"
-#include "FileLoading.h"
+#include "Utf8Text.h"
 
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "Console.h"
 
-#include "FileLoading.h"
+#include "Utf8Text.h"
 
 #include <iostream>
 #include <memory>
@@ -50,20 +50,7 @@ protected:
         return count;
     }
     int sync() override {
-        std::size_t whole = pending_.size();
-        // Step back over a sequence the text ends inside: at most three
-        // continuation bytes after its lead byte.
-        for (std::size_t back = 1; back <= 4 && back <= pending_.size(); ++back) {
-            const auto byte = static_cast<unsigned char>(pending_[pending_.size() - back]);
-            if ((byte & 0xC0) == 0x80) {
-                continue;
-            }
-            const std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-            if (length > back) {
-                whole = pending_.size() - back;
-            }
-            break;
-        }
+        const std::size_t whole = WholeSequencesEnd(pending_);
         // Text converts to UTF-16 as a path does: the program's one
         // conversion between UTF-8 and the system's wide strings.
         const std::wstring wide =

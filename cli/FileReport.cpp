@@ -2,8 +2,8 @@
 
 #include "DisplayTexts.h"
 #include "FileCheck.h"
-#include "FileLoading.h"
 #include "GridCosts.h"
+#include "Utf8Text.h"
 
 #include <new>
 

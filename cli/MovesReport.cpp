@@ -2,11 +2,11 @@
 
 #include "DisplayTexts.h"
 #include "FileCheck.h"
-#include "FileLoading.h"
 #include "NumberText.h"
 #include "RefusalTable.h"
 #include "ReportFormats.h"
 #include "RescaleTexts.h"
+#include "Utf8Text.h"
 
 #include <new>
 

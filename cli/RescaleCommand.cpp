@@ -3,11 +3,11 @@
 #include "ReportFormats.h"
 
 #include "CommandLine.h"
-#include "FileLoading.h"
 #include "InputFiles.h"
 #include "OrderedJobs.h"
 #include "RescaleFile.h"
 #include "RescaleTexts.h"
+#include "Utf8Text.h"
 
 #include <cctype>
 #include <charconv>

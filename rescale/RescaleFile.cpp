@@ -2,11 +2,11 @@
 
 #include "EarlyRewrite.h"
 #include "FileCheck.h"
-#include "FileLoading.h"
 #include "RescalePlan.h"
 #include "RewriteCheck.h"
 #include "SafeWrite.h"
 #include "TickRewrite.h"
+#include "Utf8Text.h"
 
 #include <filesystem>
 #include <future>

@@ -1,7 +1,7 @@
 #include "SafeWrite.h"
 
-#include "FileLoading.h"
 #include "TemporaryFile.h"
+#include "Utf8Text.h"
 #include "WriteFailure.h"
 
 #include <algorithm>

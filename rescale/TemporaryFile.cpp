@@ -1,6 +1,6 @@
 #include "TemporaryFile.h"
 
-#include "FileLoading.h"
+#include "Utf8Text.h"
 #include "WriteFailure.h"
 
 #include <algorithm>

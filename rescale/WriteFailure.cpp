@@ -1,6 +1,6 @@
 #include "WriteFailure.h"
 
-#include "FileLoading.h"
+#include "Utf8Text.h"
 
 #include <array>
 #include <utility>

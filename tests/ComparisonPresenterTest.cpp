@@ -2,9 +2,9 @@
 #include "ComparisonTexts.h"
 #include "DisplayTexts.h"
 #include "FileCheck.h"
-#include "FileLoading.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
+#include "Utf8Text.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 #include "DriveList.h"
 #include "FileCheck.h"
 #include "FileList.h"
-#include "FileLoading.h"
 #include "FileNameLabel.h"
 #include "GridDialog.h"
 #include "JapaneseTranslations.h"
@@ -12,6 +11,7 @@
 #include "PauseThrottle.h"
 #include "ResolutionCheck.h"
 #include "TempDirectory.h"
+#include "Utf8Text.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 #include "CheckCommand.h"
-#include "FileLoading.h"
 #include "MemoryLimit.h"
 #include "MidiBytes.h"
 #include "ReportFormats.h"
 #include "RescaleCommand.h"
 #include "TempDirectory.h"
+#include "Utf8Text.h"
 
 #include <gtest/gtest.h>
 

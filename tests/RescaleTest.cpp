@@ -1,5 +1,4 @@
 #include "ExactPlacer.h"
-#include "FileLoading.h"
 #include "MidiBytes.h"
 #include "RefusalTable.h"
 #include "RescaleFile.h"
@@ -11,6 +10,7 @@
 #include "TempDirectory.h"
 #include "TickPlanner.h"
 #include "TickRewrite.h"
+#include "Utf8Text.h"
 #include "WalkedFile.h"
 
 #include <gtest/gtest.h>

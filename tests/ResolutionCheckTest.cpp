@@ -5,6 +5,7 @@
 #include "FileLoading.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
+#include "Utf8Text.h"
 
 #include <gtest/gtest.h>
 

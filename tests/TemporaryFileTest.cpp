@@ -1,6 +1,6 @@
 #include "TemporaryFile.h"
-#include "FileLoading.h"
 #include "TempDirectory.h"
+#include "Utf8Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "WindowPresenter.h"
 #include "DisplayTexts.h"
-#include "FileLoading.h"
 #include "FileNameElision.h"
 #include "FolderContents.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
+#include "Utf8Text.h"
 #include "WindowTexts.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The real quorvel-check.exe started as Windows starts it: a command line in
 // UTF-16, output to a pipe. (Its console is tested from Linux, where Wine
 // draws the console on a pseudo-terminal: TerminalTest.cpp.)
-#include "FileLoading.h"
 #include "InputFiles.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
+#include "Utf8Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ComparedFile.h"
 
-#include "FileLoading.h"
 #include "RescalePlan.h"
+#include "Utf8Text.h"
 
 #include <filesystem>
 #include <string_view>

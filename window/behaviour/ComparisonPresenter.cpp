@@ -1,11 +1,11 @@
 #include "ComparisonPresenter.h"
 
 #include "ComparisonTexts.h"
-#include "FileLoading.h"
 #include "GridCosts.h"
 #include "NumberText.h"
 #include "RescaleMessages.h"
 #include "RescalePlan.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 

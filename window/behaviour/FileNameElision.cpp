@@ -1,6 +1,7 @@
 #include "FileNameElision.h"
 
 #include "DisplayTexts.h"
+#include "Utf8Text.h"
 
 #include <vector>
 
@@ -14,7 +15,7 @@ constexpr std::string_view kEllipsis = "…";
 std::vector<std::size_t> CharacterStarts(std::string_view text) {
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+        if (!IsUtf8Continuation(static_cast<unsigned char>(text[i]))) {
             starts.push_back(i);
         }
     }

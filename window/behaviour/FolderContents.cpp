@@ -2,6 +2,7 @@
 
 #include "FileLoading.h"
 #include "FolderListing.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "GridComparison.h"
 
-#include "FileLoading.h"
 #include "GridCosts.h"
+#include "Utf8Text.h"
 
 namespace quorvel::window {
 

@@ -4,6 +4,7 @@
 #include "FileLoading.h"
 #include "NumberText.h"
 #include "RescaleMessages.h"
+#include "Utf8Text.h"
 
 #include <algorithm>
 #include <map>

@@ -1,8 +1,8 @@
 #include "WindowPresenter.h"
 
 #include "DisplayTexts.h"
-#include "FileLoading.h"
 #include "FolderContents.h"
+#include "Utf8Text.h"
 #include "WindowTexts.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileLoading.h"
+#include "Utf8Text.h"
 
 #include <string>
 #include <string_view>

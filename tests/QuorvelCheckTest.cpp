@@ -701,6 +701,30 @@ TEST_F(QuorvelCheckTest, MovesListWhereARowMovesWhat) {
     EXPECT_EQ(Check({"--moves", "24", "--grid", Path("moves.mid")}).status, 2);
 }
 
+// A note left short because its key plays again on its tick, told apart from
+// the one before it, which ends a note held far longer: at 24, the note off
+// at 101 ends the note begun at 0, and the one at 102 the note begun at 100,
+// whose key plays again at 103, on the same tick.
+TEST_F(QuorvelCheckTest, MovesListTellsANoteLeftShort) {
+    dir.Write("short.mid",
+              MidiFile(480, {testing::WithEnd({0x00, 0x90, 0x3C, 0x64, 0x64, 0x90, 0x3C,
+                                               0x64, 0x01, 0x80, 0x3C, 0x00, 0x01, 0x80,
+                                               0x3C, 0x00, 0x01, 0x90, 0x3C, 0x64})}));
+    const Outcome json = Check({"--json", "--moves", "24", Path("short.mid")});
+    EXPECT_EQ(json.status, 0);
+    for (const auto& [tick, keptShort] : {std::pair{101, false}, {102, true}, {103, false}}) {
+        EXPECT_NE(json.out.find("\"tick\":" + std::to_string(tick) + ",\"newTick\":100,"),
+                  std::string::npos)
+            << tick << json.out;
+        const std::size_t at = json.out.find("\"tick\":" + std::to_string(tick) + ",");
+        const std::size_t end = json.out.find('\n', at);
+        EXPECT_NE(json.out.substr(at, end - at)
+                      .find(std::string("\"keptShort\":") + (keptShort ? "true" : "false")),
+                  std::string::npos)
+            << tick << json.out;
+    }
+}
+
 TEST_F(QuorvelCheckTest, DirectoryGivesItsMidiFilesInNameOrder) {
     const Bytes song = MidiFile(96, {kEndOfTrack});
     const testing::TempDirectory songs;

@@ -384,6 +384,18 @@ TEST_P(StrictReadingTest, RefusesWithTheTrackAndOffsetAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Files, StrictReadingTest, ::testing::ValuesIn(kStrictCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The strict reader says why it reads no header: too short, or no "MThd".
+TEST(StrictReaderTest, RefusesWhatHasNoHeader) {
+    for (const Bytes& bytes :
+         {Bytes{'M', 'T', 'h'}, Bytes{'R', 'I', 'F', 'F', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96}}) {
+        StrictReader reader(bytes);
+        EXPECT_FALSE(reader.ReadHeader());
+        EXPECT_EQ(reader.Refusal().kind, Kind::HeaderLength);
+        EXPECT_EQ(reader.Refusal().offset, 0);
+        EXPECT_EQ(reader.Next(), StrictReader::Step::Refused);
+    }
+}
+
 TEST(RescaleTest, ADeltaTimeBeyondTheLargestQuantityIsRefused) {
     // Division 1 and a delta time of 2^24 ticks: at 32 it would need 2^29.
     const Bytes file =
@@ -432,25 +444,28 @@ TEST(RescaleTest, AWrittenFileThatDiffersIsCaught) {
     // Both re-checks: by the rounding's promises, and by delta times scaled alone.
     for (const bool exact : {false, true}) {
         ASSERT_EQ(VerifyRewritten(file, good, 2, tempos, exact, reported), std::nullopt) << exact;
-        const auto expectCaught = [&](const char* what, Bytes written) {
+        // Refused where the written file first differs: the event's delta
+        // time, the header, the bytes after the last track.
+        const auto expectCaught = [&](const char* what, Bytes written, std::int64_t offset) {
             const auto refusal = VerifyRewritten(file, written, 2, tempos, exact, reported);
             EXPECT_TRUE(refusal.has_value()) << what << " " << exact;
             if (refusal) {
                 EXPECT_EQ(refusal->kind, Kind::WrittenFileDiffers) << what << " " << exact;
+                EXPECT_EQ(refusal->offset, offset) << what << " " << exact;
             }
         };
         Bytes changedNote = good;
         changedNote[24] = 0x3D; // the note on's key
-        expectCaught("another key", changedNote);
+        expectCaught("another key", changedNote, 22);
         Bytes changedTick = good;
         changedTick[22] = 2; // the note on's delta time
-        expectCaught("another tick", changedTick);
+        expectCaught("another tick", changedTick, 22);
         Bytes changedDivision = good;
         changedDivision[13] = 4;
-        expectCaught("another division", changedDivision);
+        expectCaught("another division", changedDivision, 0);
         Bytes longer = good;
         longer.push_back(0);
-        expectCaught("a byte more", longer);
+        expectCaught("a byte more", longer, static_cast<std::int64_t>(good.size()));
     }
 }
 

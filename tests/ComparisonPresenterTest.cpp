@@ -68,8 +68,14 @@ public:
     void Beep() override { ++beeps; }
     quorvel::window::Reply ConfirmRounding(std::string_view question) override {
         questions.emplace_back(question);
+        listedWhenAsked.push_back(lists.empty() ? "" : lists.back().summary);
+        busyWhenAsked.push_back(busyRuns);
         return reply;
     }
+    // What the list said, and how much work had run, as each question came.
+    std::vector<std::string> listedWhenAsked;
+    std::vector<int> busyWhenAsked;
+    int busyRuns = 0;
     std::optional<std::string> AskOutputPath(std::string_view suggested) override {
         suggestions.emplace_back(suggested);
         return output ? *output : std::optional<std::string>(suggested);
@@ -80,6 +86,7 @@ public:
     // does, and says how it ended.
     std::exception_ptr plantedFailure;
     quorvel::window::BusyEnd RunBusy(const std::function<void()>& work) override {
+        ++busyRuns;
         return SaveQuestions::RunBusy([&] {
             if (plantedFailure) {
                 std::rethrow_exception(plantedFailure);
@@ -321,6 +328,28 @@ TEST_F(ComparisonPresenterTest, WorkThatFailsIsSaidAndLeavesTheRowChosen) {
         view_.selected = RowOf(4);
         presenter_->TableKeyPressed(quorvel::window::TableKey::Space);
     }
+}
+
+// A typed resolution that is no row is asked about as soon as its save is
+// estimated: its moves are listed once the save is over, not before the
+// question (listing every move of a large file kept it waiting).
+TEST_F(ComparisonPresenterTest, ATypedResolutionIsAskedAboutBeforeItsMovesAreListed) {
+    view_.typed = 7;
+    const int before = view_.busyRuns;
+    presenter_->SaveTypedRequested();
+    ASSERT_EQ(view_.questions.size(), 1U);
+    // Only the estimate ran before the question, and the list said why it
+    // lists nothing yet.
+    EXPECT_EQ(view_.busyWhenAsked[0], before + 1);
+    EXPECT_EQ(view_.listedWhenAsked[0], "分解能 7 で動くイベントは、保存が終わってから示します");
+    ASSERT_TRUE(view_.selected.has_value());
+    EXPECT_EQ(view_.tables.back().resolutions.at(*view_.selected), 7);
+    // Then written, and the row's moves listed.
+    EXPECT_EQ(DivisionOf("song-7.mid"), 7);
+    ASSERT_FALSE(view_.lists.empty());
+    EXPECT_FALSE(view_.lists.back().failed);
+    EXPECT_GT(view_.lists.back().count, 0U);
+    EXPECT_NE(view_.lists.back().summary.find("分解能 7 で動くイベント"), std::string::npos);
 }
 
 TEST_F(ComparisonPresenterTest, NoRowChosenBeepsAndAsksNothing) {

@@ -158,12 +158,23 @@ ComparisonPresenter::ComparisonPresenter(ComparisonView& view, GridComparison co
 
 void ComparisonPresenter::Open() { ShowTable(MakeComparisonTable(comparison_)); }
 
-void ComparisonPresenter::ShowTable(const ComparisonTable& table) {
+void ComparisonPresenter::ShowTable(const ComparisonTable& table, List list) {
     // A face may report the rows it passes through as it fills the table:
     // only the row chosen in the end is listed.
     showingTable_ = true;
     view_.ShowTable(table);
     showingTable_ = false;
+    if (list == List::AfterSave && table.chosenRow) {
+        const std::int32_t resolution = comparison_.rows[*table.chosenRow].resolution;
+        listAfterSave_ = resolution;
+        moves_.reset();
+        RowMoves waiting;
+        waiting.resolution = resolution;
+        MovesList shown = MakeMovesList(waiting, MovesAfterSaveText(resolution));
+        shown.failed = false;
+        view_.ShowMoves(shown);
+        return;
+    }
     RowChosen();
 }
 
@@ -173,9 +184,10 @@ void ComparisonPresenter::RowChosen() {
         return;
     }
     const std::int32_t resolution = comparison_.rows[*row].resolution;
-    if (moves_ && moves_->resolution == resolution) {
+    if (listAfterSave_ == resolution || (moves_ && moves_->resolution == resolution)) {
         return;
     }
+    listAfterSave_.reset();
     const BusyEnd end = view_.RunBusy([&] { moves_ = file_.Moves(comparison_, resolution); });
     if (end != BusyEnd::Done) {
         // The row stays chosen, and the list says why it lists nothing.
@@ -222,7 +234,7 @@ void ComparisonPresenter::AddRow(std::int32_t resolution, const RescaleReport& e
     rows.insert(at, RowOfCost(resolution, estimate.cost));
     ComparisonTable table = MakeComparisonTable(comparison_);
     table.chosenRow = index;
-    ShowTable(table);
+    ShowTable(table, List::AfterSave);
 }
 
 void ComparisonPresenter::ToleranceEdited(std::string_view text) {
@@ -378,6 +390,10 @@ void ComparisonPresenter::SaveFinished(const std::string& text, bool failed) {
     view_.ShowSaveResult(text, failed);
     if (failed) {
         view_.Beep();
+    }
+    if (listAfterSave_) {
+        listAfterSave_.reset();
+        RowChosen();
     }
 }
 

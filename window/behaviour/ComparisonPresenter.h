@@ -164,10 +164,13 @@ public:
 
 private:
     // A resolution the user saved at, or asked about, joins the rows with
-    // the cost its save estimated, and is chosen.
+    // the cost its save estimated, and is chosen; its moves are listed once
+    // the save is over, so that its question comes at once.
     void AddRow(std::int32_t resolution, const RescaleReport& estimate);
-    // The view draws table, and the list follows its chosen row.
-    void ShowTable(const ComparisonTable& table);
+    // The view draws table, and the list follows its chosen row, now or,
+    // where later, once the save is over.
+    enum class List { Now, AfterSave };
+    void ShowTable(const ComparisonTable& table, List list = List::Now);
     // The keyboard goes to the table's row, which is chosen.
     void GoToRow(std::size_t row);
     // The save at resolution, once the user agreed to what it costs.
@@ -187,6 +190,9 @@ private:
     // The chosen row's moved events, once found.
     std::optional<RowMoves> moves_;
     bool showingTable_ = false;
+    // The resolution whose moves wait for its save to be over, while it is
+    // the row chosen.
+    std::optional<std::int32_t> listAfterSave_;
 };
 
 } // namespace quorvel::window

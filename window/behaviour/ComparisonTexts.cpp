@@ -57,6 +57,10 @@ std::string MovesNoneText(std::int32_t resolution) {
     return "分解能 " + std::to_string(resolution) + " で動くイベントはありません";
 }
 
+std::string MovesAfterSaveText(std::int32_t resolution) {
+    return "分解能 " + std::to_string(resolution) + " で動くイベントは、保存が終わってから示します";
+}
+
 std::string StripRunText(std::string_view bars, double maxErrorMs) {
     return "小節 " + std::string(bars) + "：最大 " + Fixed(maxErrorMs, 2) + " ms";
 }

@@ -83,6 +83,10 @@ inline constexpr std::string_view kKeptShortChange = "短いまま";
 std::string MovesCountText(std::int32_t resolution, std::size_t events,
                            const std::vector<std::pair<std::int32_t, std::size_t>>& tracks);
 std::string MovesNoneText(std::int32_t resolution);
+// The list of a resolution just added by a save, which is found once the
+// save is over: listing every move of a large file first kept the question
+// waiting for half a minute.
+std::string MovesAfterSaveText(std::int32_t resolution);
 // "小節 12–19：最大 3.40 ms", runs joined by the separator.
 std::string StripRunText(std::string_view bars, double maxErrorMs);
 inline constexpr std::string_view kStripSeparator = "、";

@@ -352,6 +352,54 @@ TEST_F(ComparisonPresenterTest, ATypedResolutionIsAskedAboutBeforeItsMovesAreLis
     EXPECT_NE(view_.lists.back().summary.find("分解能 7 で動くイベント"), std::string::npos);
 }
 
+// The strip in words names its first runs of bars and then how many more,
+// with their largest error: a screen reader says a row moving all over a
+// long song in a breath.
+TEST(StripTextTest, SaysTheFirstRunsAndHowManyMore) {
+    quorvel::window::RowMoves moves;
+    for (std::int64_t bar = 1; bar <= 30; bar += 2) { // 15 runs of one bar
+        moves.bars.push_back({bar, static_cast<double>(bar), 0});
+    }
+    moves.bars.push_back({30, 2.5, 0}); // the 15th run is bars 29–30
+    const std::string text = quorvel::window::StripText(moves);
+    EXPECT_TRUE(text.starts_with("小節 1：最大 1.00 ms、小節 3：最大 3.00 ms、")) << text;
+    EXPECT_NE(text.find("小節 19：最大 19.00 ms、ほか 5 か所（最大 29.00 ms）"), std::string::npos)
+        << text;
+    EXPECT_TRUE(text.ends_with("ほか 5 か所（最大 29.00 ms）")) << text;
+    moves.bars.resize(3);
+    EXPECT_EQ(quorvel::window::StripText(moves),
+              "小節 1：最大 1.00 ms、小節 3：最大 3.00 ms、小節 5：最大 5.00 ms");
+}
+
+// The strip's cells: a pixel at least, and each pixel finds the cell drawn
+// there, the last one drawn over it, or none where no cell is drawn; what
+// was drawn at a pixel is what a click there chooses, however many bars
+// share a pixel.
+TEST(StripGeometryTest, APixelFindsTheCellDrawnThere) {
+    for (const auto& [bars, width] : {std::pair<std::int64_t, int>{4, 400}, {1000, 300}, {7, 7}}) {
+        std::vector<quorvel::window::StripCell> cells;
+        for (std::int64_t bar = 1; bar <= bars; bar += 3) {
+            cells.push_back({bar, 1.0, ""});
+        }
+        // What each pixel shows, painted cell by cell as the faces paint.
+        std::vector<std::optional<std::size_t>> drawn(static_cast<std::size_t>(width));
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const auto span = quorvel::window::StripCellSpan(cells[i].bar, bars, width);
+            ASSERT_GT(span.right, span.left);
+            for (int x = span.left; x < std::min(span.right, width); ++x) {
+                drawn[static_cast<std::size_t>(x)] = i;
+            }
+        }
+        for (int x = 0; x < width; ++x) {
+            EXPECT_EQ(quorvel::window::StripCellAt(x, cells, bars, width),
+                      drawn[static_cast<std::size_t>(x)])
+                << bars << " bars, " << width << " px, x " << x;
+        }
+        EXPECT_EQ(quorvel::window::StripCellAt(width, cells, bars, width), std::nullopt);
+        EXPECT_EQ(quorvel::window::StripCellAt(-1, cells, bars, width), std::nullopt);
+    }
+}
+
 TEST_F(ComparisonPresenterTest, NoRowChosenBeepsAndAsksNothing) {
     view_.selected.reset();
     presenter_->SaveRowRequested();

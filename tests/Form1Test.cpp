@@ -596,7 +596,8 @@ private slots:
         QVERIFY(line);
         // The line itself is what the check set.
         QCOMPARE(line->text(), QStringLiteral("ファイル名－ ") + QString::fromStdString(name));
-        QCOMPARE(line->toolTip(), QString::fromStdString(name));
+        // The tooltip gives the whole path, folder and all.
+        QCOMPARE(line->toolTip(), QString::fromStdString((dir_->path() / name).string()));
         const QString shown = line->shownText();
         QVERIFY2(shown.startsWith(QStringLiteral("ファイル名－ xxx")), qPrintable(shown));
         QVERIFY2(shown.endsWith(QStringLiteral("yyy.mid")), qPrintable(shown));

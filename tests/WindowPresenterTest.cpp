@@ -90,7 +90,7 @@ public:
     void SetLine(int line, std::string_view text) override {
         lines.at(static_cast<std::size_t>(line)) = std::string(text);
     }
-    void ShowFileNameTip(std::string_view name) override { fileNameTip = std::string(name); }
+    void ShowFileNameTip(std::string_view path) override { fileNameTip = std::string(path); }
     void OfferComparison(std::string_view tip) override { comparisonTip = std::string(tip); }
     void WithdrawComparison() override { comparisonTip.reset(); }
     void Beep() override { ++beeps; }
@@ -288,7 +288,8 @@ TEST_F(WindowPresenterTest, TheComparisonBelongsToTheCheckedFileWhateverTheLists
     };
     presenter_.CheckRequested();
     EXPECT_EQ(view_.lines[quorvel::kOptimalResolutionLine], "最適分解能－480÷120＝4");
-    EXPECT_EQ(view_.fileNameTip, "song.mid");
+    // The whole path of what was checked, not the list's folder now.
+    EXPECT_EQ(view_.fileNameTip, Utf8(dir_.path() / "song.mid"));
     presenter_.ComparisonRequested();
     ASSERT_EQ(view_.comparisons.size(), 1U);
     const quorvel::window::GridComparison& shown = view_.comparisons.front();

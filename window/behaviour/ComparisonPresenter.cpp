@@ -123,6 +123,34 @@ double StripDarkness(const StripCell& cell) {
     return 0.25 + 0.75 * std::clamp(cell.shade, 0.0, 1.0);
 }
 
+StripSpan StripCellSpan(std::int64_t bar, std::int64_t songBars, int width) {
+    const auto leftOf = [&](std::int64_t b) {
+        return songBars <= 0 ? 0 : static_cast<int>((b - 1) * width / songBars);
+    };
+    const int left = leftOf(bar);
+    return {left, std::max(leftOf(bar + 1), left + 1)};
+}
+
+std::optional<std::size_t> StripCellAt(int x, std::span<const StripCell> cells,
+                                       std::int64_t songBars, int width) {
+    if (songBars <= 0 || width <= 0 || x < 0 || x >= width) {
+        return std::nullopt;
+    }
+    // The last cell that starts at x or before: the spans only grow with the
+    // bar, so no cell before it reaches further.
+    const auto after = std::partition_point(cells.begin(), cells.end(), [&](const StripCell& cell) {
+        return StripCellSpan(cell.bar, songBars, width).left <= x;
+    });
+    if (after == cells.begin()) {
+        return std::nullopt;
+    }
+    const auto at = std::prev(after);
+    if (StripCellSpan(at->bar, songBars, width).right <= x) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(at - cells.begin());
+}
+
 std::size_t StripCellAfter(StripKey key, std::size_t focused, std::size_t count) {
     if (count == 0) {
         return 0;

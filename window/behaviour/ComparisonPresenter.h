@@ -53,6 +53,19 @@ struct StripCell {
 // so that a cell of a small error stays visible.
 double StripDarkness(const StripCell& cell);
 
+// Where a strip `width` pixels wide across songBars bars draws a bar's cell:
+// from its left edge to its right one, a pixel at least however many bars
+// share it; and the cell drawn at x (of cells, ascending bars, each drawn
+// over those before it), which a click or the mouse is on; none over a
+// blank bar. Every face draws and finds cells by these two.
+struct StripSpan {
+    int left = 0;
+    int right = 0;
+};
+StripSpan StripCellSpan(std::int64_t bar, std::int64_t songBars, int width);
+std::optional<std::size_t> StripCellAt(int x, std::span<const StripCell> cells,
+                                       std::int64_t songBars, int width);
+
 // The strip's keys, as every face reads them: Left, Right, Home, End, and
 // Enter or Space, which chooses the cell the keyboard is on. A table's rows
 // go by the same keys, Up and Down for Left and Right.

@@ -61,6 +61,10 @@ std::string MovesAfterSaveText(std::int32_t resolution) {
     return "分解能 " + std::to_string(resolution) + " で動くイベントは、保存が終わってから示します";
 }
 
+std::string StripMoreText(std::size_t runs, double maxErrorMs) {
+    return "ほか " + std::to_string(runs) + " か所（最大 " + Fixed(maxErrorMs, 2) + " ms）";
+}
+
 std::string StripRunText(std::string_view bars, double maxErrorMs) {
     return "小節 " + std::string(bars) + "：最大 " + Fixed(maxErrorMs, 2) + " ms";
 }

@@ -90,6 +90,8 @@ std::string MovesAfterSaveText(std::int32_t resolution);
 // "小節 12–19：最大 3.40 ms", runs joined by the separator.
 std::string StripRunText(std::string_view bars, double maxErrorMs);
 inline constexpr std::string_view kStripSeparator = "、";
+// After the runs a strip says in words: "ほか 37 か所（最大 4.20 ms）".
+std::string StripMoreText(std::size_t runs, double maxErrorMs);
 inline constexpr std::string_view kStripLabel = "小節ごとの最大のずれ";
 
 // text without its access key, for a face that has none: "(&S)" goes, and a

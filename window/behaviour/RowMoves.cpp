@@ -124,10 +124,10 @@ std::string MovesSummary(const RowMoves& moves) {
 }
 
 std::string StripText(const RowMoves& moves) {
-    if (moves.bars.empty()) {
-        return {};
-    }
     std::string text;
+    std::size_t said = 0;
+    std::size_t more = 0;
+    double largestOfMore = 0;
     std::size_t start = 0;
     for (std::size_t i = 1; i <= moves.bars.size(); ++i) {
         if (i < moves.bars.size() && moves.bars[i].bar == moves.bars[i - 1].bar + 1) {
@@ -137,11 +137,20 @@ std::string StripText(const RowMoves& moves) {
         for (std::size_t j = start; j < i; ++j) {
             largest = std::max(largest, moves.bars[j].maxErrorMs);
         }
-        if (!text.empty()) {
-            text += kStripSeparator;
+        if (said < kStripRunsSaid) {
+            if (!text.empty()) {
+                text += kStripSeparator;
+            }
+            text += StripRunText(BarRun(moves.bars[start].bar, moves.bars[i - 1].bar), largest);
+            ++said;
+        } else {
+            ++more;
+            largestOfMore = std::max(largestOfMore, largest);
         }
-        text += StripRunText(BarRun(moves.bars[start].bar, moves.bars[i - 1].bar), largest);
         start = i;
+    }
+    if (more > 0) {
+        text += std::string(kStripSeparator) + StripMoreText(more, largestOfMore);
     }
     return text;
 }

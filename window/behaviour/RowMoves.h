@@ -70,7 +70,10 @@ std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMo
 std::string MovesSummary(const RowMoves& moves);
 
 // The strip in words, for a screen reader and a tooltip: each run of bars
-// that move, with its largest error.
+// that move, with its largest error; past kStripRunsSaid runs, how many more
+// and their largest error, so that a row moving all over a long song is
+// said in a breath rather than in hundreds of ranges.
+inline constexpr std::size_t kStripRunsSaid = 10;
 std::string StripText(const RowMoves& moves);
 
 } // namespace quorvel::window

@@ -85,7 +85,8 @@ void WindowPresenter::CheckRequested() {
         // Each check shows its first track's progress, however soon it
         // follows the last one.
         pauseThrottle_ = {};
-        checkedName_ = view_.SelectedFile();
+        // Composed as the check composes the path it reads.
+        checkedPath_ = ComposePath(view_.FileListFolder(), view_.SelectedFile());
         check_.StartCalc();
     }
     const CheckOutcome& outcome = check_.Outcome();
@@ -182,7 +183,7 @@ std::string WindowPresenter::SelectedFileName() const { return view_.SelectedFil
 void WindowPresenter::SetDisplayLine(int line, std::string_view text) {
     view_.SetLine(line, text);
     if (line == kFileNameLine) {
-        view_.ShowFileNameTip(checkedName_);
+        view_.ShowFileNameTip(checkedPath_);
     }
 }
 

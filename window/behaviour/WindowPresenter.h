@@ -60,8 +60,8 @@ private:
     bool MoveFolder(const std::string& folder);
 
     WindowView& view_;
-    // The name of the file the running check reads, for line 0's tooltip.
-    std::string checkedName_;
+    // The path of the file the running check reads, for line 0's tooltip.
+    std::string checkedPath_;
     ResolutionCheck check_{*this};
     DivisorStepRecorder steps_;
     // Each track's own resolution, for the tracks that hold the file back.

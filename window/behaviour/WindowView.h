@@ -35,9 +35,10 @@ public:
     // Display line 0 to 3. Line 0 is painted at once: the file is read next,
     // which can take seconds.
     virtual void SetLine(int line, std::string_view text) = 0;
-    // The file name line's tooltip: the whole name of the file it names,
-    // which the line may show shortened.
-    virtual void ShowFileNameTip(std::string_view name) = 0;
+    // The file name line's tooltip: the whole path of the file it names, of
+    // which the line shows the name, perhaps shortened; two files of one
+    // name in two folders are told apart by it.
+    virtual void ShowFileNameTip(std::string_view path) = 0;
     // The optimal line's tooltip, and whether it offers the comparison.
     virtual void OfferComparison(std::string_view tip) = 0;
     // The optimal line offers no comparison, and has no tooltip: the last

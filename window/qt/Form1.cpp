@@ -214,7 +214,7 @@ void Form1::SetLine(int line, std::string_view text) {
     Label1.at(static_cast<std::size_t>(line))->setText(FromUtf8(text));
 }
 
-void Form1::ShowFileNameTip(std::string_view name) { fileNameLine_->setToolTip(FromUtf8(name)); }
+void Form1::ShowFileNameTip(std::string_view path) { fileNameLine_->setToolTip(FromUtf8(path)); }
 
 void Form1::OfferComparison(std::string_view tip) {
     QLabel* optimalLine = Label1[quorvel::kOptimalResolutionLine];

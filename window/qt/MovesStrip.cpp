@@ -34,22 +34,9 @@ void MovesStrip::Show(const quorvel::window::MovesList& list) {
     update();
 }
 
-int MovesStrip::LeftOf(std::int64_t bar) const {
-    return songBars_ <= 0 ? 0 : static_cast<int>((bar - 1) * width() / songBars_);
-}
-
-std::int64_t MovesStrip::BarAt(int x) const {
-    if (songBars_ <= 0 || width() <= 0 || x < 0 || x >= width()) {
-        return 0;
-    }
-    return std::int64_t{x} * songBars_ / width() + 1;
-}
-
-const quorvel::window::StripCell* MovesStrip::CellOf(std::int64_t bar) const {
-    const auto at = std::lower_bound(cells_.begin(), cells_.end(), bar,
-                                     [](const quorvel::window::StripCell& cell,
-                                        std::int64_t wanted) { return cell.bar < wanted; });
-    return at != cells_.end() && at->bar == bar ? &*at : nullptr;
+const quorvel::window::StripCell* MovesStrip::CellAt(int x) const {
+    const auto at = quorvel::window::StripCellAt(x, cells_, songBars_, width());
+    return at ? &cells_[*at] : nullptr;
 }
 
 void MovesStrip::paintEvent(QPaintEvent* /*event*/) {
@@ -59,9 +46,7 @@ void MovesStrip::paintEvent(QPaintEvent* /*event*/) {
     const QColor dark = colours.color(QPalette::Highlight);
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const quorvel::window::StripCell& cell = cells_[i];
-        const int left = LeftOf(cell.bar);
-        // At least a pixel, however many bars share it.
-        const int right = std::max(LeftOf(cell.bar + 1), left + 1);
+        const auto [left, right] = quorvel::window::StripCellSpan(cell.bar, songBars_, width());
         QColor shade = dark;
         shade.setAlphaF(quorvel::window::StripDarkness(cell));
         painter.fillRect(QRect(left, 0, right - left, height()), shade);
@@ -75,11 +60,10 @@ void MovesStrip::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void MovesStrip::mousePressEvent(QMouseEvent* event) {
-    const std::int64_t bar = BarAt(event->position().toPoint().x());
-    if (const auto* cell = CellOf(bar)) {
+    if (const auto* cell = CellAt(event->position().toPoint().x())) {
         focused_ = static_cast<std::size_t>(cell - cells_.data());
         update();
-        emit barChosen(bar);
+        emit barChosen(cell->bar);
         return;
     }
     QWidget::mousePressEvent(event);
@@ -125,7 +109,7 @@ void MovesStrip::keyPressEvent(QKeyEvent* event) {
 bool MovesStrip::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (const auto* cell = CellOf(BarAt(help->pos().x()))) {
+        if (const auto* cell = CellAt(help->pos().x())) {
             QToolTip::showText(help->globalPos(), FromUtf8(cell->tip), this);
         } else {
             QToolTip::showText(help->globalPos(), toolTip(), this);

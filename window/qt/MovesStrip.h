@@ -30,11 +30,8 @@ protected:
     QSize sizeHint() const override;
 
 private:
-    // The bar under x, from 1 to songBars_; 0 where there is none.
-    std::int64_t BarAt(int x) const;
-    // The shaded cell of bar, or none.
-    const quorvel::window::StripCell* CellOf(std::int64_t bar) const;
-    int LeftOf(std::int64_t bar) const;
+    // The shaded cell drawn at x, or none.
+    const quorvel::window::StripCell* CellAt(int x) const;
 
     std::int64_t songBars_ = 0;
     std::vector<quorvel::window::StripCell> cells_;

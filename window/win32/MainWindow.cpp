@@ -490,8 +490,8 @@ void MainWindow::ShowFileNameLine() {
     SetTip(label, Wide(fileNameTip_));
 }
 
-void MainWindow::ShowFileNameTip(std::string_view name) {
-    fileNameTip_ = std::string(name);
+void MainWindow::ShowFileNameTip(std::string_view path) {
+    fileNameTip_ = std::string(path);
     SetTip(label1_[kFileNameLine], Wide(fileNameTip_));
 }
 

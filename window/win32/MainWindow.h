@@ -75,7 +75,7 @@ private:
     void ShowFilesOf(const std::string& folder) override;
     bool SelectFile(const std::string& name) override;
     void SetLine(int line, std::string_view text) override;
-    void ShowFileNameTip(std::string_view name) override;
+    void ShowFileNameTip(std::string_view path) override;
     void OfferComparison(std::string_view tip) override;
     void WithdrawComparison() override;
     void Beep() override;

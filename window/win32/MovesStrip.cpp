@@ -3,9 +3,11 @@
 #include "WideText.h"
 #include "WindowBase.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include <algorithm>
+#include <string>
 
 namespace quorvel::win32 {
 
@@ -30,6 +32,33 @@ MovesStrip::MovesStrip(HINSTANCE instance, HWND parent, int id,
     RegisterWindowClass<MovesStrip>(instance, kClassName);
     CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_TABSTOP, 0, 0, 0, 0, parent,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
+    // The tooltip says the bar under the mouse in words, as the Qt strip
+    // does; owned by the strip, it goes with it.
+    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
+                            nullptr, instance, nullptr);
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(window_);
+    tool.lpszText = const_cast<wchar_t*>(L"");
+    SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void MovesStrip::ShowTipAt(int x) {
+    const std::optional<std::size_t> at = CellAt(x);
+    const std::wstring tip = at ? Wide(cells_[*at].tip) : std::wstring();
+    if (tip == tip_) {
+        return;
+    }
+    tip_ = tip;
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(window_);
+    tool.lpszText = const_cast<wchar_t*>(tip_.c_str());
+    SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void MovesStrip::Show(const window::MovesList& list) {
@@ -41,19 +70,10 @@ void MovesStrip::Show(const window::MovesList& list) {
     InvalidateRect(window_, nullptr, TRUE);
 }
 
-int MovesStrip::LeftOf(std::int64_t bar) const {
+std::optional<std::size_t> MovesStrip::CellAt(int x) const {
     RECT client{};
     GetClientRect(window_, &client);
-    return songBars_ <= 0 ? 0 : static_cast<int>((bar - 1) * client.right / songBars_);
-}
-
-std::int64_t MovesStrip::BarAt(int x) const {
-    RECT client{};
-    GetClientRect(window_, &client);
-    if (songBars_ <= 0 || client.right <= 0 || x < 0 || x >= client.right) {
-        return 0;
-    }
-    return std::int64_t{x} * songBars_ / client.right + 1;
+    return window::StripCellAt(x, cells_, songBars_, client.right);
 }
 
 void MovesStrip::Paint() {
@@ -68,14 +88,21 @@ void MovesStrip::Paint() {
     DeleteObject(background);
     for (std::size_t i = 0; i < cells_.size(); ++i) {
         const window::StripCell& cell = cells_[i];
-        const int left = LeftOf(cell.bar);
-        // At least a pixel, however many bars share it.
-        RECT box{left, 0, std::max(LeftOf(cell.bar + 1), left + 1), client.bottom};
+        const window::StripSpan span = window::StripCellSpan(cell.bar, songBars_, client.right);
+        RECT box{span.left, 0, span.right, client.bottom};
         HBRUSH shade = CreateSolidBrush(Mixed(blank, dark, window::StripDarkness(cell)));
         FillRect(dc, &box, shade);
         DeleteObject(shade);
         if (i == focused_ && GetFocus() == window_) {
-            DrawFocusRect(dc, &box);
+            // Two pixels in the text's colour around the cell, wider than a
+            // cell of one pixel: a dotted focus frame of one grey pixel was
+            // all but lost on the shading.
+            RECT mark{box.left - 2, 0, box.right + 2, client.bottom};
+            HBRUSH text = CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
+            FrameRect(dc, &mark, text);
+            InflateRect(&mark, -1, -1);
+            FrameRect(dc, &mark, text);
+            DeleteObject(text);
         }
     }
     FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
@@ -87,16 +114,15 @@ LRESULT MovesStrip::Handle(UINT message, WPARAM w, LPARAM l) {
     case WM_PAINT:
         Paint();
         return 0;
+    case WM_MOUSEMOVE:
+        ShowTipAt(GET_X_LPARAM(l));
+        return 0;
     case WM_LBUTTONDOWN: {
         SetFocus(window_);
-        const std::int64_t bar = BarAt(GET_X_LPARAM(l));
-        const auto at =
-            std::find_if(cells_.begin(), cells_.end(),
-                         [bar](const window::StripCell& cell) { return cell.bar == bar; });
-        if (at != cells_.end()) {
-            focused_ = static_cast<std::size_t>(at - cells_.begin());
+        if (const std::optional<std::size_t> at = CellAt(GET_X_LPARAM(l))) {
+            focused_ = *at;
             InvalidateRect(window_, nullptr, FALSE);
-            chosen_(bar);
+            chosen_(cells_[*at].bar);
         }
         return 0;
     }

@@ -371,7 +371,12 @@ test('clearing the list while a large file is checked brings nothing back', asyn
 });
 
 test('a screen reader hears the chosen rows, and each table is one Tab stop', async () => {
-    // The comparison of two<b>.mid is open, its row 4 chosen.
+    // The comparison of two<b>.mid, which the test before opened, once the
+    // Worker has answered: the file's row chosen, and the comparison's row 4.
+    await page.locator('#results tbody tr[data-name="two<b>.mid"][aria-selected="true"]').waitFor();
+    await page.waitForFunction(() => [...document.querySelectorAll('#grid tbody tr')]
+        .some((row) => row.getAttribute('aria-selected') === 'true' &&
+                       row.cells[0]?.textContent === '4'));
     const cdp = await context.newCDPSession(page);
     const { nodes } = await cdp.send('Accessibility.getFullAXTree');
     const selectedRows = nodes.filter((node) => node.role?.value === 'row' &&

@@ -108,10 +108,18 @@ struct WalkCursor {
     bool TrackEnded = false;
     std::uint8_t RunStatus = 0;
     bool ReadFailed = false;
+    // The sum of the delta times from the track's start, for a walk that
+    // goes on where it paused.
+    std::int64_t Tick = 0;
 
     static WalkCursor Of(const AnalysisState& state) {
-        return {state.FileData,   state.CommonDiv, state.CurOffset,
-                state.TrackEnded, state.RunStatus, state.ReadFailed};
+        return {state.FileData,
+                state.CommonDiv,
+                state.CurOffset,
+                state.TrackEnded,
+                state.RunStatus,
+                state.ReadFailed,
+                0};
     }
     void WriteBack(AnalysisState& state) const {
         state.CommonDiv = CommonDiv;

@@ -18,8 +18,8 @@ public:
     // Line 0 file name, 1 resolution, 2 optimal resolution, 3 status.
     virtual void SetDisplayLine(int line, std::string_view text) = 0;
     virtual void Beep() = 0;
-    // Called once per walked track so that progress shows and the window
-    // keeps answering during a long check.
+    // Called once per walked track, and every megabyte within a long one, so
+    // that progress shows and the window keeps answering during a long check.
     virtual void ProcessPendingEvents() = 0;
 
 protected:

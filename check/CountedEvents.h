@@ -37,8 +37,8 @@ struct CountedRead {
 // The head of a counted event whose status (FF, F0 or F7) came just before
 // pos: a meta event's type, and the length of its data, which starts at
 // event.data. pos moves over each byte read, and stays where the reading
-// stopped when it fails, with the type where it was read. The data itself is not looked at: a lenient reader
-// steps over it wherever it ends.
+// stopped when it fails, with the type where it was read. The data itself is not looked at: a
+// lenient reader steps over it wherever it ends.
 inline CountedRead ReadCountedHead(std::span<const std::uint8_t> bytes, std::uint8_t status,
                                    std::size_t& pos) {
     CountedRead read;

@@ -141,11 +141,18 @@ void FileCheck::CalcOptDiv(CheckProgress& progress) {
     if (grid_ != nullptr) {
         grid_->OnCalculationStart(state_.FileData, state_.Resolution);
     }
+    const std::function<bool()> pause = [&] { return progress.WithinTrack(); };
+    const std::function<bool()>* pausing = progress.PausesWithinTracks() ? &pause : nullptr;
     for (std::int32_t track = 1; track <= trackCount; ++track) {
-        if (AnalizeTrack(state_, observers_, grid_) == 0) {
+        const TrackWalk walked = AnalizeTrack(state_, observers_, grid_, pausing);
+        if (walked == TrackWalk::Refused) {
             outcome_.refusedTrack = track;
             outcome_.refusedOffset = state_.CurOffset;
             outcome_.failureKind = CheckFailureKind::RefusedTrack;
+            return;
+        }
+        if (walked == TrackWalk::Stopped) {
+            outcome_.failureKind = CheckFailureKind::Stopped;
             return;
         }
         if (!progress.TrackWalked(track, trackCount)) {

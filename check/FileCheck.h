@@ -21,6 +21,11 @@ public:
     virtual void FileFound() {}
     // Track `track` of `count` was walked; false stops the check there.
     virtual bool TrackWalked(std::int32_t /*track*/, std::int32_t /*count*/) { return true; }
+    // Whether a long track's walk pauses every so often (WithinTrack), for a
+    // window that must keep answering while one track is walked; false
+    // from WithinTrack stops the check there.
+    virtual bool PausesWithinTracks() const { return false; }
+    virtual bool WithinTrack() { return true; }
 
 protected:
     CheckProgress() = default;

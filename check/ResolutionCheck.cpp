@@ -24,6 +24,13 @@ public:
         owner_.window_.ProcessPendingEvents();
         return !owner_.stopRequested_;
     }
+    // Within a long track the window's events run too, and no line changes:
+    // the progress line still counts whole tracks.
+    bool PausesWithinTracks() const override { return true; }
+    bool WithinTrack() override {
+        owner_.window_.ProcessPendingEvents();
+        return !owner_.stopRequested_;
+    }
 
 private:
     ResolutionCheck& owner_;

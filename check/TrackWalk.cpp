@@ -91,7 +91,7 @@ template <Watch kWatch, bool kGrid>
     // grid's counting, likewise.
     WalkCursor state = walked;
     std::conditional_t<kGrid, GridCounter, NoGridCounter> counter(grid);
-    std::int64_t tick = 0;
+    std::int64_t tick = state.Tick;
     bool ok = true;
     while (state.CurOffset < end && !state.TrackEnded) {
         // Both inside the image, whose offsets fit 32 bits.
@@ -142,6 +142,7 @@ template <Watch kWatch, bool kGrid>
             }
         }
     }
+    state.Tick = tick;
     walked = state;
     counter.Done(tick);
     return ok;
@@ -165,19 +166,24 @@ bool WalkTrack(WalkCursor& cursor, std::int32_t end, std::span<WalkObserver* con
 
 std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> observers,
                           ResolutionGrid* grid) {
+    return AnalizeTrack(state, observers, grid, nullptr) == TrackWalk::Walked ? 1 : 0;
+}
+
+TrackWalk AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> observers,
+                       ResolutionGrid* grid, const std::function<bool()>* pause) {
     if (ReturnLong(state, state.CurOffset) != kTrackChunkId) {
-        return 0;
+        return TrackWalk::Refused;
     }
     const std::uint32_t length = ReturnLong(state, AddOffset(state, 4));
     const std::int32_t start = AddOffset(state, 4);
     if (state.ReadFailed) {
-        return 0;
+        return TrackWalk::Refused;
     }
     // start lies inside the image here (the length field ended at it), so the
     // subtraction cannot wrap; comparing this way never forms start + length.
     const std::size_t left = state.FileData.size() - static_cast<std::size_t>(start);
     if (length > left) {
-        return 0;
+        return TrackWalk::Refused;
     }
     const std::int32_t end = start + static_cast<std::int32_t>(length);
     state.TrackEnded = false;
@@ -189,17 +195,34 @@ std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> o
     }
     WalkCursor cursor = WalkCursor::Of(state);
     // A grid with nothing to count (a division of 0) is walked without.
-    const bool walked = grid != nullptr && grid->Counts()
-                            ? WalkTrack<true>(cursor, end, observers, grid)
-                            : WalkTrack<false>(cursor, end, observers, grid);
+    const auto walk = [&](std::int32_t until) {
+        return grid != nullptr && grid->Counts() ? WalkTrack<true>(cursor, until, observers, grid)
+                                                 : WalkTrack<false>(cursor, until, observers, grid);
+    };
+    bool walked = true;
+    if (pause == nullptr) {
+        walked = walk(end);
+    } else {
+        // A piece at a time, with a pause after each: a track of a hundred
+        // megabytes kept the window from answering for a second and more.
+        // An event may reach past a piece's end; the next piece starts after it.
+        while (walked && cursor.CurOffset < end && !cursor.TrackEnded) {
+            const std::int64_t until = std::min<std::int64_t>(end, cursor.CurOffset + kWalkPiece);
+            walked = walk(static_cast<std::int32_t>(until));
+            if (walked && cursor.CurOffset < end && !cursor.TrackEnded && !(*pause)()) {
+                cursor.WriteBack(state);
+                return TrackWalk::Stopped;
+            }
+        }
+    }
     cursor.WriteBack(state);
     if (!walked) {
-        return 0;
+        return TrackWalk::Refused;
     }
     // An event that ran over the chunk's end is absorbed, and bytes after End
     // of Track are never read.
     state.CurOffset = end;
-    return 1;
+    return TrackWalk::Walked;
 }
 
 } // namespace quorvel

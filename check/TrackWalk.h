@@ -6,6 +6,7 @@
 #include "WalkObserver.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 namespace quorvel {
@@ -25,5 +26,13 @@ std::int32_t GetGCD(std::int32_t a, std::int32_t b);
 // so does grid, through a direct call rather than a virtual one.
 std::int32_t AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> observers = {},
                           ResolutionGrid* grid = nullptr);
+
+// The same, pausing after each kWalkPiece bytes of a longer track when pause
+// is given, so that a window keeps answering within a track too; pause
+// returning false stops the walk there.
+enum class TrackWalk { Walked, Refused, Stopped };
+inline constexpr std::int64_t kWalkPiece = 1 << 20;
+TrackWalk AnalizeTrack(AnalysisState& state, std::span<WalkObserver* const> observers,
+                       ResolutionGrid* grid, const std::function<bool()>* pause);
 
 } // namespace quorvel

@@ -279,6 +279,37 @@ TEST_F(ResolutionCheckTest, StopRequestedDuringPauseEndsAtThatPause) {
     EXPECT_FALSE(check.IsRunning());
 }
 
+// A track of several megabytes pauses within itself too, every megabyte, so
+// that the window answers throughout; the lines and the result are as ever,
+// the progress line counting whole tracks; a stop asked within the track
+// ends the check there.
+TEST_F(ResolutionCheckTest, ALongTrackPausesWithinItselfAndCanBeStopped) {
+    testing::Bytes events;
+    for (int i = 0; i < 1000000; ++i) { // 4 MB of notes 120 ticks apart
+        events.insert(events.end(), {0x78, 0x90, 0x3C, static_cast<std::uint8_t>(i % 2 ? 0 : 64)});
+    }
+    const testing::Bytes file = MidiFile(480, {WithEnd(events)});
+    std::vector<std::string> statusAtPauses;
+    window.duringPause = [&] { statusAtPauses.push_back(window.lines[3]); };
+    Check("long.mid", file);
+    EXPECT_EQ(window.lines, Lines("ファイル名－ long.mid", "分解能－480", "最適分解能－480÷120＝4",
+                                  "計算中－1/1"));
+    // Three pauses within the track, before its progress line; then that line's.
+    ASSERT_EQ(statusAtPauses.size(), 4U);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(statusAtPauses[i], "") << i;
+    }
+    EXPECT_EQ(statusAtPauses[3], "計算中－1/1");
+
+    window.pauses = 0;
+    window.lines = {"ファイル名－", "分解能－", "最適分解能－", ""};
+    window.duringPause = [this] { check.RequestStop(); };
+    Check("long.mid", file);
+    EXPECT_EQ(window.pauses, 1);
+    EXPECT_EQ(window.lines, Lines("ファイル名－ long.mid", "分解能－", "最適分解能－", ""));
+    EXPECT_FALSE(check.IsRunning());
+}
+
 TEST_F(ResolutionCheckTest, RecordsEachDeltaThatShrinksTheDivisor) {
     const Bytes file = MidiFile(480, {WithEnd({0x81, 0x70, 0x90, 0x3C, 0x64}),
                                       WithEnd({0x78, 0x90, 0x3C, 0x64, 0x07, 0x3C, 0x00})});

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <future>
 #include <system_error>
 #include <vector>
@@ -58,8 +57,8 @@ std::optional<RescaleRefusal> RefusedOutput(const std::filesystem::path& input,
 }
 
 ReadBack CompareWithFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-    std::ifstream file(SystemPath(path), std::ios::binary);
-    if (!file) {
+    TemporaryFile::Reader file(path);
+    if (!file.Opened()) {
         return {false, std::nullopt};
     }
     // A piece at a time, through a buffer that stays in the cache.
@@ -67,8 +66,7 @@ ReadBack CompareWithFile(const std::filesystem::path& path, std::span<const std:
     std::vector<char> piece(kPiece);
     std::size_t at = 0;
     for (;;) {
-        file.read(piece.data(), static_cast<std::streamsize>(piece.size()));
-        const auto count = static_cast<std::size_t>(file.gcount());
+        const std::size_t count = file.Read(piece);
         if (count == 0) {
             break;
         }
@@ -85,7 +83,7 @@ ReadBack CompareWithFile(const std::filesystem::path& path, std::span<const std:
         }
         at += count;
     }
-    if (file.bad()) {
+    if (file.Failed()) {
         return {false, std::nullopt};
     }
     if (at != bytes.size()) {

@@ -232,6 +232,55 @@ void TemporaryFile::Close() {
 #endif
 }
 
+#ifdef _WIN32
+TemporaryFile::Reader::Reader(const std::filesystem::path& path)
+    : handle_(CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {}
+
+TemporaryFile::Reader::~Reader() {
+    if (Opened()) {
+        CloseHandle(handle_);
+    }
+}
+
+bool TemporaryFile::Reader::Opened() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+std::size_t TemporaryFile::Reader::Read(std::span<char> piece) {
+    DWORD read = 0;
+    const auto asked = static_cast<DWORD>(std::min<std::size_t>(piece.size(), 1U << 30));
+    if (!ReadFile(handle_, piece.data(), asked, &read, nullptr)) {
+        failed_ = true;
+        return 0;
+    }
+    return read;
+}
+#else
+TemporaryFile::Reader::Reader(const std::filesystem::path& path)
+    : handle_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+
+TemporaryFile::Reader::~Reader() {
+    if (Opened()) {
+        close(handle_);
+    }
+}
+
+bool TemporaryFile::Reader::Opened() const { return handle_ >= 0; }
+
+std::size_t TemporaryFile::Reader::Read(std::span<char> piece) {
+    for (;;) {
+        const ssize_t read = ::read(handle_, piece.data(), piece.size());
+        if (read >= 0) {
+            return static_cast<std::size_t>(read);
+        }
+        if (errno != EINTR) {
+            failed_ = true;
+            return 0;
+        }
+    }
+}
+#endif
+
 std::error_code TemporaryFile::WriteAll(std::span<const std::uint8_t> bytes) {
     // Written a piece at a time: one call for a 96 MiB file took 230-350 ms
     // here, where 1 MiB pieces took 24 ms (the same bytes, the same fsync).

@@ -14,6 +14,12 @@ namespace quorvel {
 // into place. Until then it is removed on every way out, so a failure leaves
 // nothing behind.
 class TemporaryFile {
+#ifdef _WIN32
+    using Handle = void*;
+#else
+    using Handle = int;
+#endif
+
 public:
     // From now on Ctrl-C, SIGTERM and SIGHUP (a console's closing on
     // Windows) remove every temporary file being written, on every thread,
@@ -43,6 +49,27 @@ public:
     // Why it failed, or no error.
     std::error_code TakePermissionsOf(const std::filesystem::path& target);
 
+    // Reads the written file back, a piece at a time, shared for deletion as
+    // the file was while it was written, so that Ctrl-C's handler can still
+    // remove it: read through the C++ library, it was held open unshared on
+    // Windows, and a batch stopped while it was read back left it behind.
+    class Reader {
+    public:
+        explicit Reader(const std::filesystem::path& path);
+        Reader(const Reader&) = delete;
+        Reader& operator=(const Reader&) = delete;
+        ~Reader();
+        bool Opened() const;
+        // The bytes read into piece, 0 at the end; Failed() says whether the
+        // end was a failure.
+        std::size_t Read(std::span<char> piece);
+        bool Failed() const { return failed_; }
+
+    private:
+        Handle handle_;
+        bool failed_ = false;
+    };
+
     // Renames the written file to target: over an existing one only when
     // replace is true, otherwise failing if target appeared meanwhile. The
     // reason it failed, or no error; after success the file is no longer removed.
@@ -65,11 +92,6 @@ public:
 #endif
 
 private:
-#ifdef _WIN32
-    using Handle = void*;
-#else
-    using Handle = int;
-#endif
     TemporaryFile(std::filesystem::path path, Handle handle)
         : path_(std::move(path)), handle_(handle) {}
     void Close();

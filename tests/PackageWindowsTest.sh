@@ -20,17 +20,20 @@ fail() {
 }
 
 listed=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
-expected="$name/ $name/LICENSE.txt $name/README.txt $name/THIRD-PARTY.txt $name/licences/ $name/licences/gcc-runtime.txt $name/licences/mingw-w64.txt $name/quorvel-check.exe $name/quorvel-rescale.exe $name/quorvel.exe "
+expected="$name/ $name/LICENSE.txt $name/README.txt $name/THIRD-PARTY.txt $name/licences/ $name/licences/GPL-3.txt $name/licences/gcc-runtime.txt $name/licences/mingw-w64.txt $name/quorvel-check.exe $name/quorvel-rescale.exe $name/quorvel.exe "
 [[ "$listed" == "$expected" ]] || fail "the zip holds: $listed"
 unzip -q "$zip" -d "$work"
 # The notice names only files the zip holds, and those hold the texts the
 # licences ask for.
-for named in $(grep -o 'licences/[a-z0-9-]*\.txt\|LICENSE\.txt' "$work/$name/THIRD-PARTY.txt" | sort -u); do
+for named in $(grep -o 'licences/[A-Za-z0-9-]*\.txt\|LICENSE\.txt' "$work/$name/THIRD-PARTY.txt" | sort -u); do
     [[ -f "$work/$name/$named" ]] || fail "THIRD-PARTY.txt names $named, which the zip lacks"
 done
 grep -q "GCC RUNTIME LIBRARY EXCEPTION" "$work/$name/licences/gcc-runtime.txt" ||
     fail "the GCC runtime's exception is not shipped"
 grep -q "ZPL-2.1" "$work/$name/licences/mingw-w64.txt" || fail "mingw-w64's licences are not shipped"
+grep -q "GNU GENERAL PUBLIC LICENSE" "$work/$name/licences/GPL-3.txt" &&
+    grep -q "Version 3, 29 June 2007" "$work/$name/licences/GPL-3.txt" ||
+    fail "the GPL's text, which the GCC runtime's licence refers to, is not shipped"
 
 for program in quorvel quorvel-check quorvel-rescale; do
     exe=$work/$name/$program.exe

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include <cerrno>
 #include <cstdint>
 #include <iterator>
@@ -95,9 +98,34 @@ TEST(TemporaryFileTest, MovesWhereARenameWithoutReplacingIsRefused) {
 }
 #endif
 
+// What was written reads back whole, a piece at a time.
+TEST(TemporaryFileTest, ReadsBackWhatWasWritten) {
+    const testing::TempDirectory dir;
+    std::error_code failure;
+    std::optional<TemporaryFile> temporary =
+        TemporaryFile::CreateBeside(dir.path() / "out.mid", failure);
+    ASSERT_TRUE(temporary) << failure.message();
+    std::vector<std::uint8_t> bytes(3000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    ASSERT_FALSE(temporary->WriteAll(bytes));
+    TemporaryFile::Reader reader(temporary->Path());
+    ASSERT_TRUE(reader.Opened());
+    std::vector<std::uint8_t> read;
+    std::array<char, 1024> piece{};
+    for (std::size_t count = 0; (count = reader.Read(piece)) > 0;) {
+        read.insert(read.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(count));
+    }
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(read, bytes);
+    EXPECT_FALSE(TemporaryFile::Reader(dir.path() / "none.mid").Opened());
+}
+
 #ifdef _WIN32
-// Ctrl-C's handler removes the temporary file while the write still holds it
-// open: the file must be shared for deletion, or it would be left behind.
+// Ctrl-C's handler removes the temporary file while the write, or the read
+// back after it, still holds it open: the file must be shared for deletion
+// both times, or it would be left behind.
 TEST(TemporaryFileTest, CanBeRemovedWhileItIsOpen) {
     const testing::TempDirectory dir;
     std::error_code failure;
@@ -106,6 +134,19 @@ TEST(TemporaryFileTest, CanBeRemovedWhileItIsOpen) {
     ASSERT_TRUE(temporary) << failure.message();
     EXPECT_TRUE(DeleteFileW(SystemPath(temporary->Path()).c_str()));
     temporary.reset();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+
+    std::optional<TemporaryFile> written =
+        TemporaryFile::CreateBeside(dir.path() / "out.mid", failure);
+    ASSERT_TRUE(written) << failure.message();
+    const std::vector<std::uint8_t> bytes{1, 2, 3};
+    ASSERT_FALSE(written->WriteAll(bytes));
+    {
+        TemporaryFile::Reader reader(written->Path());
+        ASSERT_TRUE(reader.Opened());
+        EXPECT_TRUE(DeleteFileW(SystemPath(written->Path()).c_str()));
+    }
+    written.reset();
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 #endif

@@ -15,7 +15,13 @@
 // The rewrite's loops over a file, for any placer of events: the planner,
 // the exact placer, and in the tests a planner with a fault planted, whose
 // file the re-check must refuse.
+//
+// Each file that includes this has its own copy, of internal linkage, as the
+// rewrite's loops had when they lived in one file: given external linkage,
+// the compiler no longer inlined the strict reading into the exact rewrite's
+// loop, and the exact rescale of a 96 MiB file took half as long again.
 namespace quorvel::rewrite {
+namespace {
 
 using smf::kDivisionOffset;
 using smf::kHeaderSize;
@@ -257,4 +263,5 @@ RewriteWith(std::span<const std::uint8_t> file, std::int32_t resolution, bool wr
     return result;
 }
 
+} // namespace
 } // namespace quorvel::rewrite

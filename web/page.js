@@ -343,7 +343,10 @@ async function actNow(entry, action, argument) {
     if (answer.missing && shown === entry) {
         // The Worker that kept it is gone (replaced after a crash, or after
         // a large file): the file is checked again, and its comparison opens
-        // anew.
+        // anew, with the tolerance the user had typed and the row they had
+        // chosen, which a new comparison would otherwise reset.
+        const keptTolerance = tolerance.value;
+        const keptResolution = gridBody.querySelector('tr.selected')?.dataset.resolution;
         const again = await ask({ op: 'check', name: entry.name, file: entry.file });
         if (again.comparison === undefined || shown !== entry) {
             report((await failureOf(again)) ?? (await pageTexts).noFile, true);
@@ -352,6 +355,18 @@ async function actNow(entry, action, argument) {
         entry.comparison = { id: again.comparison, from: again.from };
         fieldsFilled = false;
         answer = await actOn(entry, 'open', null);
+        if (!answer.missing && action !== 'open') {
+            if (keptTolerance !== tolerance.value) {
+                tolerance.value = keptTolerance;
+                await actOn(entry, 'tolerance', keptTolerance);
+            }
+            const kept = [...gridBody.rows].findIndex((row) =>
+                row.dataset.resolution === keptResolution);
+            if (kept >= 0 && !gridBody.rows[kept].classList.contains('selected')) {
+                selectOnly(gridBody, gridBody.rows[kept]);
+                await actOn(entry, 'choose', kept);
+            }
+        }
         if (action !== 'open' && !answer.missing) {
             answer = await actOn(entry, action, argument);
         }

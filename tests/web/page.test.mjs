@@ -419,6 +419,24 @@ test('a Worker that fails is replaced, and the next file is checked', async () =
     assert.equal(await page.locator('#comparison-title').textContent(), '分解能の比較 ― one.mid');
 });
 
+// A comparison whose Worker is replaced keeps what the user set: the next key
+// checks the file again in the new Worker, and the tolerance typed and the
+// row chosen are as they were, the key going on from that row.
+test('after a Worker is replaced, the comparison keeps its tolerance and its row', async () => {
+    // one.mid's comparison is open: the test before opened it.
+    await page.fill('#tolerance', '5');
+    const row32 = page.locator('#grid tbody tr[data-resolution="32"]');
+    await row32.click();
+    await page.locator('#grid tbody tr.selected[data-resolution="32"]').waitFor();
+    const answer = await page.evaluate(async () => ask({ op: 'act', comparison: 1, action: 5 }));
+    assert.equal(answer.crashed, true);
+    await row32.focus();
+    await page.keyboard.press('ArrowDown');
+    await page.locator('#grid tbody tr.selected[data-resolution="48"]').waitFor();
+    assert.equal(await page.inputValue('#tolerance'), '5');
+    assert.equal(await page.locator('#grid tbody tr.selected').count(), 1);
+});
+
 // A dropped folder gives its "*.mid" files and its subfolders', in name
 // order; its other files are left. The browser's entries of a drop are
 // stood in for: no test can drop a folder.

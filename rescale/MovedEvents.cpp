@@ -58,18 +58,21 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
     std::int32_t track = 0;
     std::optional<RescaleRefusal> stopped;
     std::int64_t previous = 0; // the tick placed before, in the track
+    // What the rescale would refuse to write is not listed as moved.
+    const auto refuse = [&](RescaleRefusalKind kind, std::int64_t tick) {
+        RescaleRefusal refusal;
+        refusal.kind = kind;
+        refusal.track = track;
+        refusal.tick = tick;
+        refusal.resolution = resolution;
+        stopped = refusal;
+        return false;
+    };
     const auto handOut = [&] {
         for (const PlacedEvent& placed : planner.Ready()) {
             const StrictEvent& event = placed.event;
-            // What the rescale would refuse to write is not listed as moved.
             if (placed.tick - previous > smf::kLargestQuantity) {
-                RescaleRefusal refusal;
-                refusal.kind = RescaleRefusalKind::DeltaTooLarge;
-                refusal.track = track;
-                refusal.tick = event.tick;
-                refusal.resolution = resolution;
-                stopped = refusal;
-                return false;
+                return refuse(RescaleRefusalKind::DeltaTooLarge, event.tick);
             }
             previous = placed.tick;
             const bool keptShort = pairing.KeptShort(event, placed.tick);
@@ -100,13 +103,7 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
         pairing.StartTrack(track);
         const StrictReader::Step step = reader.ReadEvents([&](const StrictEvent& event) {
             if (!planner.Place(event)) {
-                RescaleRefusal refusal;
-                refusal.kind = RescaleRefusalKind::TrackTooLong;
-                refusal.track = track;
-                refusal.tick = event.tick;
-                refusal.resolution = resolution;
-                stopped = refusal;
-                return false;
+                return refuse(RescaleRefusalKind::TrackTooLong, event.tick);
             }
             return handOut();
         });

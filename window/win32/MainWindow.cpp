@@ -132,17 +132,9 @@ void MainWindow::CreateControls() {
     column.mask = LVCF_WIDTH;
     ListView_InsertColumn(dir1_, 0, &column);
 
-    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
-                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
-                            nullptr, instance_, nullptr);
+    tips_ = CreateTips(instance_, window_);
     for (HWND line : {label1_[kFileNameLine], label1_[kOptimalResolutionLine]}) {
-        TOOLINFOW tool{};
-        tool.cbSize = sizeof tool;
-        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-        tool.hwnd = window_;
-        tool.uId = reinterpret_cast<UINT_PTR>(line);
-        tool.lpszText = const_cast<wchar_t*>(L"");
-        SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        win32::SetTip(tips_, window_, line, L"", true);
     }
     FillDrives();
 }
@@ -496,12 +488,7 @@ void MainWindow::ShowFileNameTip(std::string_view path) {
 }
 
 void MainWindow::SetTip(HWND control, const std::wstring& tip) {
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(control);
-    tool.lpszText = const_cast<wchar_t*>(tip.c_str());
-    SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    win32::SetTip(tips_, window_, control, tip, false);
 }
 
 void MainWindow::OfferComparison(std::string_view tip) {

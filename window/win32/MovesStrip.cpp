@@ -34,16 +34,8 @@ MovesStrip::MovesStrip(HINSTANCE instance, HWND parent, int id,
                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
     // The tooltip says the bar under the mouse in words, as the Qt strip
     // does; owned by the strip, it goes with it.
-    tips_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
-                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_,
-                            nullptr, instance, nullptr);
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(window_);
-    tool.lpszText = const_cast<wchar_t*>(L"");
-    SendMessageW(tips_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    tips_ = CreateTips(instance, window_);
+    SetTip(tips_, window_, window_, L"", true);
 }
 
 void MovesStrip::ShowTipAt(int x) {
@@ -53,12 +45,7 @@ void MovesStrip::ShowTipAt(int x) {
         return;
     }
     tip_ = tip;
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.hwnd = window_;
-    tool.uId = reinterpret_cast<UINT_PTR>(window_);
-    tool.lpszText = const_cast<wchar_t*>(tip_.c_str());
-    SendMessageW(tips_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    SetTip(tips_, window_, window_, tip_, false);
 }
 
 void MovesStrip::Show(const window::MovesList& list) {

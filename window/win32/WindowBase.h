@@ -3,12 +3,36 @@
 #include "WindowProcedure.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+#include <string>
 
 #include <optional>
 
 // What every window of the program does alike: its class, the busy cursor
-// it shows while it works, and handing messages through the dialog manager.
+// it shows while it works, its tooltips, and handing messages through the
+// dialog manager.
 namespace quorvel::win32 {
+
+// A tooltip window for owner's controls, which goes with owner.
+inline HWND CreateTips(HINSTANCE instance, HWND owner) {
+    return CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner,
+                           nullptr, instance, nullptr);
+}
+
+// Control (owner itself, or a child of it) gets tips' tooltip, with text,
+// which a later call changes.
+inline void SetTip(HWND tips, HWND owner, HWND control, const std::wstring& text, bool add) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = owner;
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = const_cast<wchar_t*>(text.c_str());
+    SendMessageW(tips, add ? TTM_ADDTOOLW : TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
 
 // Registers the class name, whose windows each belong to one Owner (see
 // WindowProcedure), with the dialog face colour and the arrow cursor.

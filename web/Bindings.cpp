@@ -437,6 +437,11 @@ val ComparisonTexts() {
     texts.set("checked", std::string(window::kCheckedOnThePage));
     texts.set("tooLarge", std::string(window::kTooLargeForThePage));
     texts.set("outOfMemory", std::string(window::kOutOfMemoryOnThePage));
+    // What the page refuses before it reads a file: what the check calls
+    // abnormal unread, and what the page cannot hold; the limits are the
+    // C++'s, not a copy in the page.
+    texts.set("largestCheckedFile", static_cast<double>(kMaxOffset));
+    texts.set("largestFile", static_cast<double>(window::kLargestFileForThePage));
     return texts;
 }
 

@@ -5,12 +5,6 @@
 // decision of the comparison, is made here.
 'use strict';
 
-// The largest file the page reads: its WebAssembly holds 2 GB in all, the
-// file's bytes and what the check and the rescale make of them.
-const kLargestFile = 1.5 * 1024 * 1024 * 1024;
-// The check's own limit: a file of 2 GiB or more is abnormal, as in the window.
-const kLargestCheckedFile = 2 * 1024 * 1024 * 1024 - 1;
-
 const workerUrl = URL.createObjectURL(new Blob(
     [document.getElementById('worker-source').textContent], { type: 'text/javascript' }));
 const waiting = new Map(); // question id -> { resolve, progress }
@@ -226,11 +220,11 @@ async function checkFile(file, list) {
     const status = cell(row, texts.reading, 'status', resultLabels[4]);
     // Refused before it is read: a file the check itself calls abnormal, and
     // one the page cannot hold.
-    if (file.size > kLargestCheckedFile) {
+    if (file.size > texts.largestCheckedFile) {
         failRow(row, status, texts.abnormalFile);
         return;
     }
-    if (file.size > kLargestFile) {
+    if (file.size > texts.largestFile) {
         failRow(row, status, texts.tooLarge);
         return;
     }

@@ -116,7 +116,8 @@ test('the comparison as the windows lay it out, and the tolerance marks its rows
                        toleranceLabel: '許容するずれ（ms）', noFile: 'ファイルがありません',
                        abnormalFile: 'ファイルが異常です', reading: '読み込み中', checked: 'OK',
                        tooLarge: 'ファイルが大きすぎて、このページでは読めません（1.5 GB まで）',
-                       outOfMemory: 'メモリが足りず、このページでは最後まで処理できませんでした' });
+                       outOfMemory: 'メモリが足りず、このページでは最後まで処理できませんでした',
+                       largestCheckedFile: 2 ** 31 - 1, largestFile: 1.5 * 2 ** 30 });
 });
 
 test('an exact save downloads at once, with the check of what was written', () => {

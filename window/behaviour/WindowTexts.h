@@ -4,6 +4,7 @@
 #include "MeterMap.h"
 #include "TrackResolutions.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +35,10 @@ inline constexpr std::string_view kReadingOnThePage = "読み込み中";
 inline constexpr std::string_view kCheckedOnThePage = "OK";
 
 // The browser page's own failures: a file over what its WebAssembly can hold
-// (1.5 GB, the page's limit), and a Worker that ran out of memory.
+// (1.5 GB, the page's limit: its memory holds 2 GB in all, the file's bytes
+// and what the check and the rescale make of them), and a Worker that ran
+// out of memory.
+inline constexpr std::int64_t kLargestFileForThePage = std::int64_t{3} << 29;
 inline constexpr std::string_view kTooLargeForThePage =
     "ファイルが大きすぎて、このページでは読めません（1.5 GB まで）";
 inline constexpr std::string_view kOutOfMemoryOnThePage =

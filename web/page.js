@@ -192,8 +192,9 @@ async function failureOf(answer) {
     return null;
 }
 
-// Said once to a screen reader, politely: a file's result or failure, and a
-// save's result.
+// Said once to a screen reader, politely: a file's result or failure. A
+// save's result is said by its own line, which is a live region itself:
+// said here too, it was heard twice.
 const announcer = document.getElementById('announce');
 function announce(text) {
     announcer.textContent = text;
@@ -258,6 +259,7 @@ async function checkFile(file, list) {
     } else {
         status.textContent = record.message;
         row.classList.add('failed');
+        announce(`${file.name}: ${record.message}`);
     }
     row.classList.add('done');
 }
@@ -422,7 +424,6 @@ function drawView(entry, message) {
     case 'saveResult':
         report(message.text, message.failed);
         if (message.text) {
-            announce(message.text);
             // The line that says what was saved is brought into view.
             saveResult.scrollIntoView({ block: 'nearest' });
         }

@@ -255,6 +255,11 @@ test('a file too large for the page, or for the check, is refused before it is r
 });
 
 test('the keyboard alone reaches and uses the comparison', async () => {
+    // A file whose check fails is said to a screen reader with its reason.
+    await page.setInputFiles('#files', [midiUpload('notes.mid', Buffer.from('not a MIDI file'))]);
+    await page.locator('#results tbody tr[data-name="notes.mid"].done').waitFor();
+    assert.equal(await page.locator('#announce').textContent(), 'notes.mid: ファイルが異常です');
+    await page.click('#clear');
     await page.setInputFiles('#files', [midiUpload('one.mid', song), midiUpload('two<b>.mid', song)]);
     await rowTexts('two<b>.mid');
     // Each file's result is said to a screen reader.
@@ -327,9 +332,11 @@ test('the keyboard chooses without saving, Escape closes, one press saves once',
     await page.keyboard.press('Escape');
     await page.locator('#comparison').waitFor({ state: 'hidden' });
     assert.equal(await page.evaluate(() => document.activeElement.dataset.name), 'two<b>.mid');
-    // The save's result was said to a screen reader.
-    assert.equal(await page.locator('#announce').getAttribute('role'), 'status');
-    assert.match(await page.locator('#announce').textContent(), /two_b_-4\.mid/);
+    // The save's result was said to a screen reader, once: by its own line,
+    // a live region, and not again by the page's announcer.
+    assert.equal(await page.locator('#save-result').getAttribute('role'), 'status');
+    assert.match(await page.locator('#save-result').textContent(), /two_b_-4\.mid/);
+    assert.doesNotMatch(await page.locator('#announce').textContent(), /two_b_-4\.mid/);
     await page.keyboard.press('Enter');
     assert.equal(await page.locator('#comparison').isHidden(), false);
     await keyboardOn(4);

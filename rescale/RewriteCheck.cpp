@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <deque>
 #include <limits>
-#include <tuple>
 #include <vector>
 
 namespace quorvel {

@@ -101,10 +101,10 @@ std::string BusyFailureText(BusyEnd end) {
     return std::string(kBusyWorkFailed);
 }
 
-MovesList MakeMovesList(const RowMoves& moves, std::optional<std::string> failure) {
+MovesList MakeMovesList(const RowMoves& moves) {
     MovesList list;
-    list.summary = failure ? *failure : MovesSummary(moves);
-    list.failed = failure || moves.refused.has_value();
+    list.summary = MovesSummary(moves);
+    list.failed = moves.refused.has_value();
     list.headers = MovesHeaders();
     list.wordColumns = MovesWordColumns();
     list.count = moves.events.size();
@@ -196,14 +196,17 @@ void ComparisonPresenter::ShowTable(const ComparisonTable& table, List list) {
         const std::int32_t resolution = comparison_.rows[*table.chosenRow].resolution;
         listAfterSave_ = resolution;
         moves_.reset();
-        RowMoves waiting;
-        waiting.resolution = resolution;
-        MovesList shown = MakeMovesList(waiting, MovesAfterSaveText(resolution));
-        shown.failed = false;
-        view_.ShowMoves(shown);
+        view_.ShowMoves(ListSaying(MovesAfterSaveText(resolution), false));
         return;
     }
     RowChosen();
+}
+
+MovesList ComparisonPresenter::ListSaying(std::string text, bool failed) {
+    MovesList list = MakeMovesList(RowMoves{});
+    list.summary = std::move(text);
+    list.failed = failed;
+    return list;
 }
 
 void ComparisonPresenter::RowChosen() {
@@ -220,9 +223,7 @@ void ComparisonPresenter::RowChosen() {
     if (end != BusyEnd::Done) {
         // The row stays chosen, and the list says why it lists nothing.
         moves_.reset();
-        RowMoves failed;
-        failed.resolution = resolution;
-        view_.ShowMoves(MakeMovesList(failed, BusyFailureText(end)));
+        view_.ShowMoves(ListSaying(BusyFailureText(end), true));
         view_.Beep();
         return;
     }

@@ -96,9 +96,7 @@ struct MovesList {
     std::string stripText;
 };
 
-// The list of a row's moves; with failure, the line says that instead and
-// nothing is listed.
-MovesList MakeMovesList(const RowMoves& moves, std::optional<std::string> failure = {});
+MovesList MakeMovesList(const RowMoves& moves);
 // What busy work that did not end leaves said under the table or the list.
 std::string BusyFailureText(BusyEnd end);
 
@@ -180,6 +178,8 @@ private:
     // the cost its save estimated, and is chosen; its moves are listed once
     // the save is over, so that its question comes at once.
     void AddRow(std::int32_t resolution, const RescaleReport& estimate);
+    // A list of nothing whose line says text: why nothing is listed, or not yet.
+    static MovesList ListSaying(std::string text, bool failed);
     // The view draws table, and the list follows its chosen row, now or,
     // where later, once the save is over.
     enum class List { Now, AfterSave };

@@ -15,10 +15,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::uint8_t kTimeSignatureType = 0x58;
-constexpr std::uint8_t kTimeSignatureLength = 4;
-constexpr std::uint8_t kLargestDenominatorPower = 8;
-
 // A span of ticks in bars of a meter: whole bars, and the ticks into the
 // last one scaled by the denominator's power, so that a beat of any note is
 // whole (a beat is 4 × division of them, a bar numerator beats). Ticks are
@@ -154,15 +150,6 @@ std::string PositionText(const BarBeat& place) {
         tick.insert(0, width - whole, '0');
     }
     return std::to_string(place.bar) + ":" + std::to_string(place.beat) + ":" + tick;
-}
-
-std::optional<std::pair<std::uint8_t, std::uint8_t>>
-TimeSignatureOf(std::uint8_t type, std::span<const std::uint8_t> data) {
-    if (type != kTimeSignatureType || data.size() != kTimeSignatureLength || data[0] == 0 ||
-        data[1] > kLargestDenominatorPower) {
-        return std::nullopt;
-    }
-    return std::pair(data[0], data[1]);
 }
 
 } // namespace quorvel

@@ -23,6 +23,7 @@ inline constexpr std::uint8_t kMetaStatus = 0xFF;
 inline constexpr std::uint8_t kSetTempoType = 0x51;
 inline constexpr std::uint8_t kSetTempoLength = 3;
 inline constexpr std::uint8_t kEndOfTrackType = 0x2F;
+inline constexpr std::uint8_t kTimeSignatureType = 0x58;
 
 inline std::uint32_t BigEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
     return (std::uint32_t{bytes[at]} << 24) | (std::uint32_t{bytes[at + 1]} << 16) |

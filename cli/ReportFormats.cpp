@@ -58,16 +58,17 @@ std::string PlaceText(const FileReport& report, std::int32_t track, std::int64_t
     return place ? PositionText(*place) : "tick " + std::to_string(tick);
 }
 
-// The same for JSON: the track and the tick, and the bar, the beat and the
-// ticks into it where they can be told.
-std::string JsonPlace(const FileReport& report, std::int32_t track, std::int64_t tick) {
-    const auto place = PlaceIn(report, track, tick);
+} // namespace
+
+std::string JsonPlace(std::int32_t track, std::int64_t tick, const std::optional<BarBeat>& place) {
     return "{\"track\":" + std::to_string(track) + ",\"tick\":" + std::to_string(tick) +
            (place ? ",\"bar\":" + std::to_string(place->bar) + ",\"beat\":" +
                         std::to_string(place->beat) + ",\"beatTick\":" + TickText(place->beatTick)
                   : "") +
            "}";
 }
+
+namespace {
 
 // One row per resolution under the file's line; the optimal one and the
 // recommended one are marked.
@@ -122,7 +123,9 @@ std::string JsonGrid(const FileReport& report) {
     for (std::size_t i = 0; i < report.grid.size(); ++i) {
         const GridRow& row = report.grid[i];
         const std::string first =
-            row.first ? JsonPlace(report, row.first->track, row.first->tick) : "null";
+            row.first ? JsonPlace(row.first->track, row.first->tick,
+                                  PlaceIn(report, row.first->track, row.first->tick))
+                      : "null";
         const RescaleRefusal* refused = report.writability.Row(row.resolution);
         out += std::string(i == 0 ? "" : ",") +
                "{\"resolution\":" + std::to_string(row.resolution) +

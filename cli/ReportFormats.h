@@ -34,6 +34,10 @@ std::string TsvField(std::string_view text);
 // A number for JSON, as short as it reads back the same.
 std::string JsonNumber(double value);
 
+// An event's place as JSON: its track and tick, and its bar, beat and
+// ticks into the beat where the file's division counts quarter notes.
+std::string JsonPlace(std::int32_t track, std::int64_t tick, const std::optional<BarBeat>& place);
+
 // A row's cost as JSON members, one set of names for --grid and for
 // quorvel-rescale --json: from "offGrid" to "first", which is given as JSON.
 std::string JsonCostMembers(const GridRow& cost, const std::string& first);

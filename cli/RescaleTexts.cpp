@@ -72,9 +72,8 @@ std::string JsonHead(const std::string& input, const std::optional<std::string>&
 std::string JsonWritten(const std::string& input, const std::string& output,
                         const RescaleReport& report) {
     const RoundingCost& cost = report.cost;
-    const std::string first = cost.first ? "{\"track\":" + std::to_string(cost.first->track) +
-                                               ",\"tick\":" + std::to_string(cost.first->tick) + "}"
-                                         : "null";
+    const std::string first =
+        cost.first ? JsonPlace(cost.first->track, cost.first->tick, report.firstPlace) : "null";
     return JsonHead(input, output) + ",\"resolution\":" + std::to_string(report.resolution) +
            ",\"division\":" + std::to_string(report.division) +
            ",\"exact\":" + (report.exact ? "true" : "false") +

@@ -23,6 +23,7 @@ struct Prepared {
     FileImage input;
     RescaleReport report;
     TempoMap tempos;
+    MeterMap meters;
     FileImage output; // empty unless written
     bool scaledExactly = false;
 };
@@ -46,14 +47,15 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
     report.divisor = *outcome.divisor;
     report.resolution = std::get<std::int32_t>(chosen);
     report.exact = IsExactResolution(report.division, report.divisor, report.resolution);
-    // Milliseconds are needed only for events that move: an exact rescale
-    // skips the pass that reads the tempo map.
+    // Milliseconds and places are needed only for events that move: an
+    // exact rescale skips the pass that reads the tempo map and the meters.
     if (!report.exact) {
-        auto tempos = ReadTempoMap(prepared.input);
-        if (auto* refusal = std::get_if<RescaleRefusal>(&tempos)) {
+        auto read = ReadStrictly(prepared.input);
+        if (auto* refusal = std::get_if<RescaleRefusal>(&read)) {
             return std::move(*refusal);
         }
-        prepared.tempos = std::move(std::get<TempoMap>(tempos));
+        prepared.tempos = std::move(std::get<StrictReading>(read).tempos);
+        prepared.meters = std::move(std::get<StrictReading>(read).meters);
     }
     auto rewritten = report.exact && early && early->resolution == report.resolution
                          ? std::move(early->rewritten)
@@ -66,6 +68,10 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
     report.tracks = done.tracks;
     report.cost = done.cost;
     report.cost.tempoZero = prepared.tempos.HasTempo(0) && !report.cost.Exact();
+    if (report.cost.first) {
+        report.firstPlace =
+            prepared.meters.At(report.cost.first->track, report.cost.first->tick, report.division);
+    }
     prepared.output = std::move(done.image);
     prepared.scaledExactly = done.scaledExactly;
     return prepared;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "AnalysisState.h"
+#include "MeterMap.h"
 #include "RescalePlan.h"
 #include "RescaleRefusal.h"
 #include "TickPlanner.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -19,6 +21,8 @@ struct RescaleReport {
     std::int32_t tracks = 0;
     bool exact = false; // no event moves
     RoundingCost cost;
+    // Where the first moved event stands in the input, as a bar and a beat.
+    std::optional<BarBeat> firstPlace;
 
     // At the file's own division: the bytes are copied as they are.
     bool Unchanged() const { return resolution == division; }

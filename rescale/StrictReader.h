@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EventReader.h"
+#include "MeterMap.h"
 #include "RescaleRefusal.h"
 #include "SmfLayout.h"
 #include "TempoMap.h"
@@ -36,7 +37,9 @@ struct StrictEvent {
     std::int64_t tick = 0; // from the start of its track
     // The status byte, running status applied, whether the event holds it
     // or leans on running status, and the first two data bytes of a channel
-    // message (0 where there are none); a meta event's type.
+    // message (0 where there are none); a meta event's type, and for a Time
+    // Signature, where the meters are read, the numerator and the power of
+    // two of the denominator (both 0 where it cannot be read as one).
     std::uint8_t status = 0;
     bool ownStatus = false;
     std::uint8_t type = 0;
@@ -73,8 +76,10 @@ public:
     std::size_t Position() const { return pos_; }
     std::int64_t Tick() const { return tick_; }
 
-    // Reads the next event. False when it is refused; fault says why.
-    bool Read(StrictEvent& event, StrictFault& fault);
+    // Reads the next event. False when it is refused; fault says why. With
+    // Meters, a Time Signature's data1 and data2 are its meter.
+    enum class Meters { Skipped, Read };
+    template <Meters kMeters = Meters::Skipped> bool Read(StrictEvent& event, StrictFault& fault);
 
 private:
     static RescaleRefusalKind RefusalFor(EventFault fault);
@@ -132,7 +137,8 @@ public:
     // (visit stopped, and keeps what it needs of the event), TrackEnd or
     // Refused, as Next() would give. Called at TrackStart, it reads a whole
     // track in one loop whose state lives in locals.
-    template <class Visit> Step ReadEvents(Visit&& visit);
+    template <StrictTrack::Meters kMeters = StrictTrack::Meters::Skipped, class Visit>
+    Step ReadEvents(Visit&& visit);
 
     const StrictHeader& Header() const { return header_; }
     const StrictChunk& Chunk() const { return chunk_; }
@@ -177,6 +183,7 @@ template <class OnTrack> StrictReader::Step StrictReader::ForEachTrack(OnTrack&&
     }
 }
 
+template <StrictTrack::Meters kMeters>
 inline bool StrictTrack::Read(StrictEvent& event, StrictFault& fault) {
     event.deltaOffset = pos_;
     switch (smf::ReadQuantity(file_, pos_, event.delta)) {
@@ -211,17 +218,27 @@ inline bool StrictTrack::Read(StrictEvent& event, StrictFault& fault) {
         return true;
     }
     // The reading made sure the data lies inside the chunk.
-    if (const auto tempo = SetTempoOf(head.type, file_.subspan(head.data, head.length))) {
+    const auto payload = file_.subspan(head.data, head.length);
+    if (const auto tempo = SetTempoOf(head.type, payload)) {
         event.setsTempo = true;
         event.tempo = *tempo;
     } else if (endsTrack) {
         event.endsTrack = true;
         file_ = file_.first(pos_);
     }
+    // Only for the reader that asks: read for every rewrite, the meters'
+    // branch made the rewrite's loop take 23 % more instructions.
+    if constexpr (kMeters == Meters::Read) {
+        if (const auto meter = TimeSignatureOf(head.type, payload)) {
+            event.data1 = meter->first;
+            event.data2 = meter->second;
+        }
+    }
     return true;
 }
 
-template <class Visit> StrictReader::Step StrictReader::ReadEvents(Visit&& visit) {
+template <StrictTrack::Meters kMeters, class Visit>
+StrictReader::Step StrictReader::ReadEvents(Visit&& visit) {
     if (place_ != Place::InTrack) {
         return Next();
     }
@@ -231,7 +248,7 @@ template <class Visit> StrictReader::Step StrictReader::ReadEvents(Visit&& visit
     bool stopped = false;
     bool read = true;
     while (!track.Done()) {
-        read = track.Read(event, fault);
+        read = track.Read<kMeters>(event, fault);
         if (!read) {
             break;
         }

@@ -12,16 +12,20 @@ std::variant<StrictReading, RescaleRefusal> ReadStrictly(std::span<const std::ui
     if (!reader.ReadHeader()) {
         return reader.Refusal();
     }
-    StrictReading read{TempoMap(reader.Header().format == 2)};
+    const bool perTrack = reader.Header().format == 2;
+    StrictReading read{TempoMap(perTrack), MeterMap(perTrack)};
     const StrictReader::Step end = reader.ForEachTrack([&] {
         const std::int32_t track = reader.Chunk().track;
         std::uint32_t largest = 0;
         std::int64_t latest = 0;
-        reader.ReadEvents([&](const StrictEvent& event) {
+        reader.ReadEvents<StrictTrack::Meters::Read>([&](const StrictEvent& event) {
             largest = std::max(largest, event.delta);
             latest = event.tick;
             if (event.setsTempo) {
                 read.tempos.Add(track, event.tick, event.tempo);
+            } else if (event.status == smf::kMetaStatus && event.type == smf::kTimeSignatureType &&
+                       event.data1 != 0) {
+                read.meters.Add(track, event.tick, event.data1, event.data2);
             }
             return true;
         });
@@ -33,6 +37,7 @@ std::variant<StrictReading, RescaleRefusal> ReadStrictly(std::span<const std::ui
         return reader.Refusal();
     }
     read.tempos.Order();
+    read.meters.Order(reader.Header().division);
     return read;
 }
 

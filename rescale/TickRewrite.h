@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnalysisState.h"
+#include "MeterMap.h"
 #include "RescaleRefusal.h"
 #include "TempoMap.h"
 #include "TickPlanner.h"
@@ -14,10 +15,12 @@
 namespace quorvel {
 
 // What a strict reading of a file finds besides its events: its tempo map,
-// and its largest delta time and latest tick, which tell at which
-// resolutions the rescale could not count or write it.
+// its meters, which tell a tick as a bar and a beat, and its largest delta
+// time and latest tick, which tell at which resolutions the rescale could
+// not count or write it.
 struct StrictReading {
     TempoMap tempos;
+    MeterMap meters;
     std::uint32_t largestDelta = 0;
     std::int64_t latestTick = 0;
 };

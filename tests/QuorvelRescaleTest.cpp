@@ -574,7 +574,20 @@ TEST_F(QuorvelRescaleTest, JsonGivesARecordForEveryInput) {
                   ",\"resolution\":96,\"division\":480,\"exact\":false,\"unchanged\":false,"
                   "\"events\":7,\"offGrid\":4,\"offGridNotes\":2,\"notesLengthened\":1,"
                   "\"notesKeptShort\":0,\"eventsPushed\":1,\"maxError\":5,\"maxErrorMs\":5.208,"
-                  "\"first\":{\"track\":1,\"tick\":123},\"error\":null}\n");
+                  "\"first\":{\"track\":1,\"tick\":123,\"bar\":1,\"beat\":1,\"beatTick\":123},"
+                  "\"error\":null}\n");
+    // The first moved event's place is told in the file's own meter: in 3/4,
+    // tick 1,447 is 7 ticks into bar 2 (in 4/4 it would be bar 1, beat 4).
+    dir.Write("waltz.mid",
+              MidiFile(480, {WithEnd({0x00, 0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08, 0x8B, 0x27,
+                                      0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00})}));
+    const ProgramRun waltz =
+        Rescale({"--json", "--round", "--to", "96", Path("waltz.mid"), Path("waltz-96.mid")});
+    EXPECT_EQ(waltz.status, 0) << waltz.err;
+    EXPECT_NE(
+        waltz.out.find("\"first\":{\"track\":1,\"tick\":1447,\"bar\":2,\"beat\":1,\"beatTick\":7}"),
+        std::string::npos)
+        << waltz.out;
     const ProgramRun refused = Rescale({"--json", Path("smpte.mid")});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.out.find("{\"input\":" + JsonString(Path("smpte.mid")) +

@@ -84,10 +84,8 @@ private:
 
 // The numerator and the denominator's power a meta event of type with this
 // data sets, when it is a Time Signature with a meter that can be counted (a
-// numerator of 1 or more, a denominator of a 256th note or longer). Inline,
-// as the strict reader reads every event: a call out of its loop made the
-// event it fills escape to memory, and an exact rescale took 23 % more
-// instructions.
+// numerator of 1 or more, a denominator of a 256th note or longer). The one
+// decoder of that payload, for the check's walk and the strict reader alike.
 inline std::optional<std::pair<std::uint8_t, std::uint8_t>>
 TimeSignatureOf(std::uint8_t type, std::span<const std::uint8_t> data) {
     constexpr std::size_t kLength = 4;

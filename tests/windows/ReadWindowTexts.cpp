@@ -1,10 +1,10 @@
 // Reads a running program's window from outside, as a screen reader would:
 // waits for a top-level window of the given class, then prints its caption
 // and each child control's id and text, one per line, as UTF-8 (a list
-// box's items follow it, as ID.item or ID.selected, and a table's size in
-// pixels, as ID.size, its rows, ID.rows, and the selected one, ID.chosen),
-// then the id of the control that has the focus; and
-// whether its frame can be dragged larger. With
+// box's items follow it, as ID.item or ID.selected, and a table's or an
+// up-down control's size in pixels, as ID.size, a table's rows, ID.rows, and the selected one,
+// ID.chosen), then the id of the control that has the focus; and whether its frame can be dragged
+// larger. With
 // --close it then asks the window to close, as its close box does.
 //   read-window-texts.exe CLASS SECONDS [--close]
 #include <windows.h>
@@ -78,6 +78,12 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM /*unused*/) {
                             SMTO_ABORTIFHUNG, 2000, &selected);
         Print(id + ".rows\t\t" + std::to_string(rows));
         Print(id + ".chosen\t\t" + std::to_string(static_cast<int>(selected)));
+    }
+    if (std::wstring(type) == L"msctls_updown32") {
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        Print(id + ".size\t\t" + std::to_string(rect.right - rect.left) + "x" +
+              std::to_string(rect.bottom - rect.top));
     }
     // The strip of moves: where it stands in its window's client area, as
     // X,Y,WxH, for a picture of it to be looked at.

@@ -371,6 +371,15 @@ texts=$(texts_when QuorvelWindow 112 "最適分解能－96")
 [[ "$(lines_of <<<"$texts" | tail -n 2)" == $'最適分解能－96÷24＝4\n計算中－1/1' ]] ||
     fail "at 144 dpi the window shows:
 $texts"
+# The comparison's arrows beside the typed resolution are as wide as a
+# scroll bar at 144 dots per inch, at least half as wide again as the 16
+# pixels they kept at any.
+xdotool key --window "$(window_named "Quorvel")" ctrl+g 2>/dev/null
+texts=$(texts_when QuorvelComparison 206.size "x")
+arrows=$(awk -F '\t' '$1 == "206.size" { print $3 }' <<<"$texts")
+[[ "${arrows%x*}" =~ ^[0-9]+$ ]] && ((${arrows%x*} >= 24)) || fail "at 144 dpi the arrows are $arrows pixels:
+$texts"
+wine "$reader" QuorvelComparison 10 --close >/dev/null 2>&1
 wine "$reader" QuorvelWindow 10 --close >/dev/null 2>&1
 wineserver -w
 wine reg delete "$dpi_key" /v LogPixels /f >/dev/null 2>&1

@@ -97,9 +97,8 @@ void ComparisonWindow::CreateControls() {
     // The label just before its field, so that its access key reaches it.
     typedLabel_ = child(WC_STATICW, Wide(window::kTypedLabel), SS_RIGHT, kTypedLabelId);
     typed_ = child(WC_EDITW, L"", ES_NUMBER | ES_RIGHT | WS_TABSTOP, kTypedId, WS_EX_CLIENTEDGE);
-    typedArrows_ =
-        child(UPDOWN_CLASSW, L"",
-              UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS, kTypedArrowsId);
+    typedArrows_ = child(UPDOWN_CLASSW, L"", UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
+                         kTypedArrowsId);
     saveTyped_ =
         child(WC_BUTTONW, Wide(window::kSaveTypedButton), BS_PUSHBUTTON | WS_TABSTOP, kSaveTypedId);
     close_ = child(WC_BUTTONW, Wide(window::kCloseButton), BS_PUSHBUTTON | WS_TABSTOP, IDCANCEL);
@@ -248,8 +247,12 @@ void ComparisonWindow::LayOut() {
     const int small = Scaled(60, dpi_);
     const int right = margin + width;
     MoveWindow(saveTyped_, right - small, top, small, line, TRUE);
-    MoveWindow(typed_, right - small - Scaled(6, dpi_) - field, top, field, line, TRUE);
-    SendMessageW(typedArrows_, UDM_SETBUDDY, reinterpret_cast<WPARAM>(typed_), 0);
+    // The arrows are placed here, not aligned to the field by the control:
+    // aligned, they kept the width of 96 dots per inch at any other.
+    const int fieldLeft = right - small - Scaled(6, dpi_) - field;
+    const int arrows = GetSystemMetricsForDpi(SM_CXVSCROLL, dpi_);
+    MoveWindow(typed_, fieldLeft, top, field - arrows, line, TRUE);
+    MoveWindow(typedArrows_, fieldLeft + field - arrows, top, arrows, line, TRUE);
     MoveWindow(typedLabel_, margin + button, top + Scaled(4, dpi_),
                std::max<int>(right - small - Scaled(12, dpi_) - field - margin - button, 0), line,
                TRUE);

@@ -516,12 +516,40 @@ function showMoves(entry, list) {
     document.getElementById('moves-list').hidden = list.count === 0;
     movesScroll.hidden = list.count === 0;
     movesScroll.scrollTop = 0;
-    movesRows.style.height = `${list.count * rowHeight()}px`;
+    movesRows.style.height = `${listGeometry().content}px`;
     drawMoveRows();
 }
 
+// One row's height as the style lays it out, which a phone makes three
+// lines.
 function rowHeight() {
-    return movesHead.getBoundingClientRect().height || 24;
+    return document.getElementById('moves-row-probe').getBoundingClientRect().height || 24;
+}
+
+// Where the rows stand in the list. A browser draws no element taller than
+// some millions of pixels (Chromium stopped at 1,342,180 rows), so a longer
+// list is given that height, and its scroll bar's place stands for the same
+// share of its rows: the rows in sight are drawn where it is scrolled to.
+function listGeometry() {
+    const height = rowHeight();
+    const count = moves.list.count;
+    const view = movesScroll.clientHeight || 400;
+    const whole = count * height;
+    const content = Math.min(whole, Number(movesScroll.dataset.tallest) || whole);
+    const scaled = whole > content;
+    // The first row in sight when the list is scrolled to its end.
+    const lastFirst = Math.max(count - Math.floor(view / height), 0);
+    const range = Math.max(content - view, 1);
+    return {
+        height, count, view, content,
+        firstAt: (scrollTop) => scaled
+            ? Math.min(Math.round(scrollTop / range * lastFirst), lastFirst)
+            : Math.floor(scrollTop / height),
+        scrollFor: (index) => scaled ? Math.min(index, lastFirst) / Math.max(lastFirst, 1) * range
+                                     : index * height,
+        topOf: (index, first) => scaled ? movesScroll.scrollTop + (index - first) * height
+                                        : index * height,
+    };
 }
 
 function drawStrip() {
@@ -552,10 +580,9 @@ function drawMoveRows() {
     if (!moves?.list) {
         return;
     }
-    const height = rowHeight();
-    const first = Math.floor(movesScroll.scrollTop / height);
-    const last = Math.min(moves.list.count,
-                          first + Math.ceil((movesScroll.clientHeight || 400) / height) + 1);
+    const geometry = listGeometry();
+    const first = geometry.firstAt(movesScroll.scrollTop);
+    const last = Math.min(geometry.count, first + Math.ceil(geometry.view / geometry.height) + 1);
     const wanted = [];
     for (let block = Math.floor(first / kBlock); block * kBlock < last; ++block) {
         if (!moves.blocks.has(block)) {
@@ -583,7 +610,7 @@ function drawMoveRows() {
         row.className = 'moves-row';
         row.setAttribute('role', 'row');
         row.setAttribute('aria-rowindex', String(index + 2));
-        row.style.top = `${index * height}px`;
+        row.style.top = `${geometry.topOf(index, first)}px`;
         row.classList.toggle('selected', index === moves.selected);
         (cells ?? []).forEach((text, column) => {
             const span = document.createElement('span');
@@ -603,7 +630,7 @@ function scrollMovesTo(index) {
         return;
     }
     moves.selected = index;
-    movesScroll.scrollTop = index * rowHeight();
+    movesScroll.scrollTop = listGeometry().scrollFor(index);
     drawStrip();
     drawMoveRows();
 }
@@ -638,6 +665,9 @@ movesStrip.addEventListener('keydown', (event) => {
     moves.focusedCell = after[key];
     if (key === 'choose') {
         event.stopPropagation();
+        // Said, as the list goes to the bar's first move out of sight of a
+        // screen reader's user.
+        announce(list.strip[moves.focusedCell].tip);
         act('bar', list.strip[moves.focusedCell].bar);
         return;
     }

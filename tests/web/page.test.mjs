@@ -521,11 +521,12 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     await strip.click({ position: { x: box.width * 7 / 14, y: box.height / 2 } });
     await page.waitForFunction(() => window.beeps === 1, null, { timeout: 5000 });
     assert.equal(await selected(4), '4');
-    // By keys: Home to bar 2, Enter.
+    // By keys: Home to bar 2, Enter, which a screen reader is told.
     await strip.focus();
     await page.keyboard.press('Home');
     await page.keyboard.press('Enter');
     assert.equal(await selected(2), '2');
+    assert.equal(await page.locator('#announce').textContent(), '小節 2：最大 7.29 ms');
     // Right from bar 2 is bar 7, the last, where Right stays; Space chooses
     // it as Enter does; Left goes back.
     await page.keyboard.press('ArrowRight');
@@ -553,6 +554,41 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     // Scrolled to its end, the last move is drawn.
     await page.locator('#moves-scroll').evaluate((list) => { list.scrollTop = list.scrollHeight; });
     await page.locator(`#moves-rows .moves-row[aria-rowindex="${count}"] span`).first().waitFor();
+
+    // Taller than a browser draws an element (millions of rows; here, for
+    // the test, 3,000 pixels): the list is that tall, and every row can
+    // still be reached, the last and the middle ones too.
+    const scroller = page.locator('#moves-scroll');
+    await scroller.evaluate((list) => { list.dataset.tallest = '3000'; });
+    try {
+        await page.locator('#grid tbody tr[data-resolution="2"]').click();
+        await page.locator('#moves-summary', { hasText: '分解能 2 で' }).waitFor();
+        await page.locator('#moves-rows .moves-row span').first().waitFor();
+        const tall = Number(await page.locator('#moves-list').getAttribute('aria-rowcount'));
+        assert.ok(tall * 10 > 3000, `the list counts only ${tall} rows`);
+        assert.equal(await page.locator('#moves-rows').evaluate((rows) => rows.offsetHeight), 3000);
+        await scroller.evaluate((list) => { list.scrollTop = list.scrollHeight; });
+        await page.locator(`#moves-rows .moves-row[aria-rowindex="${tall}"] span`).first()
+            .waitFor();
+        // Halfway down, a row of the middle of the list is in sight.
+        await scroller.evaluate((list) => { list.scrollTop = (list.scrollHeight - list.clientHeight) / 2; });
+        const middle = Math.floor(tall / 2);
+        const rowsInSight = () => page.evaluate(() => {
+            const box = document.getElementById('moves-scroll').getBoundingClientRect();
+            return [...document.querySelectorAll('#moves-rows .moves-row')].filter((r) => {
+                const at = r.getBoundingClientRect();
+                return r.textContent !== '' && at.top >= box.top - 1 && at.bottom <= box.bottom + 1;
+            }).map((r) => Number(r.getAttribute('aria-rowindex')));
+        });
+        await page.waitForFunction((m) => [...document.querySelectorAll('#moves-rows .moves-row')]
+            .some((r) => r.textContent !== '' && Math.abs(Number(r.getAttribute('aria-rowindex')) - m) < 30),
+                                   middle, { timeout: 5000 }).catch(() => {});
+        const inSight = await rowsInSight();
+        assert.ok(inSight.some((r) => Math.abs(r - middle) < 30),
+                  `halfway down rows ${inSight[0]} to ${inSight.at(-1)} of ${tall} are in sight`);
+    } finally {
+        await scroller.evaluate((list) => { list.dataset.tallest = '8000000'; });
+    }
 });
 
 test('axe-core finds nothing to fix, with the comparison open', async () => {
@@ -589,6 +625,20 @@ test('on a phone nothing scrolls sideways', async () => {
         assert.ok(saveRow.height >= 24, `the save button is ${saveRow.height} px high`);
         assert.equal(await page.locator('.saving').first()
             .evaluate((p) => getComputedStyle(p).position), 'sticky');
+        // Every column of a move stands in sight, at 390 px and at 320, and
+        // no header is cut short.
+        for (const width of [390, 320]) {
+            await page.setViewportSize({ width, height: 800 });
+            await page.locator('#moves-rows .moves-row span').first().waitFor();
+            const rights = await page.locator('#moves-rows .moves-row').first().locator('span')
+                .evaluateAll((cells) => cells.map((c) => c.getBoundingClientRect().right));
+            assert.equal(rights.length, 7);
+            assert.ok(rights.every((right) => right <= width),
+                      `at ${width} px the move's cells end at ${rights.join(', ')}`);
+        }
+        const cut = await page.locator('.moves-head span').evaluateAll((heads) =>
+            heads.filter((h) => h.scrollWidth > h.clientWidth).map((h) => h.textContent));
+        assert.deepEqual(cut, []);
     } finally {
         await page.setViewportSize({ width: 1280, height: 720 });
     }

@@ -562,16 +562,37 @@ function drawStrip() {
     const context = movesStrip.getContext('2d');
     context.clearRect(0, 0, width, movesStrip.height);
     const bars = list.songBars;
-    list.strip.forEach((cell, index) => {
+    const spanOf = (cell) => {
         const left = Math.floor((cell.bar - 1) * width / bars);
-        const right = Math.max(Math.floor(cell.bar * width / bars), left + 1);
-        context.fillStyle = `rgba(51, 102, 204, ${cell.darkness})`;
-        context.fillRect(left, 0, right - left, movesStrip.height);
-        if (index === moves.focusedCell && document.activeElement === movesStrip) {
-            context.strokeStyle = '#000';
-            context.strokeRect(left + 0.5, 0.5, right - left - 1, movesStrip.height - 1);
+        return [left, Math.max(Math.floor(cell.bar * width / bars), left + 1)];
+    };
+    // Each pixel column shaded once, as dark as its darkest bar: a long song
+    // has many bars a pixel, and a rectangle for each of them kept the page
+    // from answering for tens of milliseconds at every key on the strip.
+    const shade = new Float32Array(width);
+    for (const cell of list.strip) {
+        const [left, right] = spanOf(cell);
+        for (let x = left; x < right && x < width; ++x) {
+            shade[x] = Math.max(shade[x], cell.darkness);
         }
-    });
+    }
+    for (let x = 0; x < width;) {
+        let end = x + 1;
+        while (end < width && shade[end] === shade[x]) {
+            ++end;
+        }
+        if (shade[x] > 0) {
+            context.fillStyle = `rgba(51, 102, 204, ${shade[x]})`;
+            context.fillRect(x, 0, end - x, movesStrip.height);
+        }
+        x = end;
+    }
+    const focused = list.strip[moves.focusedCell];
+    if (focused && document.activeElement === movesStrip) {
+        const [left, right] = spanOf(focused);
+        context.strokeStyle = '#000';
+        context.strokeRect(left + 0.5, 0.5, right - left - 1, movesStrip.height - 1);
+    }
 }
 
 // The list's rows in sight, from the blocks the Worker gave; a block not yet

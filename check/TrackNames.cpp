@@ -1,0 +1,44 @@
+#include "TrackNames.h"
+
+#include "Utf8Text.h"
+
+namespace quorvel {
+
+namespace {
+
+bool IsUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t length = Utf8SequenceLength(bytes, i);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+} // namespace
+
+TrackName DecodeTrackName(std::string_view bytes) {
+    if (IsUtf8(bytes)) {
+        return {std::string(bytes), NameEncoding::Utf8};
+    }
+    if (auto text = ShiftJisToUtf8(bytes)) {
+        return {std::move(*text), NameEncoding::ShiftJis};
+    }
+    return {std::string(bytes), NameEncoding::Bytes};
+}
+
+std::string_view EncodingName(NameEncoding encoding) {
+    switch (encoding) {
+    case NameEncoding::Utf8:
+        return "utf-8";
+    case NameEncoding::ShiftJis:
+        return "shift_jis";
+    case NameEncoding::Bytes:
+        break;
+    }
+    return "bytes";
+}
+
+} // namespace quorvel

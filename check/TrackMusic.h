@@ -15,6 +15,10 @@ namespace quorvel {
 // for a few, or played in by hand.
 enum class MusicVerdict : std::uint8_t { Quantised, NearlyQuantised, PlayedIn };
 
+// The tolerance a comparison opens with, and a track's music is judged
+// with where none is given: an error a listener does not hear.
+inline constexpr double kDefaultToleranceMs = 1.0;
+
 // The grids a sequencer's quantise offers, in notes per quarter note: from
 // quarters to 48ths (sixty-fourth-note triplets), binary and ternary.
 inline constexpr std::array<std::int32_t, 11> kMusicalGrids{1, 2, 3, 4, 6, 8, 12, 16, 24, 32, 48};

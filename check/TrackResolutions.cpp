@@ -224,7 +224,16 @@ void TrackResolutions::FindWhatHoldsBack() {
             holding[i] = GetGCD(before[i], after[i + 1]) != whole;
         }
     }
-    const std::int32_t rest = without([&](std::size_t i) { return holding[i]; });
+    std::int32_t rest = without([&](std::size_t i) { return holding[i]; });
+    if (rest == whole) {
+        // Nor one at a time: a track's kinds together, then, where the track
+        // holds the file back (a note start a tick late, and its end).
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            holding[i] = tracks_[static_cast<std::size_t>(parts[i].kind.track - 1)].holdsBack &&
+                         parts[i].optimal != 1;
+        }
+        rest = without([&](std::size_t i) { return holding[i]; });
+    }
     if (rest == whole) {
         return;
     }

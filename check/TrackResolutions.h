@@ -71,8 +71,10 @@ struct FileKinds {
     std::array<KindResolution, kEventKinds> kinds{};
     NoteResolution notes;
     // The kinds of tracks that hold the file at its resolution: those that
-    // alone need it where the rest need less, or, where no such kind does,
-    // each without which the file would need less.
+    // alone need it where the rest need less; where no such kind does, each
+    // without which the file would need less; where none does either, the
+    // kinds (but those on whole quarter notes) of the tracks that hold it
+    // back.
     std::vector<TrackKind> heldBackBy;
     // The resolution the file would need without them; none when nothing
     // holds it back.

@@ -16,7 +16,9 @@ FileReport Check(const std::string& path, const ReportDetails& details) {
     report.path = path;
     DivisorStepRecorder recorder;
     ResolutionGrid grid;
-    TrackResolutions tracks;
+    // Each track's music is judged with the tolerance the user gave, 1 ms
+    // where none, as the comparison's is.
+    TrackResolutions tracks(details.withinMs.value_or(kDefaultToleranceMs));
     FileCheck check;
     if (details.steps) {
         check.AddObserver(recorder);
@@ -42,6 +44,7 @@ FileReport Check(const std::string& path, const ReportDetails& details) {
     report.steps = recorder.Steps();
     if (details.tracks && report.outcome.completed) {
         report.tracks = tracks.Tracks();
+        report.kinds = tracks.File();
     }
     TellPlaces(report, grid.Meters());
     return report;

@@ -32,6 +32,7 @@ struct FileReport {
     std::vector<DivisorStep> steps;      // only when explained
     std::vector<GridRow> grid;           // with --grid or --within, and the file checked
     std::vector<TrackResolution> tracks; // with --tracks, and the file checked
+    FileKinds kinds;                     // likewise
     // Where each row's first moved event and each step stand in bars and
     // beats, told when the file was checked: a report waiting to be printed
     // holds these, not the file's meters, which can be megabytes.

@@ -4,6 +4,7 @@
 #include "NumberText.h"
 #include "RefusalTable.h"
 #include "Timing.h"
+#include "TrackNames.h"
 #include "Utf8Text.h"
 
 #include <array>
@@ -60,15 +61,111 @@ std::string PlaceText(const FileReport& report, std::int32_t track, std::int64_t
 
 } // namespace
 
-std::string JsonPlace(std::int32_t track, std::int64_t tick, const std::optional<BarBeat>& place) {
-    return "{\"track\":" + std::to_string(track) + ",\"tick\":" + std::to_string(tick) +
+namespace {
+
+// "tick" and, where told, "bar", "beat" and "beatTick", as JSON members.
+std::string JsonTickMembers(std::int64_t tick, const std::optional<BarBeat>& place) {
+    return "\"tick\":" + std::to_string(tick) +
            (place ? ",\"bar\":" + std::to_string(place->bar) + ",\"beat\":" +
                         std::to_string(place->beat) + ",\"beatTick\":" + TickText(place->beatTick)
-                  : "") +
-           "}";
+                  : "");
+}
+
+} // namespace
+
+std::string JsonPlace(std::int32_t track, std::int64_t tick, const std::optional<BarBeat>& place) {
+    return "{\"track\":" + std::to_string(track) + "," + JsonTickMembers(tick, place) + "}";
 }
 
 namespace {
+
+std::string_view VerdictName(MusicVerdict verdict) {
+    switch (verdict) {
+    case MusicVerdict::Quantised:
+        return "quantised";
+    case MusicVerdict::NearlyQuantised:
+        return "nearly-quantised";
+    case MusicVerdict::PlayedIn:
+        break;
+    }
+    return "played-in";
+}
+
+// The kinds a track or file holds, as "pedal 92 at 480, note-start 16 at 4".
+std::string KindsText(const std::array<KindResolution, kEventKinds>& kinds) {
+    std::string text;
+    for (const EventKind kind : kAllEventKinds) {
+        const KindResolution& of = kinds[IndexOf(kind)];
+        if (of.events != 0) {
+            text += std::string(text.empty() ? "" : ", ") + std::string(KindName(kind)) + " " +
+                    std::to_string(of.events) + " at " + std::to_string(of.optimal);
+        }
+    }
+    return text;
+}
+
+std::string JsonKinds(const std::array<KindResolution, kEventKinds>& kinds) {
+    std::string json = "[";
+    for (const EventKind kind : kAllEventKinds) {
+        const KindResolution& of = kinds[IndexOf(kind)];
+        if (of.events != 0) {
+            json += std::string(json.size() == 1 ? "" : ",") + "{\"kind\":\"" +
+                    std::string(KindName(kind)) + "\",\"events\":" + std::to_string(of.events) +
+                    ",\"optimal\":" + std::to_string(of.optimal) + "}";
+        }
+    }
+    return json + "]";
+}
+
+std::string OptionalNumber(std::int32_t value) {
+    return value == 0 ? "null" : std::to_string(value);
+}
+
+std::string JsonNotes(const NoteResolution& notes) {
+    return "{\"count\":" + std::to_string(notes.count) +
+           ",\"optimal\":" + OptionalNumber(notes.optimal) +
+           ",\"startsOptimal\":" + OptionalNumber(notes.startsOptimal) + "}";
+}
+
+std::string JsonMusic(const std::optional<TrackMusic>& music) {
+    if (!music) {
+        return "null";
+    }
+    std::string strays = "[";
+    for (const StrayStart& stray : music->strays) {
+        strays += std::string(strays.size() == 1 ? "" : ",") + "{" +
+                  JsonTickMembers(stray.tick, stray.place) + "}";
+    }
+    return "{\"verdict\":\"" + std::string(VerdictName(music->verdict)) +
+           "\",\"grid\":" + std::to_string(music->grid) +
+           ",\"share\":" + JsonNumber(std::round(music->share * 10000) / 10000) +
+           ",\"stray\":" + std::to_string(music->stray) + ",\"strays\":" + strays + "]" +
+           ",\"medianMetricLevel\":" + std::to_string(music->medianMetricLevel) + "}";
+}
+
+// The file's kinds that hold it back, as words: "track 3 pedal (92 events)".
+std::string HeldBackText(const FileKinds& kinds) {
+    std::string text;
+    for (const TrackKind& held : kinds.heldBackBy) {
+        text += std::string(text.empty() ? "" : ", ") + "track " + std::to_string(held.track) +
+                " " + std::string(KindName(held.kind)) + " (" + std::to_string(held.events) +
+                (held.events == 1 ? " event)" : " events)");
+    }
+    return text;
+}
+
+std::string MusicText(const std::optional<TrackMusic>& music) {
+    if (!music) {
+        return "-";
+    }
+    std::string text =
+        std::string(VerdictName(music->verdict)) + " on " + std::to_string(music->grid);
+    if (music->verdict == MusicVerdict::NearlyQuantised) {
+        text +=
+            " (" + Fixed(music->share * 100, 1) + " %, " + std::to_string(music->stray) + " stray)";
+    }
+    return text;
+}
 
 // One row per resolution under the file's line; the optimal one and the
 // recommended one are marked.
@@ -172,12 +269,25 @@ std::string TextRecord(const FileReport& report, const ReportDetails& details) {
         }
     }
     if (details.tracks && Checked(report)) {
-        out += "    track  events  optimal  name\n";
+        out += "    track  events  optimal  notes  notes at  level  music                "
+               "          name\n";
         for (const TrackResolution& track : report.tracks) {
+            std::string music = MusicText(track.music);
+            music.resize(std::max<std::size_t>(music.size() + 1, 33), ' ');
             out += "    " + Padded(std::to_string(track.track), 5) + "  " +
                    Padded(std::to_string(track.events), 6) + "  " +
-                   Padded(std::to_string(track.optimal), 7) + "  " + TextField(track.name) +
+                   Padded(std::to_string(track.optimal), 7) + "  " +
+                   Padded(std::to_string(track.notes.count), 5) + "  " +
+                   Padded(track.notes.optimal == 0 ? "-" : std::to_string(track.notes.optimal), 8) +
+                   "  " +
+                   Padded(track.music ? std::to_string(track.music->medianMetricLevel) : "-", 5) +
+                   "  " + music + TextField(DecodeTrackName(track.name).text) +
                    (track.holdsBack ? "  <- holds the file back" : "") + '\n';
+            out += "           " + KindsText(track.kinds) + '\n';
+        }
+        if (!report.kinds.heldBackBy.empty()) {
+            out += "    held back by " + HeldBackText(report.kinds) + "; without them " +
+                   std::to_string(*report.kinds.optimalWithout) + '\n';
         }
     }
     if (details.grid && !report.grid.empty()) {
@@ -195,21 +305,49 @@ std::string NoHeader(const ReportDetails& /*details*/) { return {}; }
 // With --tracks, a row per track of each file, where the file's row would
 // stand; a failed file keeps one row, its track fields empty.
 std::string TsvHeader(const ReportDetails& details) {
-    return details.tracks ? "path\ttrack\tname\tevents\toptimal\tholdsBack\tstatus\tmessage\n"
+    return details.tracks ? "path\ttrack\tname\tnameEncoding\tevents\toptimal\tholdsBack\tnotes\t"
+                            "notesOptimal\tstartsOptimal\tverdict\tgrid\tshare\tstray\t"
+                            "medianMetricLevel\theldBack\tkinds\tstatus\tmessage\n"
                           : "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n";
 }
 
 std::string TsvTracks(const FileReport& report) {
     if (!Checked(report)) {
-        return TsvField(report.path) + "\t\t\t\t\t\terror\t" + TsvField(FailureMessage(report)) +
-               '\n';
+        return TsvField(report.path) + std::string(16, '\t') + "error\t" +
+               TsvField(FailureMessage(report)) + '\n';
     }
     std::string out;
     for (const TrackResolution& track : report.tracks) {
+        const TrackName name = DecodeTrackName(track.name);
+        const std::optional<TrackMusic>& music = track.music;
+        std::string held;
+        for (const TrackKind& kind : report.kinds.heldBackBy) {
+            if (kind.track == track.track) {
+                held += std::string(held.empty() ? "" : ",") + std::string(KindName(kind.kind));
+            }
+        }
+        std::string kinds;
+        for (const EventKind kind : kAllEventKinds) {
+            const KindResolution& of = track.kinds[IndexOf(kind)];
+            if (of.events != 0) {
+                kinds += std::string(kinds.empty() ? "" : ",") + std::string(KindName(kind)) + ":" +
+                         std::to_string(of.events) + ":" + std::to_string(of.optimal);
+            }
+        }
+        const auto orEmpty = [](std::int32_t value) {
+            return value == 0 ? std::string() : std::to_string(value);
+        };
         out += TsvField(report.path) + '\t' + std::to_string(track.track) + '\t' +
-               TsvField(track.name) + '\t' + std::to_string(track.events) + '\t' +
-               std::to_string(track.optimal) + '\t' + (track.holdsBack ? "true" : "false") +
-               "\tok\t\n";
+               TsvField(name.text) + '\t' + std::string(EncodingName(name.encoding)) + '\t' +
+               std::to_string(track.events) + '\t' + std::to_string(track.optimal) + '\t' +
+               (track.holdsBack ? "true" : "false") + '\t' + std::to_string(track.notes.count) +
+               '\t' + orEmpty(track.notes.optimal) + '\t' + orEmpty(track.notes.startsOptimal) +
+               '\t' + (music ? std::string(VerdictName(music->verdict)) : "") + '\t' +
+               (music ? std::to_string(music->grid) : "") + '\t' +
+               (music ? JsonNumber(std::round(music->share * 10000) / 10000) : "") + '\t' +
+               (music ? std::to_string(music->stray) : "") + '\t' +
+               (music ? std::to_string(music->medianMetricLevel) : "") + '\t' + held + '\t' +
+               kinds + "\tok\t\n";
     }
     return out;
 }
@@ -257,14 +395,32 @@ std::string JsonRecord(const FileReport& report, const ReportDetails& details) {
     if (details.tracks) {
         std::string tracks = "[";
         for (const TrackResolution& track : report.tracks) {
-            tracks += std::string(tracks.size() == 1 ? "" : ",") +
-                      "{\"track\":" + std::to_string(track.track) +
-                      ",\"name\":" + JsonString(track.name) +
-                      ",\"events\":" + std::to_string(track.events) +
-                      ",\"optimal\":" + std::to_string(track.optimal) +
-                      ",\"holdsBack\":" + (track.holdsBack ? "true" : "false") + "}";
+            const TrackName name = DecodeTrackName(track.name);
+            tracks +=
+                std::string(tracks.size() == 1 ? "" : ",") +
+                "{\"track\":" + std::to_string(track.track) + ",\"name\":" + JsonString(name.text) +
+                ",\"nameEncoding\":\"" + std::string(EncodingName(name.encoding)) +
+                "\",\"events\":" + std::to_string(track.events) +
+                ",\"optimal\":" + std::to_string(track.optimal) +
+                ",\"holdsBack\":" + (track.holdsBack ? "true" : "false") +
+                ",\"notes\":" + JsonNotes(track.notes) + ",\"kinds\":" + JsonKinds(track.kinds) +
+                ",\"music\":" + JsonMusic(track.music) + "}";
         }
         out += ",\"trackResolutions\":" + (Checked(report) ? tracks + "]" : "null");
+        if (Checked(report)) {
+            std::string held = "[";
+            for (const TrackKind& kind : report.kinds.heldBackBy) {
+                held += std::string(held.size() == 1 ? "" : ",") +
+                        "{\"track\":" + std::to_string(kind.track) + ",\"kind\":\"" +
+                        std::string(KindName(kind.kind)) +
+                        "\",\"events\":" + std::to_string(kind.events) + "}";
+            }
+            out += ",\"notes\":" + JsonNotes(report.kinds.notes) +
+                   ",\"kinds\":" + JsonKinds(report.kinds.kinds) + ",\"heldBackBy\":" + held +
+                   "],\"optimalWithout\":" + Number(report.kinds.optimalWithout, "null");
+        } else {
+            out += ",\"notes\":null,\"kinds\":null,\"heldBackBy\":null,\"optimalWithout\":null";
+        }
     }
     if (details.grid) {
         out += ",\"grid\":" + (Checked(report) ? JsonGrid(report) : "null");

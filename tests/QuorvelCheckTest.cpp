@@ -552,20 +552,52 @@ TEST_F(QuorvelCheckTest, TracksNameTheOneThatHoldsTheFileBack) {
                              testing::WithEnd({0x64, 0xC0, 0x05})}));
     const Outcome text = Check({"--tracks", Path("tracks.mid")});
     EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(text.out, Path("tracks.mid") +
-                            "  分解能－480  最適分解能－480÷1＝480\n"
-                            "    track  events  optimal  name\n"
-                            "        1       3       24  \n"
-                            "        2       2        8  \n"
-                            "        3       4      480  Drums\\nx  <- holds the file back\n"
-                            "        4       2       24  \n");
+    // Track 1's note starts at tick 20 (a 48th-note triplet, 24 a quarter),
+    // its end and End of Track at 60; track 3's start a tick in, played in.
+    EXPECT_EQ(text.out,
+              Path("tracks.mid") +
+                  "  分解能－480  最適分解能－480÷1＝480\n"
+                  "    track  events  optimal  notes  notes at  level  music              "
+                  "            name\n"
+                  "        1       3       24      1        24      9  quantised on 24      "
+                  "            \n"
+                  "           note-start 1 at 24, note-end 1 at 8, end-of-track 1 at 8\n"
+                  "        2       2        8      0         -      -  -                    "
+                  "            \n"
+                  "           channel-other 1 at 8, end-of-track 1 at 8\n"
+                  "        3       4      480      1       480     12  played-in on 480     "
+                  "            Drums\\nx  <- holds the file back\n"
+                  "           note-start 1 at 480, note-end 1 at 160, meta-other 1 at 1, "
+                  "end-of-track 1 at 160\n"
+                  "        4       2       24      0         -      -  -                    "
+                  "            \n"
+                  "           channel-other 1 at 24, end-of-track 1 at 24\n"
+                  "    held back by track 3 note-start (1 event), track 3 note-end (1 event), "
+                  "track 3 end-of-track (1 event); without them 24\n");
     const Outcome json = Check({"--json", "--tracks", Path("tracks.mid")});
-    EXPECT_NE(json.out.find(",\"trackResolutions\":[{\"track\":1,\"name\":\"\",\"events\":3,"
-                            "\"optimal\":24,\"holdsBack\":false},{\"track\":2,"),
+    EXPECT_NE(json.out.find(",\"trackResolutions\":[{\"track\":1,\"name\":\"\","
+                            "\"nameEncoding\":\"utf-8\",\"events\":3,\"optimal\":24,"
+                            "\"holdsBack\":false,\"notes\":{\"count\":1,\"optimal\":24,"
+                            "\"startsOptimal\":24},\"kinds\":[{\"kind\":\"note-start\","
+                            "\"events\":1,\"optimal\":24},{\"kind\":\"note-end\",\"events\":1,"
+                            "\"optimal\":8},{\"kind\":\"end-of-track\",\"events\":1,"
+                            "\"optimal\":8}],\"music\":{\"verdict\":\"quantised\",\"grid\":24,"
+                            "\"share\":1,\"stray\":0,\"strays\":[],\"medianMetricLevel\":9}},"
+                            "{\"track\":2,"),
               std::string::npos)
         << json.out;
-    EXPECT_NE(json.out.find("{\"track\":3,\"name\":\"Drums\\nx\",\"events\":4,\"optimal\":480,"
-                            "\"holdsBack\":true}"),
+    EXPECT_NE(json.out.find("{\"track\":3,\"name\":\"Drums\\nx\",\"nameEncoding\":\"utf-8\","
+                            "\"events\":4,\"optimal\":480,\"holdsBack\":true,"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"music\":{\"verdict\":\"played-in\",\"grid\":480,\"share\":1,"
+                            "\"stray\":0,\"strays\":[],\"medianMetricLevel\":12}}"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"heldBackBy\":[{\"track\":3,\"kind\":\"note-start\","
+                            "\"events\":1},{\"track\":3,\"kind\":\"note-end\",\"events\":1},"
+                            "{\"track\":3,\"kind\":\"end-of-track\",\"events\":1}],"
+                            "\"optimalWithout\":24"),
               std::string::npos)
         << json.out;
     // In TSV a row a track, where the file's row would stand; a file that
@@ -574,13 +606,60 @@ TEST_F(QuorvelCheckTest, TracksNameTheOneThatHoldsTheFileBack) {
     const Outcome tsv =
         Check({"--tsv", "--tracks", "-j", "1", Path("tracks.mid"), Path("broken.mid")});
     EXPECT_EQ(tsv.status, 1);
-    EXPECT_EQ(tsv.out, "path\ttrack\tname\tevents\toptimal\tholdsBack\tstatus\tmessage\n" +
-                           TsvPath("tracks.mid") + "\t1\t\t3\t24\tfalse\tok\t\n" +
-                           TsvPath("tracks.mid") + "\t2\t\t2\t8\tfalse\tok\t\n" +
-                           TsvPath("tracks.mid") + "\t3\tDrums\\nx\t4\t480\ttrue\tok\t\n" +
-                           TsvPath("tracks.mid") + "\t4\t\t2\t24\tfalse\tok\t\n" +
-                           TsvPath("broken.mid") + "\t\t\t\t\t\terror\tファイルが異常です\n");
+    EXPECT_EQ(tsv.out,
+              "path\ttrack\tname\tnameEncoding\tevents\toptimal\tholdsBack\tnotes\t"
+              "notesOptimal\tstartsOptimal\tverdict\tgrid\tshare\tstray\tmedianMetricLevel\t"
+              "heldBack\tkinds\tstatus\tmessage\n" +
+                  TsvPath("tracks.mid") +
+                  "\t1\t\tutf-8\t3\t24\tfalse\t1\t24\t24\tquantised\t24\t1\t0\t9\t\t"
+                  "note-start:1:24,note-end:1:8,end-of-track:1:8\tok\t\n" +
+                  TsvPath("tracks.mid") +
+                  "\t2\t\tutf-8\t2\t8\tfalse\t0\t\t\t\t\t\t\t\t\t"
+                  "channel-other:1:8,end-of-track:1:8\tok\t\n" +
+                  TsvPath("tracks.mid") +
+                  "\t3\tDrums\\nx\tutf-8\t4\t480\ttrue\t1\t480\t480\tplayed-in\t480\t1\t0\t12\t"
+                  "note-start,note-end,end-of-track\tnote-start:1:480,note-end:1:160,"
+                  "meta-other:1:1,end-of-track:1:160\tok\t\n" +
+                  TsvPath("tracks.mid") +
+                  "\t4\t\tutf-8\t2\t24\tfalse\t0\t\t\t\t\t\t\t\t\t"
+                  "channel-other:1:24,end-of-track:1:24\tok\t\n" +
+                  TsvPath("broken.mid") + std::string(16, '\t') + "error\tファイルが異常です\n");
     EXPECT_EQ(Check({"--tsv", "--tracks", "--grid", Path("tracks.mid")}).status, 2);
+}
+
+// A song of quarter notes held at 480 by one track's pedal, a tick late
+// each time: the notes need 1, and without that pedal the file would too.
+// The pedal's track is named ベース in Shift_JIS, as a Japanese sequencer
+// writes it, and every format shows the name as it reads.
+TEST_F(QuorvelCheckTest, TracksSayWhichKindOfEventHoldsTheFileBack) {
+    const Bytes melody = testing::WithEnd({0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x40,
+                                           0x00, 0x90, 0x3E, 0x64, 0x83, 0x60, 0x80, 0x3E, 0x40});
+    const Bytes pedal = testing::WithEnd({0x00, 0xFF, 0x03, 0x06, 0x83, 'x',  0x81, '[',  0x83,
+                                          'X',  0x00, 0x90, 0x28, 0x64, 0x01, 0xB0, 0x40, 0x7F,
+                                          0x87, 0x3F, 0xB0, 0x40, 0x00, 0x00, 0x80, 0x28, 0x40});
+    dir.Write("pedal.mid", MidiFile(480, {melody, pedal}));
+    const Outcome json = Check({"--json", "--tracks", Path("pedal.mid")});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("\"optimal\":480,"), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find("{\"track\":2,\"name\":\"ベース\",\"nameEncoding\":\"shift_jis\""),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"notes\":{\"count\":3,\"optimal\":1,\"startsOptimal\":1},"
+                            "\"kinds\":[{\"kind\":\"note-start\",\"events\":3,\"optimal\":1},"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"heldBackBy\":[{\"track\":2,\"kind\":\"pedal\",\"events\":2}],"
+                            "\"optimalWithout\":1}"),
+              std::string::npos)
+        << json.out;
+    const Outcome text = Check({"--tracks", Path("pedal.mid")});
+    EXPECT_NE(text.out.find("  ベース  <- holds the file back\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("    held back by track 2 pedal (2 events); without them 1\n"),
+              std::string::npos)
+        << text.out;
+    const Outcome tsv = Check({"--tsv", "--tracks", Path("pedal.mid")});
+    EXPECT_NE(tsv.out.find("\t2\tベース\tshift_jis\t"), std::string::npos) << tsv.out;
+    EXPECT_NE(tsv.out.find("\tpedal\tnote-start:1:1,"), std::string::npos) << tsv.out;
 }
 
 // One resolution for a set: files of 96, 120 and 48 are all exact at 480;

@@ -5,6 +5,7 @@
 #include "MeterMap.h"
 #include "RescaleRefusal.h"
 #include "ResolutionGrid.h"
+#include "TrackMusic.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,8 +16,7 @@
 
 namespace quorvel::window {
 
-// The tolerance a comparison opens with: an error a listener does not hear.
-inline constexpr double kDefaultToleranceMs = 1.0;
+using quorvel::kDefaultToleranceMs;
 
 // What the comparison of resolutions shows: the file a check completed and
 // what writing it at each listed resolution would cost. UTF-8.

@@ -298,7 +298,9 @@ private slots:
         QCOMPARE(form_->findChild<QLabel*>("Label1_2")->toolTip(),
                  QStringLiteral("ダブルクリックか Ctrl+G で分解能の比較を開きます\n"
                                 "トラック 1  オフセット 0x16  ティック 120（1:1:120）  デルタ "
-                                "120：480 → 120"));
+                                "120：480 → 120\n"
+                                "分解能を決めているもの：トラック 1 のノートの開始 1 "
+                                "個、トラックの終わり 1 個（これがなければ 1）"));
     }
 
     void doubleClickOnTheOptimalLineOpensTheComparison() {

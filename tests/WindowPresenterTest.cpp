@@ -180,7 +180,9 @@ TEST_F(WindowPresenterTest, ACheckShowsItsLinesUnderTheBusyCursorAndOffersTheCom
     EXPECT_EQ(view_.busy, (std::vector<bool>{true, false}));
     EXPECT_EQ(view_.comparisonTip,
               "ダブルクリックか Ctrl+G で分解能の比較を開きます\n"
-              "トラック 1  オフセット 0x16  ティック 120（1:1:120）  デルタ 120：480 → 120");
+              "トラック 1  オフセット 0x16  ティック 120（1:1:120）  デルタ 120：480 → 120\n"
+              "分解能を決めているもの：トラック 1 のノートの開始 1 個、トラックの終わり 1 "
+              "個（これがなければ 1）");
     presenter_.ComparisonRequested();
     ASSERT_EQ(view_.comparisons.size(), 1U);
     const quorvel::window::GridComparison& shown = view_.comparisons.front();
@@ -192,8 +194,9 @@ TEST_F(WindowPresenterTest, ACheckShowsItsLinesUnderTheBusyCursorAndOffersTheCom
 }
 
 // Where one track of several keeps the file fine-grained, the optimal line's
-// tooltip names it, with its name where that reads as it is: track 3 alone
-// needs all 480 ticks, the others a twentieth.
+// tooltip names it, with its name where that reads as it is, and the kinds
+// of its events that need more than the rest: track 3 alone needs all 480
+// ticks, the others a twentieth.
 TEST_F(WindowPresenterTest, TheTooltipNamesTheTrackThatHoldsTheFileBack) {
     const quorvel::testing::Bytes third = {0x00, 0xFF, 0x03, 0x06, 'H',  'i',  '-',  'h',  'a',
                                            't',  0x01, 0x99, 0x2A, 0x64, 0x14, 0x89, 0x2A, 0x00};
@@ -206,7 +209,29 @@ TEST_F(WindowPresenterTest, TheTooltipNamesTheTrackThatHoldsTheFileBack) {
     ASSERT_TRUE(view_.SelectFile("held.mid"));
     presenter_.CheckRequested();
     ASSERT_TRUE(view_.comparisonTip.has_value());
-    EXPECT_TRUE(view_.comparisonTip->ends_with("\n分解能を決めているトラック：3（Hi-hat）"))
+    EXPECT_TRUE(view_.comparisonTip->ends_with(
+        "\n分解能を決めているもの：トラック 3（Hi-hat）のノートの開始 1 個、ノートの終わり 1 "
+        "個、トラックの終わり 1 個（これがなければ 24）"))
+        << *view_.comparisonTip;
+}
+
+// A quantised song held at 480 by the pedal of its track named ベース, in
+// Shift_JIS as a Japanese sequencer writes it: the tooltip names the track
+// as it reads, the kind, and what the file would need without it.
+TEST_F(WindowPresenterTest, TheTooltipNamesTheKindAndTheNameAsWritten) {
+    dir_.Write(
+        "pedal.mid",
+        quorvel::testing::MidiFile(
+            480,
+            {quorvel::testing::WithEnd({0x00, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x40}),
+             quorvel::testing::WithEnd({0x00, 0xFF, 0x03, 0x06, 0x83, 'x', 0x81, '[', 0x83, 'X',
+                                        0x01, 0xB0, 0x40, 0x7F, 0x87, 0x3F, 0xB0, 0x40, 0x00})}));
+    presenter_.FolderChosen(Utf8(dir_.path()));
+    ASSERT_TRUE(view_.SelectFile("pedal.mid"));
+    presenter_.CheckRequested();
+    ASSERT_TRUE(view_.comparisonTip.has_value());
+    EXPECT_TRUE(view_.comparisonTip->ends_with(
+        "\n分解能を決めているもの：トラック 2（ベース）のペダル 2 個（これがなければ 1）"))
         << *view_.comparisonTip;
 }
 

@@ -132,7 +132,7 @@ val CheckBytesInto(const std::string& name, const val& bytes, const std::string&
         result.set("table", TableObject(window::MakeComparisonTable(comparison)));
         // What the windows' optimal line says in its tooltip: the tracks to
         // mend for a coarser file.
-        result.set("holdingTracks", window::HoldingTracksText(tracks.Tracks()));
+        result.set("holdingTracks", window::HeldBackText(tracks.Tracks(), tracks.File()));
         kept = std::move(comparison);
     }
     return result;

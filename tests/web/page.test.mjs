@@ -59,10 +59,16 @@ function midiUpload(name, bytes) {
     return { name, mimeType: 'audio/midi', buffer: Buffer.from(bytes) };
 }
 
+// A file's row as its cells read, the line under the optimal resolution
+// that says what holds the file back left out (tests of it read it alone).
 async function rowTexts(name) {
     const row = page.locator(`#results tbody tr[data-name="${name}"].done`);
     await row.waitFor();
-    return row.locator('td').allTextContents();
+    return row.locator('td').evaluateAll((cells) => cells.map((cell) => {
+        const copy = cell.cloneNode(true);
+        copy.querySelectorAll('.holding').forEach((holding) => holding.remove());
+        return copy.textContent;
+    }));
 }
 
 // What a key or a click does in the comparison shows once its presenter, in
@@ -478,7 +484,8 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     await rowTexts('bars.mid');
     // Track 1 alone needs 480; track 2 would take 48.
     assert.equal(await page.locator('#results tbody tr[data-name="bars.mid"] .holding')
-        .textContent(), '分解能を決めているトラック：1');
+        .textContent(), '分解能を決めているもの：トラック 1 のノートの開始 2 個、'
+                        + 'ノートの終わり 2 個、トラックの終わり 1 個（これがなければ 48）');
     await page.locator('#results tbody tr[data-name="bars.mid"]').click();
     await page.locator('#grid tbody tr[data-resolution="4"]').click();
     const summary = page.locator('#moves-summary');
@@ -731,7 +738,9 @@ test('served, the page installs its service worker and works offline', async () 
         const row = servedPage.locator('#results tbody tr[data-name="song.mid"].done');
         await row.waitFor();
         assert.deepEqual(await row.locator('td').allTextContents(),
-                         ['song.mid', '96', '24', '最適分解能－96÷24＝4', 'OK']);
+                         ['song.mid', '96', '24',
+                          '最適分解能－96÷24＝4分解能を決めているもの：トラック 1 の'
+                          + 'ノートの終わり 2 個（これがなければ 2）', 'OK']);
         assert.deepEqual(errors, []);
         // Offline, the folder's own address opens the page too.
         await servedPage.goto(new URL('./', url).href);

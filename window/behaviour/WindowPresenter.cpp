@@ -99,7 +99,8 @@ void WindowPresenter::CheckRequested() {
         comparison_ = MakeUnreadComparison(check_.Check(), grid_);
         comparison_->unread = std::make_shared<const FileImage>(check_.TakeImage());
         view_.OfferComparison(OptimalLineTip(steps_.Steps(), comparison_->meters,
-                                             comparison_->division, tracks_.Tracks()));
+                                             comparison_->division, tracks_.Tracks(),
+                                             tracks_.File()));
     } else if (comparison_) {
         // Line 0 names the file that failed: a comparison of the one before
         // it would be taken for this one's, and saved under its name.

@@ -1,9 +1,11 @@
 #include "WindowTexts.h"
 
+#include "TrackNames.h"
 #include "WindowLayout.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace quorvel::window {
 
@@ -13,19 +15,25 @@ std::string VersionBoxText() {
 
 namespace {
 
-// A track's name where it can be shown as it is: printable ASCII. A name in
-// another encoding (many a Japanese file's is Shift_JIS) is left out rather
-// than shown garbled.
-bool Showable(const std::string& name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
-    });
+// A track's name where it reads as text: as written in UTF-8 or Shift_JIS,
+// and holding no control character. A name of other bytes is left out
+// rather than shown garbled.
+std::optional<std::string> ShownName(const std::string& bytes) {
+    TrackName name = DecodeTrackName(bytes);
+    if (name.text.empty() || name.encoding == NameEncoding::Bytes ||
+        std::any_of(name.text.begin(), name.text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+        })) {
+        return std::nullopt;
+    }
+    return std::move(name.text);
 }
 
 } // namespace
 
 std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap& meters,
-                           std::int32_t division, const std::vector<TrackResolution>& tracks) {
+                           std::int32_t division, const std::vector<TrackResolution>& tracks,
+                           const FileKinds& kinds) {
     std::string tip =
         "ダブルクリックか " + std::string(kCompareKeyText) + " で分解能の比較を開きます";
     for (const DivisorStep& step : steps) {
@@ -38,29 +46,31 @@ std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap
                std::to_string(step.delta) + "：" + std::to_string(step.before) + " → " +
                std::to_string(step.after);
     }
-    if (const std::string holding = HoldingTracksText(tracks); !holding.empty()) {
+    if (const std::string holding = HeldBackText(tracks, kinds); !holding.empty()) {
         tip += "\n" + holding;
     }
     return tip;
 }
 
-std::string HoldingTracksText(const std::vector<TrackResolution>& tracks) {
-    const auto holding = std::count_if(tracks.begin(), tracks.end(),
-                                       [](const TrackResolution& t) { return t.holdsBack; });
-    if (tracks.size() < 2 || holding == 0 || static_cast<std::size_t>(holding) == tracks.size()) {
+std::string HeldBackText(const std::vector<TrackResolution>& tracks, const FileKinds& kinds) {
+    if (kinds.heldBackBy.empty() || !kinds.optimalWithout) {
         return {};
     }
-    std::string text = "分解能を決めているトラック：";
-    bool first = true;
-    for (const TrackResolution& track : tracks) {
-        if (!track.holdsBack) {
-            continue;
+    std::string text = "分解能を決めているもの：";
+    std::int32_t track = 0;
+    for (const TrackKind& held : kinds.heldBackBy) {
+        if (held.track != track) {
+            track = held.track;
+            const auto at = static_cast<std::size_t>(track - 1);
+            const auto name = at < tracks.size() ? ShownName(tracks[at].name) : std::nullopt;
+            text += std::string(text.ends_with("：") ? "" : "、") + "トラック " +
+                    std::to_string(track) + (name ? "（" + *name + "）" : " ") + "の";
+        } else {
+            text += "、";
         }
-        text += std::string(first ? "" : "、") + std::to_string(track.track) +
-                (Showable(track.name) ? "（" + track.name + "）" : "");
-        first = false;
+        text += std::string(KindWords(held.kind)) + " " + std::to_string(held.events) + " 個";
     }
-    return text;
+    return text + "（これがなければ " + std::to_string(*kinds.optimalWithout) + "）";
 }
 
 } // namespace quorvel::window

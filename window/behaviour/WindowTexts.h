@@ -23,11 +23,13 @@ std::string VersionBoxText();
 // coarser.
 // Each step says where it stands in bars and beats, from meters, where the
 // division counts quarter notes.
-// Where some tracks of several hold the file's resolution back, a last line
-// names them, with their names: mending those in a sequencer would make the
-// whole file coarser.
+// Where some kinds of event of some tracks hold the file's resolution back,
+// a last line names them, with the tracks' names, and what the file would
+// need without them: mending those in a sequencer would make the whole file
+// coarser.
 std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap& meters,
-                           std::int32_t division, const std::vector<TrackResolution>& tracks = {});
+                           std::int32_t division, const std::vector<TrackResolution>& tracks = {},
+                           const FileKinds& kinds = {});
 
 // A file's row on the browser page while its check waits or runs, and once
 // it is checked.
@@ -44,8 +46,10 @@ inline constexpr std::string_view kTooLargeForThePage =
 inline constexpr std::string_view kOutOfMemoryOnThePage =
     "メモリが足りず、このページでは最後まで処理できませんでした";
 
-// The tracks that hold the file's resolution back, where some of several do:
-// "分解能を決めているトラック：11（Hi-hat）"; empty otherwise.
-std::string HoldingTracksText(const std::vector<TrackResolution>& tracks);
+// The kinds of event of the tracks that hold the file's resolution back, and
+// what it would need without them: "分解能を決めているもの：トラック 3
+// （Piano left）のペダル 92 個（これがなければ 240）"; empty where nothing
+// holds it back.
+std::string HeldBackText(const std::vector<TrackResolution>& tracks, const FileKinds& kinds);
 
 } // namespace quorvel::window

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "SmfLayout.h"
+
 namespace quorvel {
 
 // What an event is to a musician, for telling which of them hold a file at a
@@ -34,8 +36,40 @@ inline constexpr std::array<EventKind, kEventKinds> kAllEventKinds{
 // and first two data bytes, where the file holds them (a note on cut before
 // its velocity is a note start, a control change cut before its number an
 // other controller).
-EventKind KindOf(std::uint8_t status, std::uint8_t metaType, std::optional<std::uint8_t> data1,
-                 std::optional<std::uint8_t> data2);
+// Inline: the comparison's walk asks it of every event.
+inline EventKind KindOf(std::uint8_t status, std::uint8_t metaType,
+                        std::optional<std::uint8_t> data1, std::optional<std::uint8_t> data2) {
+    constexpr std::uint8_t kSustain = 64;
+    constexpr std::uint8_t kSostenuto = 66;
+    constexpr std::uint8_t kSoft = 67;
+    switch (status & 0xF0) {
+    case 0x80:
+        return EventKind::NoteEnd;
+    case 0x90:
+        return data2 == 0 ? EventKind::NoteEnd : EventKind::NoteStart;
+    case 0xB0:
+        return data1 == kSustain || data1 == kSostenuto || data1 == kSoft ? EventKind::Pedal
+                                                                          : EventKind::Controller;
+    case 0xE0:
+        return EventKind::PitchBend;
+    case 0xF0:
+        break;
+    default:
+        return EventKind::ChannelOther;
+    }
+    if (status != smf::kMetaStatus) {
+        return EventKind::Sysex;
+    }
+    switch (metaType) {
+    case smf::kSetTempoType:
+    case smf::kTimeSignatureType:
+        return EventKind::TempoMeter;
+    case smf::kEndOfTrackType:
+        return EventKind::EndOfTrack;
+    default:
+        return EventKind::MetaOther;
+    }
+}
 
 // A kind's stable English name, for scripts ("note-start", "pedal", ...).
 std::string_view KindName(EventKind kind);

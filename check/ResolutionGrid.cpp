@@ -98,6 +98,8 @@ namespace {
 // What keeping notes sounding adds to a row counted at the nearest ticks.
 void AddNoteLengthCosts(GridRow& row, const NoteLengthCosts& costs) {
     row.offGrid += costs.movedOffGrid;
+    row.offGridByKind[IndexOf(EventKind::NoteEnd)] += costs.movedOffGrid - costs.endsMovedOffGrid;
+    row.offGridByKind[IndexOf(EventKind::EndOfTrack)] += costs.endsMovedOffGrid;
     row.notesLengthened = costs.notesLengthened;
     row.notesKeptShort = costs.notesKeptShort;
     row.eventsPushed = costs.eventsPushed;
@@ -139,7 +141,10 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
                 continue;
             }
             row.offGrid += counts.Events();
-            row.offGridNotes += counts.byKind[1];
+            row.offGridNotes += counts.byKind[IndexOf(EventKind::NoteStart)];
+            for (std::size_t k = 0; k < kEventKinds; ++k) {
+                row.offGridByKind[k] += counts.byKind[k];
+            }
             const double error = static_cast<double>(std::min(off, division - off)) / resolution;
             row.maxError = std::max(row.maxError, error);
             row.maxErrorMs = std::max(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventKinds.h"
 #include "MeterMap.h"
 #include "ShortNotes.h"
 #include "SmfLayout.h"
@@ -71,6 +72,9 @@ struct GridRow {
     bool tempoZero = false;
     // Every event of the file, moved or not.
     std::int64_t events = 0;
+    // offGrid by kind of event (IndexOf), note offs put later and End of
+    // Track events pushed included.
+    std::array<std::int64_t, kEventKinds> offGridByKind{};
 
     bool Exact() const { return offGrid == 0; }
     bool operator==(const GridRow&) const = default;
@@ -140,7 +144,11 @@ public:
             }
             Residue& counts = residues_[residue_];
             // Note off (8n) and note on (9n): only a note on counts as a note.
-            ++counts.byKind[(event.status & 0xE0) == 0x80 ? grid_.NoteKind(event, tempo_) : 0];
+            const EventKind kind = (event.status & 0xE0) == 0x80
+                                       ? (grid_.NoteKind(event, tempo_) != 0 ? EventKind::NoteStart
+                                                                             : EventKind::NoteEnd)
+                                       : grid_.OtherKind(event);
+            ++counts.byKind[IndexOf(kind)];
             // The first event of a residue in a track, or at a new tempo: the
             // earliest in time and the slowest tempo can change only there.
             const std::uint64_t seen =
@@ -220,9 +228,9 @@ private:
     struct Residue {
         static constexpr std::uint64_t kNever = ~std::uint64_t{0}; // no track is 2^32
 
-        // Events that are not note ons [0], and note ons [1]: one count an
-        // event, whatever its kind.
-        std::array<std::int64_t, 2> byKind{};
+        // Events by kind (IndexOf): one count an event. A file below 2 GiB
+        // holds fewer than 2^30 events.
+        std::array<std::uint32_t, kEventKinds> byKind{};
         // The earliest event in time, ties to the lowest track.
         GridPosition first;
         std::uint32_t slowestTempo = 0; // µs per quarter note
@@ -235,11 +243,26 @@ private:
         // tests/ResolutionGridTest.cpp.
         std::uint64_t seen = kNever;
 
-        std::int64_t Events() const { return byKind[0] + byKind[1]; }
+        std::int64_t Events() const {
+            std::int64_t events = 0;
+            for (const std::uint32_t count : byKind) {
+                events += count;
+            }
+            return events;
+        }
     };
 
     // 1 for a note on, 0 for a note off, each handed to the short notes.
     int NoteKind(const WalkedEvent& event, std::uint32_t tempo);
+    // The kind of an event that is neither: a controller's number read
+    // within the image.
+    EventKind OtherKind(const WalkedEvent& event) const {
+        const auto data = static_cast<std::size_t>(event.dataOffset);
+        const bool controller = (event.status & 0xF0) == 0xB0 && data < image_.size();
+        return KindOf(event.status, event.type,
+                      controller ? std::optional<std::uint8_t>(image_[data]) : std::nullopt,
+                      std::nullopt);
+    }
     // An End of Track meta event, for the short notes.
     void NoteEndOfTrack(const WalkedEvent& event, std::uint32_t tempo) {
         if (event.type == smf::kEndOfTrackType) {

@@ -156,12 +156,13 @@ NoteLengthCosts ShortNotes::CostsAt(std::int32_t resolution) const {
     // Whether each kind is put a tick later and stays there: a note off kept
     // short is not, and neither is any note event that is not a kind.
     std::vector<std::uint8_t> stays(kinds_.size());
-    const auto note = [&](const Figures& figures, std::int64_t x, double error) {
+    const auto note = [&](const Figures& figures, std::int64_t x, double error, bool end) {
         costs.maxError = std::max(costs.maxError, error);
         costs.maxErrorMs =
             std::max(costs.maxErrorMs, TempoMap::Milliseconds(error, d, figures.slowestTempo));
         if (x * resolution % d == 0) {
             costs.movedOffGrid += figures.count;
+            costs.endsMovedOffGrid += end ? figures.count : 0;
         }
     };
     for (std::size_t i = 0; i < kinds_.size(); ++i) {
@@ -182,7 +183,7 @@ NoteLengthCosts ShortNotes::CostsAt(std::int32_t resolution) const {
         }
         stays[i] = 1;
         costs.notesLengthened += figures.count;
-        note(figures, off, ErrorOneTickLater(off, resolution, d));
+        note(figures, off, ErrorOneTickLater(off, resolution, d), false);
     }
     for (const EndKind& end : endKinds_) {
         const bool pushed = std::any_of(end.before.begin(), end.before.end(), [&](const auto& b) {
@@ -194,7 +195,7 @@ NoteLengthCosts ShortNotes::CostsAt(std::int32_t resolution) const {
         if (pushed) {
             costs.eventsPushed += end.figures.count;
             const std::int64_t residue = end.residue;
-            note(end.figures, residue, ErrorOneTickLater(residue, resolution, d));
+            note(end.figures, residue, ErrorOneTickLater(residue, resolution, d), true);
         }
     }
     return costs;

@@ -19,8 +19,10 @@ struct NoteLengthCosts {
     std::int64_t notesLengthened = 0;
     std::int64_t notesKeptShort = 0;
     std::int64_t eventsPushed = 0;
-    // Events that fell on the new grid but were put a tick later.
+    // Events that fell on the new grid but were put a tick later, and of
+    // them the End of Track events (the rest are note offs).
     std::int64_t movedOffGrid = 0;
+    std::int64_t endsMovedOffGrid = 0;
     double maxError = 0;   // in ticks of the file's division
     double maxErrorMs = 0; // at the slowest tempo of each kind of event
 };

@@ -32,6 +32,7 @@ public:
             return;
         }
         ++cost.offGrid;
+        ++cost.offGridByKind[IndexOf(KindOf(event.status, event.type, event.data1, event.data2))];
         const bool note = (event.status & 0xE0) == 0x80;
         const bool on = (event.status & 0xF0) == 0x90 && event.data2 != 0;
         if (on) {

@@ -440,6 +440,7 @@ private:
             return;
         }
         ++cost_.offGrid;
+        ++cost_.offGridByKind[IndexOf(KindOf(a.status, a.type, a.data1, a.data2))];
         if (IsNoteOn(a)) {
             ++cost_.offGridNotes;
         }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <algorithm>
 #include <optional>
 #include <ostream>
@@ -61,10 +63,15 @@ TEST_P(ResolutionGridTest, CountsWhatEachResolutionWouldMove) {
             return row.resolution == expected.resolution;
         });
         ASSERT_NE(found, rows.end()) << expected.resolution;
-        // Every row counts the file's events; the tables leave them out.
+        // Every row counts the file's events, and its moved events by kind
+        // (held to a plain count below); the tables leave them out.
         GridRow wanted = expected;
         wanted.events = found->events;
+        wanted.offGridByKind = found->offGridByKind;
         EXPECT_EQ(*found, wanted) << "resolution " << expected.resolution;
+        EXPECT_EQ(std::accumulate(found->offGridByKind.begin(), found->offGridByKind.end(),
+                                  std::int64_t{0}),
+                  found->offGrid);
     }
     // The coarsest resolution that moves nothing is the check's own answer.
     const auto onGrid =
@@ -190,6 +197,8 @@ TEST(ResolutionGridRunTest, SecondCalculationStartsAfresh) {
     for (GridRow& row : expected) {
         row.events = 2;
     }
+    expected[0].offGridByKind[IndexOf(EventKind::NoteStart)] = 1;
+    expected[0].offGridByKind[IndexOf(EventKind::EndOfTrack)] = 1;
     EXPECT_EQ(grid.Rows(std::vector{1, 2, 4}), expected);
 }
 
@@ -286,6 +295,8 @@ TEST(ResolutionGridRunTest, AResidueKeepsItsFirstEventAndSlowestTempoAcrossTempo
         if (row.resolution == 48) {
             GridRow expected{48, 4, 0, 1, 2 * Ms(1, 96), GridPosition{1, 1}};
             expected.events = 6; // three programs, two tempos, End of Track
+            expected.offGridByKind[IndexOf(EventKind::ChannelOther)] = 3;
+            expected.offGridByKind[IndexOf(EventKind::EndOfTrack)] = 1;
             EXPECT_EQ(row, expected);
         }
     }
@@ -310,6 +321,7 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
             std::int64_t tick;
             bool note;
             std::uint32_t tempo;
+            EventKind kind;
         };
         std::vector<Event> walked;
         std::int64_t tick = 0;
@@ -318,7 +330,7 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
             const int delta = pick(0, 1) == 0 ? 0 : pick(1, 100);
             tick += delta;
             events.push_back(static_cast<std::uint8_t>(delta));
-            switch (pick(0, 3)) {
+            switch (pick(0, 4)) {
             case 0: {
                 const std::uint32_t tempo = static_cast<std::uint32_t>(pick(1, 0xFFFFFF));
                 events.insert(events.end(),
@@ -326,13 +338,22 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
                                static_cast<std::uint8_t>(tempo >> 8),
                                static_cast<std::uint8_t>(tempo)});
                 inForce = tempo;
-                walked.push_back({tick, false, inForce});
+                walked.push_back({tick, false, inForce, EventKind::TempoMeter});
                 break;
             }
             case 1:
                 events.insert(events.end(), {0xC0, 0x05});
-                walked.push_back({tick, false, inForce});
+                walked.push_back({tick, false, inForce, EventKind::ChannelOther});
                 break;
+            case 2: {
+                // The sustain pedal, or the volume.
+                const bool pedal = pick(0, 1) == 1;
+                events.insert(events.end(),
+                              {0xB0, static_cast<std::uint8_t>(pedal ? 64 : 7), 0x40});
+                walked.push_back(
+                    {tick, false, inForce, pedal ? EventKind::Pedal : EventKind::Controller});
+                break;
+            }
             default:
                 // Note offs of another key than the note ons: no note is
                 // paired, and so none is lengthened; the residues alone count.
@@ -342,11 +363,12 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
                 events.insert(events.end(),
                               {static_cast<std::uint8_t>(on ? 0x90 : 0x80),
                                static_cast<std::uint8_t>(sounds ? 0x3C : 0x3D), velocity});
-                walked.push_back({tick, sounds, inForce});
+                walked.push_back(
+                    {tick, sounds, inForce, sounds ? EventKind::NoteStart : EventKind::NoteEnd});
                 break;
             }
         }
-        walked.push_back({tick, false, inForce}); // End of Track
+        walked.push_back({tick, false, inForce, EventKind::EndOfTrack});
         testing::FakeWindow window;
         ResolutionCheck check(window);
         ResolutionGrid grid;
@@ -359,12 +381,14 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
             std::int64_t notes = 0;
             std::optional<GridPosition> first;
             std::uint32_t slowest = 0;
+            std::array<std::int64_t, kEventKinds> kinds{};
         };
         std::vector<Plain> residues(kDivision);
         for (const Event& event : walked) {
             Plain& plain = residues[static_cast<std::size_t>(event.tick % kDivision)];
             ++plain.events;
             plain.notes += event.note ? 1 : 0;
+            ++plain.kinds[IndexOf(event.kind)];
             if (!plain.first) {
                 plain.first = GridPosition{1, event.tick};
             }
@@ -384,6 +408,9 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
                     std::min(fraction, kDivision - fraction) / static_cast<double>(row.resolution);
                 expected.offGrid += plain.events;
                 expected.offGridNotes += plain.notes;
+                for (std::size_t k = 0; k < kEventKinds; ++k) {
+                    expected.offGridByKind[k] += plain.kinds[k];
+                }
                 expected.maxError = std::max(expected.maxError, error);
                 expected.maxErrorMs = std::max(
                     expected.maxErrorMs, TempoMap::Milliseconds(error, kDivision, plain.slowest));

@@ -137,7 +137,7 @@ TEST_F(ComparisonPresenterTest, OpensWithEveryRowsCellsAndTheOptimalRowChosen) {
               (std::vector<std::string>{
                   "分解能", "状態", "ずれるイベント数", "ずれるノート数", "延ばすノート数",
                   "最大のずれ（ms）", "最大のずれ（元の分解能 480 のティック）",
-                  "最初のずれ（トラック）", "最初のずれ（小節:拍:ティック）"}));
+                  "最初のずれ（トラック）", "最初のずれ（小節:拍:ティック）", "動くもの"}));
     EXPECT_EQ(table.resolutions.front(), 1);
     EXPECT_EQ(table.resolutions.back(), 960);
     ASSERT_TRUE(table.chosenRow);
@@ -145,11 +145,13 @@ TEST_F(ComparisonPresenterTest, OpensWithEveryRowsCellsAndTheOptimalRowChosen) {
     // Resolution 1 moves the note on 120 ticks of the 480 a quarter holds,
     // at the default tempo of 500 ms a quarter; resolution 4 moves nothing,
     // and is the coarsest within 1 ms.
-    EXPECT_EQ(table.cells[0], (std::vector<std::string>{"1", "丸め", "2", "1", "0", "125.00",
-                                                        "120.00", "1", "1:1:120"}));
+    // The note and End of Track move at 1.
+    EXPECT_EQ(table.cells[0],
+              (std::vector<std::string>{"1", "丸め", "2", "1", "0", "125.00", "120.00", "1",
+                                        "1:1:120", "ノートの開始 1、トラックの終わり 1"}));
     EXPECT_EQ(table.cells[*table.chosenRow],
               (std::vector<std::string>{"4", "正確・最適・推奨（1.00 ms 以内）", "0", "0", "0",
-                                        "0.00", "0.00", "―", "―"}));
+                                        "0.00", "0.00", "―", "―", "―"}));
     EXPECT_EQ(table.recommendedRow, table.chosenRow);
     EXPECT_EQ(table.tolerance, "1.00");
     EXPECT_EQ(table.typedMin, 1);

@@ -321,12 +321,12 @@ private slots:
         QCOMPARE(shown.title, QStringLiteral("分解能の比較 ― grid.mid"));
         // The twelve divisors of 96 and ten common resolutions more.
         QCOMPARE(shown.rows.size(), 22);
-        QCOMPARE(shown.rows[0],
-                 QStringList({"1", "丸め", "2", "1", "0", "130.21", "25.00", "1", "1:1:24"}));
-        QCOMPARE(shown.rows[3],
-                 QStringList({"4", "丸め", "1", "0", "0", "5.21", "1.00", "1", "1:1:25"}));
+        QCOMPARE(shown.rows[0], QStringList({"1", "丸め", "2", "1", "0", "130.21", "25.00", "1",
+                                             "1:1:24", "ノートの開始 1、トラックの終わり 1"}));
+        QCOMPARE(shown.rows[3], QStringList({"4", "丸め", "1", "0", "0", "5.21", "1.00", "1",
+                                             "1:1:25", "トラックの終わり 1"}));
         QCOMPARE(shown.rows[12], QStringList({"96", "正確・最適・推奨（1.00 ms 以内）", "0", "0",
-                                              "0", "0.00", "0.00", "―", "―"}));
+                                              "0", "0.00", "0.00", "―", "―", "―"}));
         // A ÷1 file opens on its recommended row, here its division too.
         QCOMPARE(shown.highlighted, QStringLiteral("96"));
         QVERIFY(!shown.sidewaysScroll);

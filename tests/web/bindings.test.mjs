@@ -79,7 +79,8 @@ test('the comparison as the windows lay it out, and the tolerance marks its rows
     // At 1 both notes would vanish: each keeps one tick by its note off,
     // the second a whole quarter (500 ms) late, and End of Track behind it.
     assert.deepEqual(table.rows[0].cells, ['1', '丸め', '4', '1', '2', '500.00', '96.00', '1',
-                                           '1:1:24']);
+                                           '1:1:24',
+                                           'ノートの終わり 2、ノートの開始 1、トラックの終わり 1']);
     assert.deepEqual([table.typedMin, table.typedMax, table.typedDefault], [1, 32767, 4]);
     assert.equal(table.tolerance, '1.00');
     assert.equal(said[3].moves.summary, '分解能 4 で動くイベントはありません');

@@ -129,7 +129,8 @@ test('the comparison downloads the optimal rescale at once', async () => {
     // Resolution 1: both notes keep one tick by their note offs, the second
     // a whole quarter late, 500 ms at 120 quarter notes a minute.
     assert.deepEqual(await rows.nth(0).locator('td').allTextContents(),
-                     ['1', '丸め', '4', '1', '2', '500.00', '96.00', '1', '1:1:24']);
+                     ['1', '丸め', '4', '1', '2', '500.00', '96.00', '1', '1:1:24',
+                      'ノートの終わり 2、ノートの開始 1、トラックの終わり 1']);
     // The tolerance marks another row, and the chosen one stays.
     await page.fill('#tolerance', '300');
     await page.locator('#grid tbody tr[data-resolution="2"] td', { hasText: '推奨' }).waitFor();

@@ -68,7 +68,8 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
                      std::string(kErrorMsHeader),
                      ErrorTicksHeader(comparison.division),
                      std::string(kFirstTrackHeader),
-                     std::string(kFirstHeader)};
+                     std::string(kFirstHeader),
+                     std::string(kMovingHeader)};
     const std::optional<std::int32_t> recommended = comparison.Recommended();
     const std::optional<std::int32_t> chosen = FirstChoice(comparison);
     for (const GridRow& row : comparison.rows) {
@@ -83,7 +84,8 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
              std::to_string(row.offGrid), std::to_string(row.offGridNotes),
              std::to_string(row.notesLengthened),
              row.tempoZero ? std::string(kTempoZero) : Fixed(row.maxErrorMs, 2),
-             Fixed(row.maxError, 2), FirstTrack(row.first), FirstMoved(comparison, row.first)});
+             Fixed(row.maxError, 2), FirstTrack(row.first), FirstMoved(comparison, row.first),
+             row.Exact() ? std::string(kNothingMoves) : MovingKindsText(row.offGridByKind)});
         table.resolutions.push_back(row.resolution);
     }
     table.typedMax = kLargestResolution;

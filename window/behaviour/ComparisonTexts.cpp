@@ -2,6 +2,8 @@
 
 #include "NumberText.h"
 
+#include <algorithm>
+
 namespace quorvel::window {
 
 std::string ErrorTicksHeader(std::int32_t division) {
@@ -67,6 +69,24 @@ std::string StripMoreText(std::size_t runs, double maxErrorMs) {
 
 std::string StripRunText(std::string_view bars, double maxErrorMs) {
     return "小節 " + std::string(bars) + "：最大 " + Fixed(maxErrorMs, 2) + " ms";
+}
+
+std::string MovingKindsText(const std::array<std::int64_t, kEventKinds>& moved) {
+    std::vector<EventKind> kinds;
+    for (const EventKind kind : kAllEventKinds) {
+        if (moved[IndexOf(kind)] != 0) {
+            kinds.push_back(kind);
+        }
+    }
+    std::stable_sort(kinds.begin(), kinds.end(), [&](EventKind a, EventKind b) {
+        return moved[IndexOf(a)] > moved[IndexOf(b)];
+    });
+    std::string text;
+    for (const EventKind kind : kinds) {
+        text += std::string(text.empty() ? "" : "、") + std::string(KindWords(kind)) + " " +
+                std::to_string(moved[IndexOf(kind)]);
+    }
+    return text;
 }
 
 } // namespace quorvel::window

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EventKinds.h"
 #include "MeterMap.h"
 
 #include <array>
@@ -27,6 +28,10 @@ inline constexpr std::string_view kErrorMsHeader = "最大のずれ（ms）";
 std::string ErrorTicksHeader(std::int32_t division);
 inline constexpr std::string_view kFirstTrackHeader = "最初のずれ（トラック）";
 inline constexpr std::string_view kFirstHeader = "最初のずれ（小節:拍:ティック）";
+inline constexpr std::string_view kMovingHeader = "動くもの";
+// The kinds of event a row moves, the most first: "ペダル 92、ノートの終わり
+// 16"; empty where nothing moves.
+std::string MovingKindsText(const std::array<std::int64_t, kEventKinds>& moved);
 // The state cell: whether every event stays, and the row's marks.
 inline constexpr std::string_view kExactState = "正確";
 inline constexpr std::string_view kRoundedState = "丸め";

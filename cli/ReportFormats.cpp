@@ -202,6 +202,23 @@ std::string GridTable(const FileReport& report, const ReportDetails& details) {
 
 } // namespace
 
+namespace {
+
+// A row's moved events by kind, for the kinds it moves.
+std::string JsonMovedKinds(const std::array<std::int64_t, kEventKinds>& moved) {
+    std::string json = "[";
+    for (const EventKind kind : kAllEventKinds) {
+        if (moved[IndexOf(kind)] != 0) {
+            json += std::string(json.size() == 1 ? "" : ",") + "{\"kind\":\"" +
+                    std::string(KindName(kind)) +
+                    "\",\"events\":" + std::to_string(moved[IndexOf(kind)]) + "}";
+        }
+    }
+    return json + "]";
+}
+
+} // namespace
+
 std::string JsonCostMembers(const GridRow& cost, const std::string& first) {
     return ",\"offGrid\":" + std::to_string(cost.offGrid) +
            ",\"offGridNotes\":" + std::to_string(cost.offGridNotes) +
@@ -210,7 +227,7 @@ std::string JsonCostMembers(const GridRow& cost, const std::string& first) {
            ",\"eventsPushed\":" + std::to_string(cost.eventsPushed) +
            ",\"maxError\":" + JsonNumber(cost.maxError) +
            ",\"maxErrorMs\":" + (cost.tempoZero ? "null" : Fixed(cost.maxErrorMs, 3)) +
-           ",\"first\":" + first;
+           ",\"first\":" + first + ",\"kinds\":" + JsonMovedKinds(cost.offGridByKind);
 }
 
 namespace {

@@ -39,7 +39,8 @@ std::string JsonNumber(double value);
 std::string JsonPlace(std::int32_t track, std::int64_t tick, const std::optional<BarBeat>& place);
 
 // A row's cost as JSON members, one set of names for --grid and for
-// quorvel-rescale --json: from "offGrid" to "first", which is given as JSON.
+// quorvel-rescale --json: from "offGrid" to "first", which is given as JSON,
+// then the moved events by kind ("kinds").
 std::string JsonCostMembers(const GridRow& cost, const std::string& first);
 
 // What went wrong with a file, for a script: null for a checked file, else

@@ -395,10 +395,13 @@ TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
             ",\"grid\":[{\"resolution\":1,\"exact\":false,\"offGrid\":2,\"offGridNotes\":1,"
             "\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,\"maxError\":2,"
             "\"maxErrorMs\":250.000,\"first\":{\"track\":1,\"tick\":2,\"bar\":1,\"beat\":1,"
-            "\"beatTick\":2},\"writable\":true},{\"resolution\":2,\"exact\":true,\"offGrid\":0,"
+            "\"beatTick\":2},\"kinds\":[{\"kind\":\"note-start\",\"events\":1},"
+            "{\"kind\":\"end-of-track\",\"events\":1}],\"writable\":true},{\"resolution\":2,"
+            "\"exact\":true,\"offGrid\":0,"
             "\"offGridNotes\":0,\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,"
             "\"maxError\":0,"
-            "\"maxErrorMs\":0.000,\"first\":null,\"writable\":true},{\"resolution\":3,\"exact\":"
+            "\"maxErrorMs\":0.000,\"first\":null,\"kinds\":[],\"writable\":true},{\"resolution\":3,"
+            "\"exact\":"
             "false,"
             "\"offGrid\":2,\"offGridNotes\":1,\"notesLengthened\":0,\"notesKeptShort\":0,"
             "\"eventsPushed\":0,\"maxError\":0.6666666666666666,\"maxErrorMs\":83.333,"),
@@ -456,7 +459,9 @@ TEST_F(QuorvelCheckTest, PlacesInBarsAndBeatsSmpteMillisecondsAndNoRecommendatio
         meters.out.find("{\"resolution\":1,\"exact\":false,\"offGrid\":2,\"offGridNotes\":0,"
                         "\"notesLengthened\":0,\"notesKeptShort\":0,\"eventsPushed\":0,"
                         "\"maxError\":230,\"maxErrorMs\":239.583,\"first\":{\"track\":2,"
-                        "\"tick\":4570,\"bar\":4,\"beat\":2,\"beatTick\":10},\"writable\":true}"),
+                        "\"tick\":4570,\"bar\":4,\"beat\":2,\"beatTick\":10},\"kinds\":[{\"kind\":"
+                        "\"channel-other\",\"events\":1},{\"kind\":\"end-of-track\","
+                        "\"events\":1}],\"writable\":true}"),
         std::string::npos)
         << meters.out;
     EXPECT_NE(Check({"--grid", Path("meters.mid")}).out.find("      2  4:2:010"),
@@ -506,7 +511,8 @@ TEST_F(QuorvelCheckTest, TempoZeroAndAFileTheRescaleRefusesRecommendNothing) {
     odd[7] = 7;
     dir.Write("odd.mid", odd);
     const Outcome refused = Check({"--json", "--grid", "--within", "1000", Path("odd.mid")});
-    EXPECT_NE(refused.out.find("\"first\":null,\"writable\":false,\"refusal\":\"header-length\"}"),
+    EXPECT_NE(refused.out.find(
+                  "\"first\":null,\"kinds\":[],\"writable\":false,\"refusal\":\"header-length\"}"),
               std::string::npos)
         << refused.out;
     EXPECT_NE(refused.out.find(",\"recommended\":null}"), std::string::npos) << refused.out;

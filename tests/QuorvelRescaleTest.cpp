@@ -575,7 +575,8 @@ TEST_F(QuorvelRescaleTest, JsonGivesARecordForEveryInput) {
                   "\"events\":7,\"offGrid\":4,\"offGridNotes\":2,\"notesLengthened\":1,"
                   "\"notesKeptShort\":0,\"eventsPushed\":1,\"maxError\":5,\"maxErrorMs\":5.208,"
                   "\"first\":{\"track\":1,\"tick\":123,\"bar\":1,\"beat\":1,\"beatTick\":123},"
-                  "\"error\":null}\n");
+                  "\"kinds\":[{\"kind\":\"note-start\",\"events\":2},{\"kind\":\"note-end\","
+                  "\"events\":1},{\"kind\":\"end-of-track\",\"events\":1}],\"error\":null}\n");
     // The first moved event's place is told in the file's own meter: in 3/4,
     // tick 1,447 is 7 ticks into bar 2 (in 4/4 it would be bar 1, beat 4).
     dir.Write("waltz.mid",

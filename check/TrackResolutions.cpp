@@ -227,12 +227,21 @@ void TrackResolutions::FindWhatHoldsBack() {
     std::int32_t rest = without([&](std::size_t i) { return holding[i]; });
     if (rest == whole) {
         // Nor one at a time: a track's kinds together, then, where the track
-        // holds the file back (a note start a tick late, and its end).
+        // holds the file back (a note start a tick late, and its end); but
+        // no more of them than the file needs named: each put back where
+        // the file without the others still needs less (a track's notes on
+        // a grid of 4 do not hold it at 20 beside their ends that do).
         for (std::size_t i = 0; i < parts.size(); ++i) {
             holding[i] = tracks_[static_cast<std::size_t>(parts[i].kind.track - 1)].holdsBack &&
                          parts[i].optimal != 1;
         }
         rest = without([&](std::size_t i) { return holding[i]; });
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            if (holding[i] && GetGCD(rest, parts[i].divisor) != whole) {
+                holding[i] = false;
+                rest = GetGCD(rest, parts[i].divisor);
+            }
+        }
     }
     if (rest == whole) {
         return;

@@ -74,7 +74,7 @@ struct FileKinds {
     // alone need it where the rest need less; where no such kind does, each
     // without which the file would need less; where none does either, the
     // kinds (but those on whole quarter notes) of the tracks that hold it
-    // back.
+    // back; of those, no kind the file could keep and still need less.
     std::vector<TrackKind> heldBackBy;
     // The resolution the file would need without them; none when nothing
     // holds it back.

@@ -155,6 +155,21 @@ TEST(TrackKindsTest, KindsThatNeedTheResolutionTogetherBothHoldItBack) {
     EXPECT_EQ(checked.file.optimalWithout, 1);
 }
 
+// Where no kind alone, nor any one left out, makes the file need less, the
+// kinds of the track that holds it back are named, but not those the file
+// could keep: here the note starts on sixteenths (4) stay, and the ends and
+// End of Track (20) are what hold it.
+TEST(TrackKindsTest, AHoldingTracksKindsAreNamedOnlyWhereTheyNeedMore) {
+    const Checked checked = Check(FileOf(
+        480, {TrackOf({NoteOn(0, 60), NoteOff(480, 60)}, 480),
+              TrackOf({NoteOn(0, 62), NoteOff(24, 62), NoteOn(120, 64), NoteOff(144, 64)}, 168)}));
+    EXPECT_EQ(checked.outcome.Optimal(), 20);
+    ASSERT_EQ(checked.file.heldBackBy.size(), 2u);
+    EXPECT_EQ(checked.file.heldBackBy[0].kind, EventKind::NoteEnd);
+    EXPECT_EQ(checked.file.heldBackBy[1].kind, EventKind::EndOfTrack);
+    EXPECT_EQ(checked.file.optimalWithout, 4);
+}
+
 std::int32_t Lcm(std::int32_t a, std::int32_t b) {
     return a == 0 ? b : b == 0 ? a : std::lcm(a, b);
 }

@@ -157,12 +157,16 @@ TEST(TrackKindsTest, KindsThatNeedTheResolutionTogetherBothHoldItBack) {
 
 // Where no kind alone, nor any one left out, makes the file need less, the
 // kinds of the track that holds it back are named, but not those the file
-// could keep: here the note starts on sixteenths (4) stay, and the ends and
-// End of Track (20) are what hold it.
+// could keep: here the note ends and End of Track (5 each) together need
+// 20 with the note starts and a pitch bend on sixteenths (4), which stay.
 TEST(TrackKindsTest, AHoldingTracksKindsAreNamedOnlyWhereTheyNeedMore) {
     const Checked checked = Check(FileOf(
-        480, {TrackOf({NoteOn(0, 60), NoteOff(480, 60)}, 480),
-              TrackOf({NoteOn(0, 62), NoteOff(24, 62), NoteOn(120, 64), NoteOff(144, 64)}, 168)}));
+        480, {TrackOf({NoteOn(0, 60), NoteOff(480, 60)}, 480), TrackOf({NoteOn(0, 62),
+                                                                        NoteOff(96, 62),
+                                                                        NoteOn(120, 64),
+                                                                        NoteOff(192, 64),
+                                                                        {120, {0xE0, 0x00, 0x40}}},
+                                                                       288)}));
     EXPECT_EQ(checked.outcome.Optimal(), 20);
     ASSERT_EQ(checked.file.heldBackBy.size(), 2u);
     EXPECT_EQ(checked.file.heldBackBy[0].kind, EventKind::NoteEnd);

@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -71,6 +72,7 @@ struct ShownComparison {
     QList<QStringList> rows;
     QString highlighted;
     bool sidewaysScroll = true;
+    QString tracks; // the lines that tell each track
 };
 ShownComparison OpenComparison(const std::function<void()>& open) {
     ShownComparison shown;
@@ -78,6 +80,9 @@ ShownComparison OpenComparison(const std::function<void()>& open) {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         QVERIFY(dialog);
         shown.title = dialog->windowTitle();
+        if (auto* tracks = dialog->findChild<QPlainTextEdit*>("TrackLines")) {
+            shown.tracks = tracks->toPlainText();
+        }
         auto* table = dialog->findChild<QTableWidget*>("GridTable");
         QVERIFY(table);
         for (int r = 0; r < table->rowCount(); ++r) {
@@ -319,6 +324,11 @@ private slots:
         const ShownComparison shown =
             OpenComparison([&] { QTest::mouseDClick(line, Qt::LeftButton); });
         QCOMPARE(shown.title, QStringLiteral("分解能の比較 ― grid.mid"));
+        // Its one track: the note at a quarter's quarter, End of Track a tick
+        // later, which alone holds the file at 96.
+        QCOMPARE(shown.tracks, QStringLiteral("トラック 1：分解能 96、ノート 1、ノートの分解能 4、"
+                                              "クオンタイズ済み（グリッド 4）、"
+                                              "分解能を決めているもの：トラックの終わり 1"));
         // The twelve divisors of 96 and ten common resolutions more.
         QCOMPARE(shown.rows.size(), 22);
         QCOMPARE(shown.rows[0], QStringList({"1", "丸め", "2", "1", "0", "130.21", "25.00", "1",

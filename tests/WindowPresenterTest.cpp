@@ -1,4 +1,5 @@
 #include "WindowPresenter.h"
+#include "ComparisonPresenter.h"
 #include "DisplayTexts.h"
 #include "FileNameElision.h"
 #include "FolderContents.h"
@@ -233,6 +234,15 @@ TEST_F(WindowPresenterTest, TheTooltipNamesTheKindAndTheNameAsWritten) {
     EXPECT_TRUE(view_.comparisonTip->ends_with(
         "\n分解能を決めているもの：トラック 2（ベース）のペダル 2 個（これがなければ 1）"))
         << *view_.comparisonTip;
+    // The comparison lists the tracks, each with its notes and what holds
+    // the file back in it.
+    presenter_.ComparisonRequested();
+    ASSERT_EQ(view_.comparisons.size(), 1U);
+    EXPECT_EQ(
+        quorvel::window::MakeComparisonTable(view_.comparisons.front()).tracks,
+        (std::vector<std::string>{
+            "トラック 1：分解能 1、ノート 1、ノートの分解能 1、クオンタイズ済み（グリッド 1）",
+            "トラック 2（ベース）：分解能 480、ノート 0、分解能を決めているもの：ペダル 2"}));
 }
 
 TEST_F(WindowPresenterTest, NothingSelectedDoesNothingAndAFailedCheckOffersNoComparison) {

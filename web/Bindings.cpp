@@ -95,7 +95,7 @@ val CheckBytesInto(const std::string& name, const val& bytes, const std::string&
     ProgressToScript toScript(progress);
     FileCheck check;
     ResolutionGrid grid;
-    TrackResolutions tracks;
+    TrackResolutions tracks(kDefaultToleranceMs);
     check.AddObserver(grid);
     check.AddObserver(tracks);
     check.CheckBytes(ImageOf(bytes), toScript);
@@ -104,6 +104,8 @@ val CheckBytesInto(const std::string& name, const val& bytes, const std::string&
                                                 : std::vector<std::int32_t>();
     window::GridComparison comparison = window::MakeGridComparison(check, grid, typed);
     comparison.path = comparison.fileName = name;
+    comparison.tracks = tracks.Tracks();
+    comparison.kinds = tracks.File();
     val result = val::object();
     if (!tolerance.empty()) {
         const std::optional<double> ms = ParseMilliseconds(tolerance);

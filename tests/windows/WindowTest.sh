@@ -209,6 +209,12 @@ $texts"
     xdotool mousemove --window "$window" 212 272 click --repeat 2 --delay 80 1 2>/dev/null
     comparison=$(window_named "分解能の比較")
     [[ -n "$comparison" ]] || fail "a double-click on the optimal line opened no comparison"
+    # Above its table, the file's one track: its notes on sixteenths, which
+    # hold the file at 4 where End of Track alone would need 1.
+    texts=$(texts_when QuorvelComparison 213 "トラック 1")
+    tracks=$(awk -F '\t' '$1 == 213 { print $3 }' <<<"$texts")
+    [[ "$tracks" == "トラック 1：分解能 4、ノート 2、ノートの分解能 4、クオンタイズ済み（グリッド 4）、分解能を決めているもの：ノートの開始 2、ノートの終わり 2" ]] ||
+        fail "the comparison's tracks read: $tracks"
     xdotool key --window "$comparison" alt+s 2>/dev/null
     save=$(window_named "この分解能で保存")
     [[ -n "$save" ]] || fail "Alt+S in the comparison opened no save dialog"

@@ -91,6 +91,7 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
     table.typedMax = kLargestResolution;
     table.typedDefault = chosen.value_or(1);
     table.tolerance = Fixed(comparison.toleranceMs, 2);
+    table.tracks = TrackLines(comparison.tracks, comparison.kinds);
     return table;
 }
 

@@ -30,6 +30,8 @@ struct ComparisonTable {
     std::optional<std::size_t> recommendedRow;
     // The tolerance's field, in milliseconds.
     std::string tolerance;
+    // The file's tracks, a line each (TrackLines).
+    std::vector<std::string> tracks;
     // The typed resolution's range, and its value as the comparison opens.
     std::int32_t typedMin = 1;
     std::int32_t typedMax = 0;

@@ -1,6 +1,7 @@
 #include "ComparisonTexts.h"
 
 #include "NumberText.h"
+#include "TrackNames.h"
 
 #include <algorithm>
 
@@ -87,6 +88,65 @@ std::string MovingKindsText(const std::array<std::int64_t, kEventKinds>& moved) 
                 std::to_string(moved[IndexOf(kind)]);
     }
     return text;
+}
+
+namespace {
+
+std::string_view VerdictWords(MusicVerdict verdict) {
+    switch (verdict) {
+    case MusicVerdict::Quantised:
+        return "クオンタイズ済み";
+    case MusicVerdict::NearlyQuantised:
+        return "ほぼクオンタイズ済み";
+    case MusicVerdict::PlayedIn:
+        break;
+    }
+    return "手弾き";
+}
+
+} // namespace
+
+std::vector<std::string> TrackLines(const std::vector<TrackResolution>& tracks,
+                                    const FileKinds& kinds) {
+    std::vector<std::string> lines;
+    for (const TrackResolution& track : tracks) {
+        if (lines.size() == kTracksShown) {
+            lines.push_back("ほか " + std::to_string(tracks.size() - kTracksShown) + " トラック");
+            break;
+        }
+        const TrackName name = DecodeTrackName(track.name);
+        std::string line = "トラック " + std::to_string(track.track);
+        if (!name.text.empty() && name.encoding != NameEncoding::Bytes &&
+            std::none_of(name.text.begin(), name.text.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+            line += "（" + name.text + "）";
+        }
+        line += "：分解能 " + std::to_string(track.optimal) + "、ノート " +
+                std::to_string(track.notes.count);
+        if (track.notes.optimal != 0) {
+            line += "、ノートの分解能 " + std::to_string(track.notes.optimal);
+        }
+        if (track.music) {
+            line += "、" + std::string(VerdictWords(track.music->verdict)) + "（グリッド " +
+                    std::to_string(track.music->grid);
+            if (track.music->verdict == MusicVerdict::NearlyQuantised) {
+                line += "、外れ " + std::to_string(track.music->stray);
+            }
+            line += "）";
+        }
+        std::string held;
+        for (const TrackKind& kind : kinds.heldBackBy) {
+            if (kind.track == track.track) {
+                held += std::string(held.empty() ? "" : "、") + std::string(KindWords(kind.kind)) +
+                        " " + std::to_string(kind.events);
+            }
+        }
+        if (!held.empty()) {
+            line += "、分解能を決めているもの：" + held;
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 } // namespace quorvel::window

@@ -2,6 +2,7 @@
 
 #include "EventKinds.h"
 #include "MeterMap.h"
+#include "TrackResolutions.h"
 
 #include <array>
 #include <cstddef>
@@ -29,6 +30,13 @@ std::string ErrorTicksHeader(std::int32_t division);
 inline constexpr std::string_view kFirstTrackHeader = "最初のずれ（トラック）";
 inline constexpr std::string_view kFirstHeader = "最初のずれ（小節:拍:ティック）";
 inline constexpr std::string_view kMovingHeader = "動くもの";
+// The comparison's tracks, a line each: "トラック 2（ピアノ）：ノート 120、
+// ノートの分解能 12、クオンタイズ済み（グリッド 2）、分解能を決めているもの：
+// ペダル 92"; at most kTracksShown, then how many more.
+inline constexpr std::size_t kTracksShown = 200;
+inline constexpr std::string_view kTracksLabel = "トラック";
+std::vector<std::string> TrackLines(const std::vector<TrackResolution>& tracks,
+                                    const FileKinds& kinds);
 // The kinds of event a row moves, the most first: "ペダル 92、ノートの終わり
 // 16"; empty where nothing moves.
 std::string MovingKindsText(const std::array<std::int64_t, kEventKinds>& moved);

@@ -6,6 +6,7 @@
 #include "RescaleRefusal.h"
 #include "ResolutionGrid.h"
 #include "TrackMusic.h"
+#include "TrackResolutions.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,10 @@ struct GridComparison {
     MeterMap meters;
     // Where the song ends: its last event's tick.
     std::int64_t lastTick = 0;
+    // Each track's figures and the file's kinds of event, where the check
+    // gathered them, for the comparison's tracks.
+    std::vector<TrackResolution> tracks;
+    FileKinds kinds;
     // The largest error the recommended row may make.
     double toleranceMs = kDefaultToleranceMs;
     // Until the rescale's strict reading has said whether it would write the

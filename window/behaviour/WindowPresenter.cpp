@@ -97,6 +97,8 @@ void WindowPresenter::CheckRequested() {
         // rescale's planner. The bytes are taken once the rows are counted,
         // which may walk them again.
         comparison_ = MakeUnreadComparison(check_.Check(), grid_);
+        comparison_->tracks = tracks_.Tracks();
+        comparison_->kinds = tracks_.File();
         comparison_->unread = std::make_shared<const FileImage>(check_.TakeImage());
         view_.OfferComparison(OptimalLineTip(steps_.Steps(), comparison_->meters,
                                              comparison_->division, tracks_.Tracks(),

@@ -64,8 +64,10 @@ private:
     std::string checkedPath_;
     ResolutionCheck check_{*this};
     DivisorStepRecorder steps_;
-    // Each track's own resolution, for the tracks that hold the file back.
-    TrackResolutions tracks_;
+    // Each track's own resolution and kinds of event, for what holds the file
+    // back, and how its notes were put down, for the comparison's tracks
+    // (a note start's tick held a note until the check ends).
+    TrackResolutions tracks_{kDefaultToleranceMs};
     // Counted in every check, so that the comparison is there when asked for.
     ResolutionGrid grid_;
     // The comparison for the result lines 1 and 2 show, which are those of

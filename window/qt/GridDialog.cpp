@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -116,10 +117,21 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
     movesLayout->addWidget(movesSummary_);
     movesLayout->addWidget(strip_);
     movesLayout->addWidget(movesView_);
+    // The file's tracks, a line each: what each needs, how its notes were
+    // put down, what in it holds the file back.
+    tracks_ = new QPlainTextEdit(this);
+    tracks_->setObjectName(QStringLiteral("TrackLines"));
+    tracks_->setReadOnly(true);
+    tracks_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    tracks_->setAccessibleName(FromUtf8(texts::kTracksLabel));
     auto* split = new QSplitter(Qt::Vertical, this);
     split->setChildrenCollapsible(false);
+    split->addWidget(tracks_);
     split->addWidget(table_);
     split->addWidget(movesPart);
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 2);
+    split->setStretchFactor(2, 2);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split, 1);
@@ -131,6 +143,11 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
 
 void GridDialog::ShowTable(const quorvel::window::ComparisonTable& table) {
     setWindowTitle(FromUtf8(table.title));
+    QStringList lines;
+    for (const std::string& line : table.tracks) {
+        lines << FromUtf8(line);
+    }
+    tracks_->setPlainText(lines.join(QLatin1Char('\n')));
     table_->setRowCount(static_cast<int>(table.cells.size()));
     table_->setColumnCount(static_cast<int>(table.headers.size()));
     QStringList headers;

@@ -10,6 +10,7 @@
 class QLabel;
 class QSpinBox;
 class QLineEdit;
+class QPlainTextEdit;
 class QTableView;
 class QTableWidget;
 class MovesModel;
@@ -50,6 +51,7 @@ private:
 
     ::SaveQuestions& questions_;
     QTableWidget* table_ = nullptr;
+    QPlainTextEdit* tracks_ = nullptr;
     QSpinBox* typed_ = nullptr;
     QLineEdit* tolerance_ = nullptr;
     bool opened_ = false;

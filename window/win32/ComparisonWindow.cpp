@@ -39,6 +39,7 @@ constexpr int kToleranceId = 209;
 constexpr int kMovesSummaryId = 210;
 constexpr int kStripId = 211;
 constexpr int kMovesId = 212;
+constexpr int kTracksId = 213;
 
 // Pixels at 96 dots per inch, at the window's DPI.
 int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
@@ -71,6 +72,11 @@ void ComparisonWindow::CreateControls() {
         SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
         return control;
     };
+    // The file's tracks, a line each, above the table: read like a label
+    // that scrolls, not a stop of the Tab key, which goes from the table.
+    tracks_ = child(WC_EDITW, L"",
+                    ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL,
+                    kTracksId, WS_EX_CLIENTEDGE);
     table_ = child(WC_LISTVIEWW, L"",
                    LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_VSCROLL,
                    kTableId, WS_EX_CLIENTEDGE);
@@ -106,6 +112,13 @@ void ComparisonWindow::CreateControls() {
 
 void ComparisonWindow::ShowTable(const window::ComparisonTable& table) {
     SetWindowTextW(window_, Wide(table.title).c_str());
+    std::string lines;
+    for (const std::string& line : table.tracks) {
+        lines += (lines.empty() ? "" : "\r\n") + line;
+    }
+    SendMessageW(tracks_, EM_SETLIMITTEXT, 0, 0);
+    SetWindowTextW(tracks_, Wide(lines).c_str());
+    trackLines_ = static_cast<int>(table.tracks.size());
     // A table drawn again, for a new tolerance, starts empty.
     ListView_DeleteAllItems(table_);
     while (ListView_DeleteColumn(table_, 0)) {
@@ -190,7 +203,9 @@ void ComparisonWindow::Place(int tableWidth) {
     // scrolls instead. Placed once: a table drawn again (a tolerance typed)
     // neither moves nor resizes the window, which the user may resize.
     const int margin = Scaled(8, dpi_);
-    RECT frame{0, 0, tableWidth + margin * 2, margin + Scaled(300, dpi_) + BelowTable()};
+    const int tracksHeight = Scaled(16, dpi_) * std::clamp(trackLines_, 1, 4) + Scaled(12, dpi_);
+    RECT frame{0, 0, tableWidth + margin * 2,
+               margin + tracksHeight + Scaled(300, dpi_) + BelowTable()};
     AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
     // Just below and right of the main window, but whole on its monitor.
     RECT owner{};
@@ -220,13 +235,18 @@ void ComparisonWindow::LayOut() {
     const int width = std::max<int>(client.right - margin * 2, Scaled(200, dpi_));
     // The table and the list of moves share the room there is, the list a
     // little more: it may hold many more rows.
-    const int room = std::max<int>(client.bottom - margin - BelowTable(), Scaled(160, dpi_));
+    // The tracks' lines above, up to four in sight.
+    const int tracksHeight = Scaled(16, dpi_) * std::clamp(trackLines_, 1, 4) + Scaled(6, dpi_);
+    const int room = std::max<int>(
+        client.bottom - margin - BelowTable() - tracksHeight - Scaled(6, dpi_), Scaled(160, dpi_));
     const int stripHeight = Scaled(18, dpi_);
     const int movesHead = line + Scaled(2, dpi_) + stripHeight + Scaled(4, dpi_);
     const int tableHeight = std::max<int>((room - movesHead) * 9 / 20, Scaled(60, dpi_));
     const int listHeight =
         std::max<int>(room - movesHead - tableHeight - Scaled(6, dpi_), Scaled(40, dpi_));
     int top = margin;
+    MoveWindow(tracks_, margin, top, width, tracksHeight, TRUE);
+    top += tracksHeight + Scaled(6, dpi_);
     MoveWindow(table_, margin, top, width, tableHeight, TRUE);
     top += tableHeight + Scaled(6, dpi_);
     MoveWindow(movesSummary_, margin, top, width, line, TRUE);

@@ -81,6 +81,8 @@ private:
     OwnedFont font_;
     HWND window_ = nullptr;
     HWND table_ = nullptr;
+    HWND tracks_ = nullptr;
+    int trackLines_ = 0;
     HWND result_ = nullptr;
     HWND movesSummary_ = nullptr;
     std::unique_ptr<MovesStrip> strip_;

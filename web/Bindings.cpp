@@ -68,6 +68,7 @@ val TableObject(const window::ComparisonTable& table) {
     val object = val::object();
     object.set("title", table.title);
     object.set("headers", StringArray(table.headers));
+    object.set("tracks", StringArray(table.tracks));
     val rows = val::array();
     for (std::size_t r = 0; r < table.cells.size(); ++r) {
         val row = val::object();

@@ -449,6 +449,14 @@ function drawView(entry, message) {
 // The comparison's rows, its chosen one selected.
 function drawTable(table) {
     document.getElementById('comparison-title').textContent = table.title;
+    // The file's tracks, a line each, as the windows list them.
+    const tracks = document.getElementById('tracks');
+    tracks.textContent = '';
+    for (const line of table.tracks ?? []) {
+        const item = document.createElement('li');
+        item.textContent = line;
+        tracks.append(item);
+    }
     const head = document.querySelector('#grid thead tr');
     head.textContent = '';
     for (const header of table.headers) {

@@ -116,6 +116,11 @@ test('the comparison downloads the optimal rescale at once', async () => {
     // The comparison is drawn as its presenter in the Worker says.
     await page.locator('#grid tbody tr.selected').waitFor();
     assert.equal(await page.locator('#comparison-title').textContent(), '分解能の比較 ― song.mid');
+    // Its one track, as the windows list it: notes starting on eighths and
+    // ending on sixteenths, the ends holding the file at 4.
+    assert.deepEqual(await page.locator('#tracks li').allTextContents(),
+                     ['トラック 1：分解能 4、ノート 2、ノートの分解能 4、クオンタイズ済み（グリッド 2）、'
+                      + '分解能を決めているもの：ノートの終わり 2']);
     const rows = page.locator('#grid tbody tr');
     assert.equal(await rows.count(), 22);
     // At 4 nothing moves: the line says so, with no empty strip or list.

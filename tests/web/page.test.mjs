@@ -492,6 +492,17 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     assert.equal(await page.locator('#results tbody tr[data-name="bars.mid"] .holding')
         .textContent(), '分解能を決めているもの：トラック 1 のノートの開始 2 個、'
                         + 'ノートの終わり 2 個、トラックの終わり 1 個（これがなければ 48）');
+    // A track named in Shift_JIS, as a Japanese sequencer writes ベース,
+    // whose pedal holds the file back: the page reads the name as the
+    // windows do.
+    const named = midiFile(480, [
+        [0x00, 0x90, 0x3c, 0x64, 0x83, 0x60, 0x80, 0x3c, 0x40, ...endOfTrack],
+        [0x00, 0xff, 0x03, 0x06, 0x83, 0x78, 0x81, 0x5b, 0x83, 0x58, 0x01, 0xb0, 0x40, 0x7f,
+         0x87, 0x3f, 0xb0, 0x40, 0x00, ...endOfTrack]]);
+    await page.setInputFiles('#files', [midiUpload('named.mid', named)]);
+    await rowTexts('named.mid');
+    assert.equal(await page.locator('#results tbody tr[data-name="named.mid"] .holding')
+        .textContent(), '分解能を決めているもの：トラック 2（ベース）のペダル 2 個（これがなければ 1）');
     await page.locator('#results tbody tr[data-name="bars.mid"]').click();
     await page.locator('#grid tbody tr[data-resolution="4"]').click();
     const summary = page.locator('#moves-summary');

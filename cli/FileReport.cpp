@@ -38,6 +38,8 @@ FileReport Check(const std::string& path, const ReportDetails& details) {
         report.writability = WhyNotWritable(report.outcome, check.State().FileData, report.grid);
     }
     if (details.withinMs && report.outcome.completed && !report.writability.file) {
+        report.coarsestWithin =
+            CoarsestWritable(report.grid, *details.withinMs, report.writability);
         report.recommended =
             RecommendedWritable(report.grid, *details.withinMs, report.writability);
     }

@@ -48,6 +48,8 @@ struct FileReport {
     // The coarsest row within the tolerance, with --within, of a file the
     // rescale writes.
     std::optional<std::int32_t> recommended;
+    // The coarsest row within the tolerance, whatever it moves, with --within.
+    std::optional<std::int32_t> coarsestWithin;
 };
 
 // Which details a report carries besides the outcome.

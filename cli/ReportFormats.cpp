@@ -79,6 +79,19 @@ std::string JsonPlace(std::int32_t track, std::int64_t tick, const std::optional
 
 namespace {
 
+// The row of the grid at resolution, where there is one.
+const GridRow* RowAt(const FileReport& report, std::optional<std::int32_t> resolution) {
+    if (!resolution) {
+        return nullptr;
+    }
+    for (const GridRow& row : report.grid) {
+        if (row.resolution == *resolution) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 std::string_view VerdictName(MusicVerdict verdict) {
     switch (verdict) {
     case MusicVerdict::Quantised:
@@ -310,8 +323,10 @@ std::string TextRecord(const FileReport& report, const ReportDetails& details) {
     if (details.grid && !report.grid.empty()) {
         out += GridTable(report, details);
     } else if (details.withinMs && Checked(report)) {
+        const GridRow* row = RowAt(report, report.recommended);
         out += "    recommended resolution " +
-               (report.recommended ? std::to_string(*report.recommended) : "none") + " (within " +
+               (report.recommended ? std::to_string(*report.recommended) : "none") +
+               (row != nullptr ? ": " + RecommendedBecause(*row) : "") + " (within " +
                Fixed(*details.withinMs, 2) + " ms)\n";
     }
     return out;
@@ -444,6 +459,10 @@ std::string JsonRecord(const FileReport& report, const ReportDetails& details) {
     }
     if (details.withinMs) {
         out += ",\"recommended\":" + Number(report.recommended, "null");
+        const GridRow* row = RowAt(report, report.recommended);
+        out += ",\"recommendedBecause\":" +
+               (row != nullptr ? JsonString(RecommendedBecause(*row)) : std::string("null")) +
+               ",\"coarsestWithin\":" + Number(report.coarsestWithin, "null");
     }
     return out + "}\n";
 }

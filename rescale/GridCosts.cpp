@@ -10,22 +10,88 @@
 #include "TickRewrite.h"
 
 #include <algorithm>
+#include <tuple>
 #include <variant>
 
 namespace quorvel {
 
-std::optional<std::int32_t> RecommendedWritable(std::span<const GridRow> rows, double toleranceMs,
-                                                const Writability& writability) {
-    if (writability.file) {
-        return std::nullopt;
-    }
+namespace {
+
+std::vector<GridRow> Written(std::span<const GridRow> rows, const Writability& writability) {
     std::vector<GridRow> written;
+    if (writability.file) {
+        return written;
+    }
     for (const GridRow& row : rows) {
         if (writability.Row(row.resolution) == nullptr) {
             written.push_back(row);
         }
     }
-    return RecommendedResolution(written, toleranceMs);
+    return written;
+}
+
+} // namespace
+
+std::optional<std::int32_t> CoarsestWritable(std::span<const GridRow> rows, double toleranceMs,
+                                             const Writability& writability) {
+    return RecommendedResolution(Written(rows, writability), toleranceMs);
+}
+
+std::optional<std::int32_t> RecommendedWritable(std::span<const GridRow> rows, double toleranceMs,
+                                                const Writability& writability) {
+    const std::vector<GridRow> written = Written(rows, writability);
+    const std::optional<std::int32_t> coarsest = RecommendedResolution(written, toleranceMs);
+    if (!coarsest) {
+        return std::nullopt;
+    }
+    std::optional<std::int32_t> optimal;
+    for (const GridRow& row : rows) {
+        if (row.Exact() && (!optimal || row.resolution < *optimal)) {
+            optimal = row.resolution;
+        }
+    }
+    const auto starts = [](const GridRow& row) {
+        return row.offGridByKind[IndexOf(EventKind::NoteStart)];
+    };
+    const auto ends = [](const GridRow& row) {
+        return row.offGridByKind[IndexOf(EventKind::NoteEnd)];
+    };
+    const GridRow* best = nullptr;
+    for (const GridRow& row : written) {
+        // Within the tolerance as RecommendedResolution reads it.
+        const GridRow one[] = {row};
+        if ((optimal && row.resolution >= *optimal) ||
+            RecommendedResolution(one, toleranceMs) != row.resolution) {
+            continue;
+        }
+        const auto key = [&](const GridRow& r) {
+            return std::tuple(starts(r), ends(r), r.offGrid - starts(r) - ends(r), r.resolution);
+        };
+        if (best == nullptr || key(row) < key(*best)) {
+            best = &row;
+        }
+    }
+    return best != nullptr ? best->resolution : coarsest;
+}
+
+std::string RecommendedBecause(const GridRow& row) {
+    if (row.Exact()) {
+        return "no coarser resolution is within the tolerance";
+    }
+    const std::int64_t starts = row.offGridByKind[IndexOf(EventKind::NoteStart)];
+    const std::int64_t ends = row.offGridByKind[IndexOf(EventKind::NoteEnd)];
+    if (starts != 0) {
+        return "the fewest note starts move (" + std::to_string(starts) + ")";
+    }
+    std::string moved;
+    for (const EventKind kind : kAllEventKinds) {
+        if (const std::int64_t count = row.offGridByKind[IndexOf(kind)]; count != 0) {
+            moved += std::string(moved.empty() ? "" : ", ") + std::to_string(count) + " " +
+                     std::string(KindName(kind));
+        }
+    }
+    return std::string(ends == 0 ? "no note moves (only " : "no note start moves (") + moved +
+           " move)";
 }
 
 GridRow RowOfCost(std::int32_t resolution, const RoundingCost& cost) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace quorvel {
@@ -37,9 +38,22 @@ struct Writability {
 Writability WhyNotWritable(const CheckOutcome& outcome, std::span<const std::uint8_t> image,
                            std::span<const GridRow> rows);
 
-// The coarsest row within toleranceMs that the rescale writes.
+// The row to recommend, of those within toleranceMs that the rescale writes:
+// of the rows coarser than the file's optimal resolution, the one that moves
+// the fewest note starts, then the fewest note ends, then the fewest other
+// events, then the coarser; the optimal row where no coarser one is within.
+// A musician who mends a file wants its notes to stay where they were
+// played: the coarsest row may move them, where another moves only a pedal.
 std::optional<std::int32_t> RecommendedWritable(std::span<const GridRow> rows, double toleranceMs,
                                                 const Writability& writability);
+// The coarsest row within toleranceMs that the rescale writes, whatever it
+// moves.
+std::optional<std::int32_t> CoarsestWritable(std::span<const GridRow> rows, double toleranceMs,
+                                             const Writability& writability);
+
+// Why a row is recommended, in English for scripts and the command line:
+// "no note start moves (16 note-end move)".
+std::string RecommendedBecause(const GridRow& row);
 
 // A row from the cost of a rescale at its resolution.
 GridRow RowOfCost(std::int32_t resolution, const RoundingCost& cost);

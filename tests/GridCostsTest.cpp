@@ -189,3 +189,78 @@ TEST(GridCostsTest, SharedFilesRowsAreWhatTheRescaleReports) {
 
 } // namespace
 } // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A row that moves these note starts, note ends and other events, by at most
+// ms milliseconds.
+GridRow Moving(std::int32_t resolution, std::int64_t starts, std::int64_t ends, std::int64_t others,
+               double ms) {
+    GridRow row;
+    row.resolution = resolution;
+    row.offGridByKind[IndexOf(EventKind::NoteStart)] = starts;
+    row.offGridByKind[IndexOf(EventKind::NoteEnd)] = ends;
+    row.offGridByKind[IndexOf(EventKind::Pedal)] = others;
+    row.offGrid = starts + ends + others;
+    row.offGridNotes = starts;
+    row.maxErrorMs = ms;
+    return row;
+}
+
+// The recommendation weighs what a row moves: of the rows coarser than the
+// optimal and within the tolerance, the fewest note starts, then note ends,
+// then other events, then the coarser; where none is within, the optimal.
+TEST(GridCostsTest, TheRecommendationMovesTheFewestNotes) {
+    struct Case {
+        const char* what;
+        std::vector<GridRow> rows;
+        double toleranceMs;
+        std::optional<std::int32_t> recommended;
+        std::optional<std::int32_t> coarsest;
+    };
+    const std::vector<Case> cases{
+        {"a bass part: 64 moves note starts, 96 only note ends",
+         {Moving(32, 40, 40, 0, 9), Moving(64, 16, 16, 114, 2.6), Moving(96, 0, 16, 0, 2.6),
+          Moving(480, 0, 0, 0, 0)},
+         3,
+         96,
+         64},
+        {"a waltz: 144 moves tempo and pedal events, 240 the pedal alone",
+         {Moving(48, 30, 0, 0, 20), Moving(144, 0, 0, 353, 4.9), Moving(240, 0, 0, 92, 1.04),
+          Moving(480, 0, 0, 0, 0)},
+         5,
+         240,
+         144},
+        {"the same moves: the coarser",
+         {Moving(4, 0, 2, 1, 1), Moving(8, 0, 2, 1, 1), Moving(16, 0, 0, 0, 0)},
+         2,
+         4,
+         4},
+        {"nothing coarser within: the optimal",
+         {Moving(1, 3, 0, 0, 90), Moving(2, 0, 0, 0, 0)},
+         1,
+         2,
+         2},
+        {"note ends before other events",
+         {Moving(8, 0, 1, 0, 1), Moving(12, 0, 0, 5, 1), Moving(24, 0, 0, 0, 0)},
+         2,
+         12,
+         8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RecommendedWritable(c.rows, c.toleranceMs, {}), c.recommended);
+        EXPECT_EQ(CoarsestWritable(c.rows, c.toleranceMs, {}), c.coarsest);
+    }
+    // A row the rescale would not write is never recommended.
+    Writability refusing;
+    RescaleRefusal refusal;
+    refusal.kind = RescaleRefusalKind::DeltaTooLarge;
+    refusal.resolution = 96;
+    refusing.rows.push_back(refusal);
+    EXPECT_EQ(RecommendedWritable(cases[0].rows, 3, refusing), 64);
+}
+
+} // namespace
+} // namespace quorvel

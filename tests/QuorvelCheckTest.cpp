@@ -428,13 +428,14 @@ TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
                   "  0.00      0.00      -  -\n");
     // Alone, --within names the row; no row is within a tolerance below 250
     // ms but the exact ones, and a ÷1 file's optimal row is its division.
-    EXPECT_EQ(
-        Check({"--within", "0", Path("grid.mid")}).out,
-        Path("grid.mid") +
-            "  分解能－4  最適分解能－4÷2＝2\n    recommended resolution 2 (within 0.00 ms)\n");
-    EXPECT_NE(
-        Check({"--json", "--within", "250", Path("grid.mid")}).out.find(",\"recommended\":1}"),
-        std::string::npos);
+    EXPECT_EQ(Check({"--within", "0", Path("grid.mid")}).out,
+              Path("grid.mid") + "  分解能－4  最適分解能－4÷2＝2\n    recommended resolution 2: "
+                                 "no coarser resolution is "
+                                 "within the tolerance (within 0.00 ms)\n");
+    EXPECT_NE(Check({"--json", "--within", "250", Path("grid.mid")})
+                  .out.find(",\"recommended\":1,\"recommendedBecause\":\"the fewest note starts "
+                            "move (1)\",\"coarsestWithin\":1}"),
+              std::string::npos);
     EXPECT_EQ(Check({"--tsv", "--grid", Path("grid.mid")}).status, 2);
     EXPECT_EQ(Check({"--tsv", "--within", "1", Path("grid.mid")}).status, 2);
     for (const char* bad : {"0", "32768", "1,,2", "x", ""}) {
@@ -471,11 +472,15 @@ TEST_F(QuorvelCheckTest, PlacesInBarsAndBeatsSmpteMillisecondsAndNoRecommendatio
     dir.Write("smpte.mid", MidiFile(0xE728, {testing::WithEnd({0x82, 0x40, 0xC0, 0x05})}));
     const Outcome smpte = Check({"--json", "--grid", "--within", "1", Path("smpte.mid")});
     EXPECT_NE(smpte.out.find("\"grid\":[]"), std::string::npos) << smpte.out;
-    EXPECT_NE(smpte.out.find(",\"recommended\":null}"), std::string::npos) << smpte.out;
+    EXPECT_NE(smpte.out.find(
+                  ",\"recommended\":null,\"recommendedBecause\":null,\"coarsestWithin\":null}"),
+              std::string::npos)
+        << smpte.out;
 
     dir.Write("zero.mid", MidiFile(0, {testing::WithEnd({0x01, 0xC0, 0x05})}));
     EXPECT_NE(
-        Check({"--json", "--within", "1", Path("zero.mid")}).out.find(",\"recommended\":null}"),
+        Check({"--json", "--within", "1", Path("zero.mid")})
+            .out.find(",\"recommended\":null,\"recommendedBecause\":null,\"coarsestWithin\":null}"),
         std::string::npos);
 }
 
@@ -491,7 +496,10 @@ TEST_F(QuorvelCheckTest, TempoZeroAndAFileTheRescaleRefusesRecommendNothing) {
                              "\"maxError\":1,\"maxErrorMs\":null,"),
               std::string::npos)
         << tempo.out;
-    EXPECT_NE(tempo.out.find(",\"recommended\":null}"), std::string::npos) << tempo.out;
+    EXPECT_NE(tempo.out.find(
+                  ",\"recommended\":null,\"recommendedBecause\":null,\"coarsestWithin\":null}"),
+              std::string::npos)
+        << tempo.out;
     EXPECT_NE(Check({"--grid", Path("tempo0.mid")}).out.find(" tempo 0  "), std::string::npos);
     // The exact row moves nothing, and so has an error of 0 ms whatever the tempo.
     EXPECT_NE(tempo.out.find("\"resolution\":4,\"exact\":true,\"offGrid\":0,\"offGridNotes\":0,"
@@ -515,7 +523,10 @@ TEST_F(QuorvelCheckTest, TempoZeroAndAFileTheRescaleRefusesRecommendNothing) {
                   "\"first\":null,\"kinds\":[],\"writable\":false,\"refusal\":\"header-length\"}"),
               std::string::npos)
         << refused.out;
-    EXPECT_NE(refused.out.find(",\"recommended\":null}"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find(
+                  ",\"recommended\":null,\"recommendedBecause\":null,\"coarsestWithin\":null}"),
+              std::string::npos)
+        << refused.out;
     EXPECT_NE(Check({"--grid", Path("odd.mid")})
                   .out.find("quorvel-rescale writes no row of this file: the header's length"),
               std::string::npos);

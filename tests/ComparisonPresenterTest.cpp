@@ -153,6 +153,7 @@ TEST_F(ComparisonPresenterTest, OpensWithEveryRowsCellsAndTheOptimalRowChosen) {
               (std::vector<std::string>{"4", "正確・最適・推奨（1.00 ms 以内）", "0", "0", "0",
                                         "0.00", "0.00", "―", "―", "―"}));
     EXPECT_EQ(table.recommendedRow, table.chosenRow);
+    EXPECT_EQ(table.recommendation, "推奨 4：これより粗い分解能はどれも許容するずれを超える");
     EXPECT_EQ(table.tolerance, "1.00");
     EXPECT_EQ(table.typedMin, 1);
     EXPECT_EQ(table.typedMax, 32767);
@@ -169,6 +170,7 @@ TEST_F(ComparisonPresenterTest, TheToleranceMovesTheRecommendedRow) {
     // Resolution 1 moves the note by 125 ms.
     EXPECT_EQ(table.recommendedRow, RowOf(1));
     EXPECT_EQ(table.cells[RowOf(1)][1], "丸め・推奨（200.00 ms 以内）");
+    EXPECT_EQ(table.recommendation, "推奨 1：動くノートの開始がいちばん少ない（1 個）");
     EXPECT_EQ(table.cells[RowOf(4)][1], "正確・最適");
     EXPECT_EQ(table.chosenRow, RowOf(8));
     EXPECT_EQ(view_.results.back(), "");
@@ -661,3 +663,23 @@ TEST(ComparisonMovesTest, StripKeysAndDarkness) {
     EXPECT_EQ(quorvel::window::StripDarkness({1, 0.0, ""}), 0.25);
     EXPECT_EQ(quorvel::window::StripDarkness({1, 1.0, ""}), 1.0);
 }
+
+namespace {
+
+// Why a row is recommended, said from what it moves.
+TEST(RecommendationTextTest, SaysWhatTheRowMoves) {
+    quorvel::GridRow pedal;
+    pedal.resolution = 240;
+    pedal.offGridByKind[quorvel::IndexOf(quorvel::EventKind::Pedal)] = 92;
+    pedal.offGrid = 92;
+    EXPECT_EQ(quorvel::window::RecommendationText(pedal),
+              "推奨 240：ノートは動かない（ペダル 92 個だけが動く）");
+    quorvel::GridRow ends = pedal;
+    ends.resolution = 96;
+    ends.offGridByKind[quorvel::IndexOf(quorvel::EventKind::NoteEnd)] = 16;
+    ends.offGrid = 108;
+    EXPECT_EQ(quorvel::window::RecommendationText(ends),
+              "推奨 96：ノートの開始は動かない（ノートの終わり 16 個、ペダル 92 個が動く）");
+}
+
+} // namespace

@@ -73,6 +73,7 @@ struct ShownComparison {
     QString highlighted;
     bool sidewaysScroll = true;
     QString tracks; // the lines that tell each track
+    QString recommendation;
 };
 ShownComparison OpenComparison(const std::function<void()>& open) {
     ShownComparison shown;
@@ -82,6 +83,9 @@ ShownComparison OpenComparison(const std::function<void()>& open) {
         shown.title = dialog->windowTitle();
         if (auto* tracks = dialog->findChild<QPlainTextEdit*>("TrackLines")) {
             shown.tracks = tracks->toPlainText();
+        }
+        if (auto* recommendation = dialog->findChild<QLabel*>("Recommendation")) {
+            shown.recommendation = recommendation->text();
         }
         auto* table = dialog->findChild<QTableWidget*>("GridTable");
         QVERIFY(table);
@@ -329,6 +333,8 @@ private slots:
         QCOMPARE(shown.tracks, QStringLiteral("トラック 1：分解能 96、ノート 1、ノートの分解能 4、"
                                               "クオンタイズ済み（グリッド 4）、"
                                               "分解能を決めているもの：トラックの終わり 1"));
+        QCOMPARE(shown.recommendation,
+                 QStringLiteral("推奨 96：これより粗い分解能はどれも許容するずれを超える"));
         // The twelve divisors of 96 and ten common resolutions more.
         QCOMPARE(shown.rows.size(), 22);
         QCOMPARE(shown.rows[0], QStringList({"1", "丸め", "2", "1", "0", "130.21", "25.00", "1",

@@ -69,6 +69,7 @@ val TableObject(const window::ComparisonTable& table) {
     object.set("title", table.title);
     object.set("headers", StringArray(table.headers));
     object.set("tracks", StringArray(table.tracks));
+    object.set("recommendation", table.recommendation);
     val rows = val::array();
     for (std::size_t r = 0; r < table.cells.size(); ++r) {
         val row = val::object();

@@ -457,6 +457,7 @@ function drawTable(table) {
         item.textContent = line;
         tracks.append(item);
     }
+    document.getElementById('recommendation').textContent = table.recommendation ?? '';
     const head = document.querySelector('#grid thead tr');
     head.textContent = '';
     for (const header of table.headers) {

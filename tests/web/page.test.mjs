@@ -121,6 +121,8 @@ test('the comparison downloads the optimal rescale at once', async () => {
     assert.deepEqual(await page.locator('#tracks li').allTextContents(),
                      ['トラック 1：分解能 4、ノート 2、ノートの分解能 4、クオンタイズ済み（グリッド 2）、'
                       + '分解能を決めているもの：ノートの終わり 2']);
+    assert.equal(await page.locator('#recommendation').textContent(),
+                 '推奨 4：これより粗い分解能はどれも許容するずれを超える');
     const rows = page.locator('#grid tbody tr');
     assert.equal(await rows.count(), 22);
     // At 4 nothing moves: the line says so, with no empty strip or list.

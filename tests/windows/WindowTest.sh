@@ -215,6 +215,9 @@ $texts"
     tracks=$(awk -F '\t' '$1 == 213 { print $3 }' <<<"$texts")
     [[ "$tracks" == "トラック 1：分解能 4、ノート 2、ノートの分解能 4、クオンタイズ済み（グリッド 4）、分解能を決めているもの：ノートの開始 2、ノートの終わり 2" ]] ||
         fail "the comparison's tracks read: $tracks"
+    recommendation=$(awk -F '\t' '$1 == 214 { print $3 }' <<<"$texts")
+    [[ "$recommendation" == "推奨 4：これより粗い分解能はどれも許容するずれを超える" ]] ||
+        fail "the comparison's recommendation reads: $recommendation"
     xdotool key --window "$comparison" alt+s 2>/dev/null
     save=$(window_named "この分解能で保存")
     [[ -n "$save" ]] || fail "Alt+S in the comparison opened no save dialog"

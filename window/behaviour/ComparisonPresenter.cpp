@@ -78,6 +78,7 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
         }
         if (recommended == row.resolution) {
             table.recommendedRow = table.cells.size();
+            table.recommendation = RecommendationText(row);
         }
         table.cells.push_back(
             {std::to_string(row.resolution), StateText(comparison, row, recommended),

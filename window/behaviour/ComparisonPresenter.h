@@ -32,6 +32,8 @@ struct ComparisonTable {
     std::string tolerance;
     // The file's tracks, a line each (TrackLines).
     std::vector<std::string> tracks;
+    // Why the recommended row is (RecommendationText); empty where none is.
+    std::string recommendation;
     // The typed resolution's range, and its value as the comparison opens.
     std::int32_t typedMin = 1;
     std::int32_t typedMax = 0;

@@ -149,4 +149,25 @@ std::vector<std::string> TrackLines(const std::vector<TrackResolution>& tracks,
     return lines;
 }
 
+std::string RecommendationText(const GridRow& row) {
+    const std::string mark = "推奨 " + std::to_string(row.resolution) + "：";
+    if (row.Exact()) {
+        return mark + "これより粗い分解能はどれも許容するずれを超える";
+    }
+    const std::int64_t starts = row.offGridByKind[IndexOf(EventKind::NoteStart)];
+    const std::int64_t ends = row.offGridByKind[IndexOf(EventKind::NoteEnd)];
+    if (starts != 0) {
+        return mark + "動くノートの開始がいちばん少ない（" + std::to_string(starts) + " 個）";
+    }
+    std::string moved;
+    for (const EventKind kind : kAllEventKinds) {
+        if (const std::int64_t count = row.offGridByKind[IndexOf(kind)]; count != 0) {
+            moved += std::string(moved.empty() ? "" : "、") + std::string(KindWords(kind)) + " " +
+                     std::to_string(count) + " 個";
+        }
+    }
+    return mark + (ends == 0 ? "ノートは動かない（" + moved + "だけが動く）"
+                             : "ノートの開始は動かない（" + moved + "が動く）");
+}
+
 } // namespace quorvel::window

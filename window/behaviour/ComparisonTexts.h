@@ -2,6 +2,7 @@
 
 #include "EventKinds.h"
 #include "MeterMap.h"
+#include "ResolutionGrid.h"
 #include "TrackResolutions.h"
 
 #include <array>
@@ -35,6 +36,9 @@ inline constexpr std::string_view kMovingHeader = "動くもの";
 // ペダル 92"; at most kTracksShown, then how many more.
 inline constexpr std::size_t kTracksShown = 200;
 inline constexpr std::string_view kTracksLabel = "トラック";
+// Why the recommended row is recommended, in one line: "推奨：ノートの開始は
+// 動かない（ノートの終わり 16 個が動く）".
+std::string RecommendationText(const GridRow& row);
 std::vector<std::string> TrackLines(const std::vector<TrackResolution>& tracks,
                                     const FileKinds& kinds);
 // The kinds of event a row moves, the most first: "ペダル 92、ノートの終わり

@@ -133,7 +133,13 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
     split->setStretchFactor(1, 2);
     split->setStretchFactor(2, 2);
 
+    // Why the recommended row is, under the tracks.
+    recommendation_ = new QLabel(this);
+    recommendation_->setObjectName(QStringLiteral("Recommendation"));
+    recommendation_->setWordWrap(true);
+    recommendation_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(recommendation_);
     layout->addWidget(split, 1);
     layout->addWidget(result_);
     layout->addLayout(saving);
@@ -148,6 +154,7 @@ void GridDialog::ShowTable(const quorvel::window::ComparisonTable& table) {
         lines << FromUtf8(line);
     }
     tracks_->setPlainText(lines.join(QLatin1Char('\n')));
+    recommendation_->setText(FromUtf8(table.recommendation));
     table_->setRowCount(static_cast<int>(table.cells.size()));
     table_->setColumnCount(static_cast<int>(table.headers.size()));
     QStringList headers;

@@ -52,6 +52,7 @@ private:
     ::SaveQuestions& questions_;
     QTableWidget* table_ = nullptr;
     QPlainTextEdit* tracks_ = nullptr;
+    QLabel* recommendation_ = nullptr;
     QSpinBox* typed_ = nullptr;
     QLineEdit* tolerance_ = nullptr;
     bool opened_ = false;

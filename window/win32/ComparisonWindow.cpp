@@ -40,6 +40,7 @@ constexpr int kMovesSummaryId = 210;
 constexpr int kStripId = 211;
 constexpr int kMovesId = 212;
 constexpr int kTracksId = 213;
+constexpr int kRecommendationId = 214;
 
 // Pixels at 96 dots per inch, at the window's DPI.
 int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
@@ -77,6 +78,7 @@ void ComparisonWindow::CreateControls() {
     tracks_ = child(WC_EDITW, L"",
                     ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL,
                     kTracksId, WS_EX_CLIENTEDGE);
+    recommendation_ = child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kRecommendationId);
     table_ = child(WC_LISTVIEWW, L"",
                    LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_VSCROLL,
                    kTableId, WS_EX_CLIENTEDGE);
@@ -119,6 +121,7 @@ void ComparisonWindow::ShowTable(const window::ComparisonTable& table) {
     SendMessageW(tracks_, EM_SETLIMITTEXT, 0, 0);
     SetWindowTextW(tracks_, Wide(lines).c_str());
     trackLines_ = static_cast<int>(table.tracks.size());
+    SetWindowTextW(recommendation_, Wide(table.recommendation).c_str());
     // A table drawn again, for a new tolerance, starts empty.
     ListView_DeleteAllItems(table_);
     while (ListView_DeleteColumn(table_, 0)) {
@@ -205,7 +208,7 @@ void ComparisonWindow::Place(int tableWidth) {
     const int margin = Scaled(8, dpi_);
     const int tracksHeight = Scaled(16, dpi_) * std::clamp(trackLines_, 1, 4) + Scaled(12, dpi_);
     RECT frame{0, 0, tableWidth + margin * 2,
-               margin + tracksHeight + Scaled(300, dpi_) + BelowTable()};
+               margin + tracksHeight + Scaled(24, dpi_) + Scaled(300, dpi_) + BelowTable()};
     AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, dpi_);
     // Just below and right of the main window, but whole on its monitor.
     RECT owner{};
@@ -237,8 +240,9 @@ void ComparisonWindow::LayOut() {
     // little more: it may hold many more rows.
     // The tracks' lines above, up to four in sight.
     const int tracksHeight = Scaled(16, dpi_) * std::clamp(trackLines_, 1, 4) + Scaled(6, dpi_);
-    const int room = std::max<int>(
-        client.bottom - margin - BelowTable() - tracksHeight - Scaled(6, dpi_), Scaled(160, dpi_));
+    const int room =
+        std::max<int>(client.bottom - margin - BelowTable() - tracksHeight - Scaled(6, dpi_) - line,
+                      Scaled(160, dpi_));
     const int stripHeight = Scaled(18, dpi_);
     const int movesHead = line + Scaled(2, dpi_) + stripHeight + Scaled(4, dpi_);
     const int tableHeight = std::max<int>((room - movesHead) * 9 / 20, Scaled(60, dpi_));
@@ -247,6 +251,8 @@ void ComparisonWindow::LayOut() {
     int top = margin;
     MoveWindow(tracks_, margin, top, width, tracksHeight, TRUE);
     top += tracksHeight + Scaled(6, dpi_);
+    MoveWindow(recommendation_, margin, top, width, line, TRUE);
+    top += line;
     MoveWindow(table_, margin, top, width, tableHeight, TRUE);
     top += tableHeight + Scaled(6, dpi_);
     MoveWindow(movesSummary_, margin, top, width, line, TRUE);

@@ -82,6 +82,7 @@ private:
     HWND window_ = nullptr;
     HWND table_ = nullptr;
     HWND tracks_ = nullptr;
+    HWND recommendation_ = nullptr;
     int trackLines_ = 0;
     HWND result_ = nullptr;
     HWND movesSummary_ = nullptr;

@@ -31,6 +31,53 @@ std::optional<std::int32_t> ResolutionArgument(std::string_view text) {
     return value;
 }
 
+std::optional<MoveChoice> MoveChoiceArgument(std::string_view text) {
+    MoveChoice choice;
+    const auto add = [&](EventKind kind) {
+        if (std::find(choice.kinds.begin(), choice.kinds.end(), kind) == choice.kinds.end()) {
+            choice.kinds.push_back(kind);
+        }
+    };
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        const std::string_view item = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        if (comma != std::string_view::npos && text.empty()) {
+            return std::nullopt; // a list that ends in a comma names nothing more
+        }
+        if (item.starts_with("track:")) {
+            const std::string_view number = item.substr(6);
+            std::int32_t track = 0;
+            const auto [end, error] =
+                std::from_chars(number.data(), number.data() + number.size(), track);
+            if (number.empty() || error != std::errc{} || end != number.data() + number.size() ||
+                track < 1 || number.front() == '+') {
+                return std::nullopt;
+            }
+            choice.tracks.push_back(track);
+            continue;
+        }
+        if (item == "notes") {
+            add(EventKind::NoteStart);
+            add(EventKind::NoteEnd);
+            continue;
+        }
+        const std::string_view name = item == "note-ends"     ? "note-end"
+                                      : item == "controllers" ? "controller"
+                                                              : item;
+        const auto kind = std::find_if(kAllEventKinds.begin(), kAllEventKinds.end(),
+                                       [&](EventKind k) { return KindName(k) == name; });
+        if (kind == kAllEventKinds.end()) {
+            return std::nullopt;
+        }
+        add(*kind);
+    }
+    if (choice.tracks.empty() && choice.kinds.empty()) {
+        return std::nullopt;
+    }
+    return choice;
+}
+
 // The value of an option at all[i], given as "--name=VALUE" or as the next
 // argument; nothing when the argument is not that option.
 std::optional<std::optional<std::string>> OptionValue(const std::vector<std::string>& all,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RescalePlan.h"
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,6 +40,12 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
 
 // A resolution as a tick division holds one: 1 to 32767, digits only.
 std::optional<std::int32_t> ResolutionArgument(std::string_view text);
+
+// What --only names, a comma list of track:N (N from 1) and kinds of event:
+// notes (their starts and ends), note-ends, pedal, controllers, pitch-bend,
+// channel-other, tempo-meter, meta-other, end-of-track, sysex, or a kind's
+// own name (note-start, controller). Nothing for a list it cannot read.
+std::optional<MoveChoice> MoveChoiceArgument(std::string_view text);
 
 // The value of an option at all[i], given as "--name=VALUE" or as the next
 // argument: nothing when the argument is not that option, an empty optional

@@ -78,6 +78,16 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
                 options.outputFolder = **folder;
                 return std::string();
             }
+            if (const auto value = OptionValue(all, i, "--only")) {
+                if (!*value) {
+                    return "--only needs what may move (track:N, notes, pedal, ...)";
+                }
+                options.rescale.only = MoveChoiceArgument(**value);
+                if (!options.rescale.only) {
+                    return "not a list of tracks and kinds of event: " + **value;
+                }
+                return std::string();
+            }
             if (const auto value = OptionValue(all, i, "--to")) {
                 if (!*value) {
                     return "--to needs a resolution";
@@ -325,9 +335,10 @@ int RescaleIntoFolder(const RescaleArguments& arguments, const Said& said) {
 } // namespace
 
 std::string RescaleUsageText() {
-    return "usage: quorvel-rescale [--to R] [--round] [--force] [--json] IN OUT\n"
-           "       quorvel-rescale [--to R] [--round] [--force] [--json] IN\n"
-           "       quorvel-rescale [--to R] [--round] [--force] [--json] [-r] [-j N]\n"
+    return "usage: quorvel-rescale [--to R] [--round [--only WHAT]] [--force] [--json] IN OUT\n"
+           "       quorvel-rescale [--to R] [--round [--only WHAT]] [--force] [--json] IN\n"
+           "       quorvel-rescale [--to R] [--round [--only WHAT]] [--force] [--json] [-r]\n"
+           "                       [-j N]\n"
            "                       -o DIR IN...\n"
            "Writes the Standard MIDI File IN to OUT at another resolution: the division\n"
            "becomes R and every event is put at its own time counted in ticks of R.\n"
@@ -347,6 +358,13 @@ std::string RescaleUsageText() {
            "                   time; the line says how many events and notes (by their\n"
            "                   start) moved and the largest error, in ms and in ticks\n"
            "                   of the file's own division\n"
+           "  --only WHAT      with --round, move only these events, a comma list of\n"
+           "                   track:N and kinds: notes, note-ends, pedal, controllers,\n"
+           "                   pitch-bend, channel-other, tempo-meter, meta-other,\n"
+           "                   end-of-track, sysex (an event moves only if its track and\n"
+           "                   its kind are listed, where tracks or kinds are); a file\n"
+           "                   whose rounding would move any other event is refused\n"
+           "                   (moves-unchosen), nothing written\n"
            "  --json           one JSON object per input on standard output: \"input\",\n"
            "                   \"output\", and the figures as quorvel-check --grid names\n"
            "                   them with \"error\" null, or \"error\" {\"kind\": ...}\n"

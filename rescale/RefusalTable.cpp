@@ -109,6 +109,20 @@ constexpr std::array kRows{
                        return "トラック番号 " + std::to_string(r.track) + " が長すぎて" +
                               Resolution(r) + " では数えられません";
                    }},
+    RefusalKindRow{Kind::MovesUnchosen, Category::Choice, "moves-unchosen",
+                   kResolutionField | kTrackField | kTickField | kValueField,
+                   [](const RescaleRefusal& r) -> std::string {
+                       return "at resolution " + std::to_string(r.resolution) + " " +
+                              Plural(r.value, "event", "events") +
+                              " would move that --only leaves out, the first in track " +
+                              std::to_string(r.track) + " at tick " + std::to_string(r.tick);
+                   },
+                   [](const RescaleRefusal& r) -> std::string {
+                       return Resolution(r) + " では選んでいないイベントが " +
+                              std::to_string(r.value) + " 個動くため保存しません（最初はトラック " +
+                              std::to_string(r.track) + " のティック " + std::to_string(r.tick) +
+                              "）";
+                   }},
     RefusalKindRow{
         Kind::HeaderLength, Category::StrictReading, "header-length", kOffsetField | kValueField,
         [](const RescaleRefusal& r) -> std::string {

@@ -2,6 +2,7 @@
 
 #include "EarlyRewrite.h"
 #include "FileCheck.h"
+#include "MovedEvents.h"
 #include "RescalePlan.h"
 #include "RewriteCheck.h"
 #include "SafeWrite.h"
@@ -18,6 +19,34 @@
 namespace quorvel {
 
 namespace {
+
+// Whether rounding the file to resolution moves an event that choice leaves
+// out: the moves listed by the rescale's own planner, each asked of.
+std::optional<RescaleRefusal> MovesUnchosen(std::span<const std::uint8_t> file,
+                                            std::int32_t resolution, const MoveChoice& choice) {
+    RescaleRefusal unchosen;
+    unchosen.kind = RescaleRefusalKind::MovesUnchosen;
+    unchosen.resolution = resolution;
+    const auto refused = ForEachMovedEvent(file, resolution, [&](const MovedEvent& moved) {
+        const StrictEvent& event = moved.event;
+        if (!choice.Chooses(moved.track,
+                            KindOf(event.status, event.type, event.data1, event.data2))) {
+            if (unchosen.value == 0 || event.tick < unchosen.tick ||
+                (event.tick == unchosen.tick && moved.track < unchosen.track)) {
+                unchosen.track = moved.track;
+                unchosen.tick = event.tick;
+            }
+            ++unchosen.value;
+        }
+    });
+    if (refused) {
+        return refused;
+    }
+    if (unchosen.value == 0) {
+        return std::nullopt;
+    }
+    return unchosen;
+}
 
 struct Prepared {
     FileImage input;
@@ -65,6 +94,11 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
         return std::move(*refusal);
     }
     Rewritten& done = std::get<Rewritten>(rewritten);
+    if (options.only && !done.cost.Exact()) {
+        if (auto refusal = MovesUnchosen(prepared.input, report.resolution, *options.only)) {
+            return std::move(*refusal);
+        }
+    }
     report.tracks = done.tracks;
     report.cost = done.cost;
     report.cost.tempoZero = prepared.tempos.HasTempo(0) && !report.cost.Exact();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "CheckOutcome.h"
+#include "EventKinds.h"
 #include "RescaleRefusal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,13 +18,32 @@ namespace quorvel {
 inline constexpr std::int32_t kLargestResolution = 0x7FFF;
 
 // What a user asks of a rescale.
+// The events a rescale may move: those of the tracks listed (of every track
+// where none is) and of the kinds listed (of every kind where none is).
+struct MoveChoice {
+    std::vector<std::int32_t> tracks;
+    std::vector<EventKind> kinds;
+    bool Chooses(std::int32_t track, EventKind kind) const {
+        return (tracks.empty() || std::find(tracks.begin(), tracks.end(), track) != tracks.end()) &&
+               (kinds.empty() || std::find(kinds.begin(), kinds.end(), kind) != kinds.end());
+    }
+    bool operator==(const MoveChoice&) const = default;
+};
+
 struct RescaleOptions {
+    RescaleOptions(std::optional<std::int32_t> resolution = std::nullopt, bool round = false,
+                   bool replace = false)
+        : resolution(resolution), round(round), replace(replace) {}
+
     // The resolution to write; the file's optimal resolution when none.
     std::optional<std::int32_t> resolution;
     // Move events to the nearest tick where the resolution is not exact.
     bool round = false;
     // Replace an output file that exists.
     bool replace = false;
+    // Only these events may move: a rounding that would move any other is
+    // refused before anything is written.
+    std::optional<MoveChoice> only;
 };
 
 // Whether every event of a file with this division and common divisor falls

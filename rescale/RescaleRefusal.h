@@ -28,6 +28,9 @@ enum class RescaleRefusalKind {
     DeltaTooLarge,
     // track reaches tick, too far to be counted at resolution.
     TrackTooLong,
+    // At resolution, value events would move that the choice of what may
+    // move leaves out; the first of them at tick of track.
+    MovesUnchosen,
 
     // Reading the input strictly, where the writer would have to guess which
     // bytes are delta times. track and offset say where.

@@ -561,6 +561,50 @@ TEST_F(QuorvelRescaleTest, GridAndRescaleAgreeRowByRow) {
     }
 }
 
+// --only: a file held at 480 by one track's pedal, a tick late each time,
+// is written at 240 with only that pedal moved, by its track or by its kind;
+// asked to move only notes, it is refused with the first pedal event, and
+// nothing is written.
+TEST_F(QuorvelRescaleTest, OnlyTheChosenEventsMove) {
+    dir.Write("pedal.mid",
+              MidiFile(480, {{0x00, 0x90, 0x3C, 0x64, 0x81, 0x70, 0x80, 0x3C, 0x40, 0x89, 0x30,
+                              0xFF, 0x2F, 0x00},
+                             {0x00, 0x90, 0x28, 0x64, 0x01, 0xB0, 0x40, 0x7F, 0x87, 0x40, 0xB0,
+                              0x40, 0x00, 0x83, 0x5F, 0x80, 0x28, 0x40, 0x00, 0xFF, 0x2F, 0x00}}));
+    // At 240 the pedal's ticks 1 and 961 are half a tick off: the later tick.
+    const Bytes expected = MidiFile(
+        240, {{0x00, 0x90, 0x3C, 0x64, 0x78, 0x80, 0x3C, 0x40, 0x84, 0x58, 0xFF, 0x2F, 0x00},
+              {0x00, 0x90, 0x28, 0x64, 0x01, 0xB0, 0x40, 0x7F, 0x83, 0x60, 0xB0,
+               0x40, 0x00, 0x81, 0x6F, 0x80, 0x28, 0x40, 0x00, 0xFF, 0x2F, 0x00}});
+    for (const std::string only : {"track:2", "pedal", "track:2,pedal"}) {
+        SCOPED_TRACE(only);
+        const std::string output = "pedal-" + std::to_string(only.size()) + ".mid";
+        const ProgramRun run =
+            Rescale({"--round", "--to", "240", "--only", only, Path("pedal.mid"), Path(output)});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(dir.Read(output), expected);
+    }
+    const ProgramRun notes = Rescale({"--json", "--round", "--to", "240", "--only", "notes",
+                                      Path("pedal.mid"), Path("notes.mid")});
+    EXPECT_EQ(notes.status, 1);
+    EXPECT_NE(notes.out.find("\"error\":{\"kind\":\"moves-unchosen\",\"resolution\":240,"),
+              std::string::npos)
+        << notes.out;
+    EXPECT_NE(notes.out.find("\"track\":2,"), std::string::npos) << notes.out;
+    EXPECT_NE(notes.out.find("\"tick\":1,\"value\":2"), std::string::npos) << notes.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "notes.mid"));
+    // Track 1 moves nothing: choosing it alone refuses the pedal too.
+    EXPECT_EQ(
+        Rescale({"--round", "--to", "240", "--only", "track:1", Path("pedal.mid"), Path("one.mid")})
+            .status,
+        1);
+    // A list that names nothing is a usage error.
+    for (const char* wrong : {"", "track:0", "pedals", "notes,", "track:x"}) {
+        EXPECT_EQ(Rescale({"--round", "--only", wrong, Path("pedal.mid"), Path("x.mid")}).status, 2)
+            << wrong;
+    }
+}
+
 // --json: a record for every input, written or refused, on standard output.
 TEST_F(QuorvelRescaleTest, JsonGivesARecordForEveryInput) {
     dir.Write("humanised.mid", Humanised());
@@ -626,7 +670,9 @@ TEST(QuorvelRescaleUsageTest, HelpAndVersion) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, RescaleUsageText());
     EXPECT_EQ(
-        help.out.rfind("usage: quorvel-rescale [--to R] [--round] [--force] [--json] IN OUT\n", 0),
+        help.out.rfind(
+            "usage: quorvel-rescale [--to R] [--round [--only WHAT]] [--force] [--json] IN OUT\n",
+            0),
         0U);
     const ProgramRun version = Rescale({"--version"});
     EXPECT_EQ(version.status, 0);

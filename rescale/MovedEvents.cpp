@@ -23,12 +23,6 @@ bool IsNoteOn(const StrictEvent& event) {
     return (event.status & 0xF0) == 0x90 && event.data2 != 0;
 }
 
-std::string NoteName(std::uint8_t key) {
-    static constexpr std::array<const char*, 12> kNames{"C",  "C#", "D",  "D#", "E",  "F",
-                                                        "F#", "G",  "G#", "A",  "A#", "B"};
-    return std::string(kNames[key % 12]) + std::to_string(key / 12 - 1);
-}
-
 } // namespace
 
 std::optional<RescaleRefusal>
@@ -123,6 +117,12 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
         return reader.Refusal();
     }
     return std::nullopt;
+}
+
+std::string NoteName(std::uint8_t key) {
+    static constexpr std::array<const char*, 12> kNames{"C",  "C#", "D",  "D#", "E",  "F",
+                                                        "F#", "G",  "G#", "A",  "A#", "B"};
+    return std::string(kNames[key % 12]) + std::to_string(key / 12 - 1);
 }
 
 std::string EventWords(const MovedEvent& moved) {

@@ -32,6 +32,9 @@ std::optional<RescaleRefusal>
 ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
                   const std::function<void(const MovedEvent&)>& moved);
 
+// A key's name, middle C (60) as C4: "C4", "F#2".
+std::string NoteName(std::uint8_t key);
+
 // What an event is, in words a musician reads: "C4 ch 10 note on" (middle C
 // is C4), "controller 7 ch 1", "program 5 ch 1", "tempo", and so on.
 std::string EventWords(const MovedEvent& moved);

@@ -605,10 +605,19 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     EXPECT_EQ(list.strip[1].bar, 7);
     EXPECT_EQ(list.strip[1].shade, 1.0);
     EXPECT_EQ(list.stripText, "小節 2：最大 7.29 ms、小節 7：最大 13.54 ms");
-    EXPECT_EQ(presenter.MoveCells(0), (std::vector<std::string>{"1", "2:1:007", "C4 ch 1 note on",
-                                                                "1927", "1920", "7.29", ""}));
-    EXPECT_EQ(presenter.MoveCells(5), (std::vector<std::string>{"2", "7:1:010", "E4 ch 2 note on",
-                                                                "11530", "11520", "10.42", ""}));
+    // In time, ties by track, in the window's words, the new tick in ticks
+    // of 4: track 2's note at 11,530 comes before track 1's at 11,533.
+    EXPECT_EQ(
+        presenter.MoveCells(0),
+        (std::vector<std::string>{"1", "2:1:007", "ノートオン C4 ch 1", "1927", "16", "7.29", ""}));
+    EXPECT_EQ(presenter.MoveCells(2),
+              (std::vector<std::string>{"2", "7:1:010", "ノートオン E4 ch 2", "11530", "96",
+                                        "10.42", ""}));
+    EXPECT_EQ(presenter.MoveCells(3),
+              (std::vector<std::string>{"1", "7:1:013", "ノートオン C4 ch 1", "11533", "96",
+                                        "13.54", ""}));
+    EXPECT_EQ(presenter.MoveCells(5), (std::vector<std::string>{"1", "7:1:133", "トラックの終わり",
+                                                                "11653", "97", "13.54", ""}));
 
     // A bar of the strip scrolls the list to its first move; a bar without
     // one beeps.

@@ -730,8 +730,9 @@ private slots:
                      QStringLiteral("分解能 4 で動くイベント 8（トラック 1：5、トラック 2：3）"));
             QCOMPARE(list->model()->rowCount(), 8);
             QCOMPARE(list->model()->index(0, 2).data().toString(),
-                     QStringLiteral("C4 ch 1 note on"));
-            QCOMPARE(list->model()->index(5, 1).data().toString(), QStringLiteral("7:1:010"));
+                     QStringLiteral("ノートオン C4 ch 1"));
+            // In time: track 2's note in bar 7 comes third, before track 1's.
+            QCOMPARE(list->model()->index(2, 1).data().toString(), QStringLiteral("7:1:010"));
             QVERIFY(strip->isVisible());
             QCOMPARE(strip->accessibleDescription(),
                      QStringLiteral("小節 2：最大 7.29 ms、小節 7：最大 13.54 ms"));

@@ -514,7 +514,7 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     const firstRow = page.locator('#moves-rows .moves-row[aria-rowindex="2"] span');
     await firstRow.first().waitFor();
     assert.deepEqual(await firstRow.allTextContents(),
-                     ['1', '2:1:007', 'C4 ch 1 note on', '1927', '1920', '7.29', '']);
+                     ['1', '2:1:007', 'ノートオン C4 ch 1', '1927', '16', '7.29', '']);
     const strip = page.locator('#moves-strip');
     assert.equal(await strip.getAttribute('aria-label'),
                  '小節 2：最大 7.29 ms、小節 7：最大 13.54 ms');

@@ -4,10 +4,14 @@
 #include "FileLoading.h"
 #include "NumberText.h"
 #include "RescaleMessages.h"
+#include "SmfLayout.h"
+#include "TrackNames.h"
 #include "Utf8Text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <tuple>
 
 namespace quorvel::window {
 
@@ -21,17 +25,15 @@ std::optional<BarBeat> PlaceOf(const GridComparison& comparison, std::int32_t tr
 // Counts per track and per bar, once the events are listed.
 void Tally(const GridComparison& comparison, RowMoves& moves) {
     std::map<std::int64_t, BarMoves> bars;
+    std::map<std::int32_t, std::size_t> tracks;
     for (std::size_t i = 0; i < moves.events.size(); ++i) {
         const MovedEvent& moved = moves.events[i];
-        if (moves.tracks.empty() || moves.tracks.back().track != moved.track) {
-            moves.tracks.push_back({moved.track, 0});
-        }
-        ++moves.tracks.back().events;
+        ++tracks[moved.track];
         moves.maxErrorMs = std::max(moves.maxErrorMs, moved.errorMs.value_or(0));
         if (const std::optional<BarBeat> place =
                 PlaceOf(comparison, moved.track, moved.event.tick)) {
-            // The list goes track by track: the bar's first move in the list
-            // is the one met first.
+            // The list goes in time: the bar's first move in the list is the
+            // one met first.
             auto [at, added] = bars.try_emplace(place->bar, BarMoves{place->bar, 0, i});
             at->second.maxErrorMs = std::max(at->second.maxErrorMs, moved.errorMs.value_or(0));
         }
@@ -39,9 +41,73 @@ void Tally(const GridComparison& comparison, RowMoves& moves) {
     for (const auto& [bar, cell] : bars) {
         moves.bars.push_back(cell);
     }
+    for (const auto& [track, events] : tracks) {
+        moves.tracks.push_back({track, events});
+    }
     if (const std::optional<BarBeat> end = PlaceOf(comparison, 1, comparison.lastTick)) {
         moves.songBars = end->bar;
     }
+}
+
+// What a moved event is, in the window's words: "ノートオン C4 ch 10",
+// "サステイン（CC64）ch 1", "テンポ".
+std::string MoveWords(const MovedEvent& moved) {
+    const StrictEvent& event = moved.event;
+    const std::string channel = " ch " + std::to_string((event.status & 0x0F) + 1);
+    switch (event.status & 0xF0) {
+    case 0x80:
+        return "ノートオフ " + NoteName(event.data1) + channel;
+    case 0x90:
+        return (event.data2 != 0 ? "ノートオン " : "ノートオフ ") + NoteName(event.data1) + channel;
+    case 0xA0:
+        return "キープレッシャー " + NoteName(event.data1) + channel;
+    case 0xB0:
+        switch (event.data1) {
+        case 64:
+            return "サステイン（CC64）" + channel;
+        case 66:
+            return "ソステヌート（CC66）" + channel;
+        case 67:
+            return "ソフトペダル（CC67）" + channel;
+        default:
+            return "コントロールチェンジ " + std::to_string(event.data1) + channel;
+        }
+    case 0xC0:
+        return "プログラムチェンジ " + std::to_string(event.data1) + channel;
+    case 0xD0:
+        return "チャンネルプレッシャー" + channel;
+    case 0xE0:
+        return "ピッチベンド" + channel;
+    default:
+        break;
+    }
+    if (event.status != smf::kMetaStatus) {
+        return "システムエクスクルーシブ";
+    }
+    switch (moved.metaType) {
+    case smf::kSetTempoType:
+        return "テンポ";
+    case smf::kTimeSignatureType:
+        return "拍子";
+    case smf::kEndOfTrackType:
+        return "トラックの終わり";
+    default:
+        return "メタイベント";
+    }
+}
+
+// A track as the list names it: its number, and its name where it reads.
+std::string TrackCell(const GridComparison& comparison, std::int32_t track) {
+    const auto at = static_cast<std::size_t>(track - 1);
+    if (track >= 1 && at < comparison.tracks.size()) {
+        const TrackName name = DecodeTrackName(comparison.tracks[at].name);
+        if (!name.text.empty() && name.encoding != NameEncoding::Bytes &&
+            std::none_of(name.text.begin(), name.text.end(),
+                         [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+            return std::to_string(track) + "（" + name.text + "）";
+        }
+    }
+    return std::to_string(track);
 }
 
 std::string Change(const MovedEvent& moved) {
@@ -84,6 +150,11 @@ RowMoves FindRowMoves(const GridComparison& comparison, std::span<const std::uin
         moves.events.clear();
         return moves;
     }
+    // In time, ties by track: the list's first move is the table's first.
+    std::stable_sort(moves.events.begin(), moves.events.end(),
+                     [](const MovedEvent& a, const MovedEvent& b) {
+                         return std::tie(a.event.tick, a.track) < std::tie(b.event.tick, b.track);
+                     });
     Tally(comparison, moves);
     return moves;
 }
@@ -100,11 +171,14 @@ std::vector<bool> MovesWordColumns() { return {false, false, true, false, false,
 std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMoves& moves,
                                    std::size_t index) {
     const MovedEvent& moved = moves.events.at(index);
-    return {std::to_string(moved.track),
+    // Where it goes, in whole ticks of the new resolution.
+    const auto newTick = static_cast<std::int64_t>(
+        std::llround(moved.newTick * moves.resolution / std::max(comparison.division, 1)));
+    return {TrackCell(comparison, moved.track),
             PlaceText(moved.event.tick, PlaceOf(comparison, moved.track, moved.event.tick)),
-            EventWords(moved),
+            MoveWords(moved),
             std::to_string(moved.event.tick),
-            TickText(moved.newTick),
+            std::to_string(newTick),
             moved.errorMs ? Fixed(*moved.errorMs, 2) : std::string(kTempoZero),
             Change(moved)};
 }

@@ -35,7 +35,7 @@ struct BarMoves {
 
 struct RowMoves {
     std::int32_t resolution = 0;
-    // In quorvel-rescale --round's order: track by track, in file order.
+    // In time, ties by track (within a track, in file order).
     std::vector<MovedEvent> events;
     std::vector<TrackMoves> tracks; // ascending, tracks that move only
     std::vector<BarMoves> bars;     // ascending, bars that move only

@@ -1,11 +1,13 @@
 #include "MovesReport.h"
 
 #include "DisplayTexts.h"
+#include "EventKinds.h"
 #include "FileCheck.h"
 #include "NumberText.h"
 #include "RefusalTable.h"
 #include "ReportFormats.h"
 #include "RescaleTexts.h"
+#include "SmfLayout.h"
 #include "Utf8Text.h"
 
 #include <new>
@@ -77,6 +79,41 @@ void ListMoves(MovesReport& report) {
 
 } // namespace
 
+namespace {
+
+// The event as fields, beside its words, for a script: its status byte, its
+// kind, and for a channel message its channel (from 1), its key or
+// controller and its value; for a meta event its type.
+std::string JsonEventFields(const MovedEvent& moved) {
+    const StrictEvent& event = moved.event;
+    const EventKind kind = KindOf(event.status, moved.metaType, event.data1, event.data2);
+    std::string fields = ",\"status\":" + std::to_string(event.status) + ",\"kind\":\"" +
+                         std::string(KindName(kind)) + "\"";
+    if (event.status >= 0xF0) {
+        return event.status == smf::kMetaStatus
+                   ? fields + ",\"metaType\":" + std::to_string(moved.metaType)
+                   : fields;
+    }
+    fields += ",\"channel\":" + std::to_string((event.status & 0x0F) + 1);
+    switch (event.status & 0xF0) {
+    case 0x80:
+    case 0x90:
+    case 0xA0:
+        return fields + ",\"key\":" + std::to_string(event.data1) +
+               ",\"value\":" + std::to_string(event.data2);
+    case 0xB0:
+        return fields + ",\"controller\":" + std::to_string(event.data1) +
+               ",\"value\":" + std::to_string(event.data2);
+    case 0xE0:
+        // The bend as the 14 bits carry it, 8192 at the centre.
+        return fields + ",\"value\":" + std::to_string(event.data1 | (event.data2 << 7));
+    default:
+        return fields + ",\"value\":" + std::to_string(event.data1);
+    }
+}
+
+} // namespace
+
 std::string MovesHeader(std::string_view flag) {
     return flag == "--tsv" ? "path\ttrack\tposition\tevent\ttick\tnewTick\terrorMs\tchange\n" : "";
 }
@@ -100,7 +137,7 @@ std::string MovesRecord(std::string_view flag, const MovesReport& report) {
                                      ",\"beat\":" + std::to_string(move.place->beat) +
                                      ",\"beatTick\":" + TickText(move.place->beatTick)
                                : "") +
-                   ",\"event\":" + JsonString(move.words) +
+                   ",\"event\":" + JsonString(move.words) + JsonEventFields(moved) +
                    ",\"errorMs\":" + (moved.errorMs ? Fixed(*moved.errorMs, 3) : "null") +
                    ",\"lengthened\":" + (moved.lengthened ? "true" : "false") +
                    ",\"keptShort\":" + (moved.keptShort ? "true" : "false") + "}\n";

@@ -791,7 +791,18 @@ TEST_F(QuorvelCheckTest, MovesListWhereARowMovesWhat) {
     const Outcome json = Check({"--json", "--moves", "24", Path("moves.mid")});
     EXPECT_NE(json.out.find(",\"resolution\":24,\"track\":1,\"tick\":49,\"newTick\":60,"
                             "\"bar\":1,\"beat\":1,\"beatTick\":49,\"event\":\"C2 ch 10 note off\","
-                            "\"errorMs\":11.458,\"lengthened\":true,\"keptShort\":false}\n"),
+                            "\"status\":137,\"kind\":\"note-end\",\"channel\":10,\"key\":36,"
+                            "\"value\":0,\"errorMs\":11.458,\"lengthened\":true,"
+                            "\"keptShort\":false}\n"),
+              std::string::npos)
+        << json.out;
+    // A controller's number and End of Track's meta type, as fields.
+    EXPECT_NE(json.out.find("\"event\":\"controller 7 ch 1\",\"status\":176,\"kind\":"
+                            "\"controller\",\"channel\":1,\"controller\":7,\"value\":100,"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("\"event\":\"end of track\",\"status\":255,\"kind\":"
+                            "\"end-of-track\",\"metaType\":47,"),
               std::string::npos)
         << json.out;
     EXPECT_EQ(Check({"--moves", "24", "--grid", Path("moves.mid")}).status, 2);

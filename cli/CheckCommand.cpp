@@ -47,7 +47,10 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
         out << "quorvel-check " << QUORVEL_VERSION << '\n';
         return 0;
     case Request::UsageError:
-        err << "quorvel-check: " << parsed.error << "\n" << UsageText();
+        // The one thing that is wrong, and where the rest is said: the whole
+        // help after each slip buried the line that mattered.
+        err << "quorvel-check: " << parsed.error << "\n"
+            << "Try 'quorvel-check --help' for more information.\n";
         return 2;
     case Request::Run:
         break;

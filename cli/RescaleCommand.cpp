@@ -403,7 +403,8 @@ int RunRescaleCommand(const std::vector<std::string>& arguments, std::ostream& o
         out << "quorvel-rescale " << QUORVEL_VERSION << '\n';
         return 0;
     case Request::UsageError:
-        err << kProgram << parsed.error << "\n" << RescaleUsageText();
+        err << kProgram << parsed.error << "\n"
+            << "Try 'quorvel-rescale --help' for more information.\n";
         return 2;
     case Request::Run:
         break;

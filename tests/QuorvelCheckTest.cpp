@@ -879,7 +879,14 @@ TEST(ConsoleTest, WaitsBeforeClosingOnlyAConsoleExplorerOpened) {
 TEST(QuorvelCheckUsageTest, ExitStatusSaysWhatHappened) {
     EXPECT_EQ(Check({"--bogus", "x.mid"}).status, 2);
     EXPECT_EQ(Check({"--tsv"}).status, 2);
-    EXPECT_NE(Check({}).err.find("usage: quorvel-check"), std::string::npos);
+    // A usage error says what is wrong and where the help is, not the help.
+    const Outcome bare = Check({});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_TRUE(bare.err.ends_with("\nTry 'quorvel-check --help' for more information.\n"))
+        << bare.err;
+    EXPECT_EQ(Check({"--bogus", "x.mid"}).err,
+              "quorvel-check: unknown option: --bogus\n"
+              "Try 'quorvel-check --help' for more information.\n");
     EXPECT_EQ(Check({"--help"}).status, 0);
     EXPECT_EQ(Check({"--version"}).out, std::string("quorvel-check ") + QUORVEL_VERSION + "\n");
     // --help and --version answer wherever they stand before an unknown

@@ -59,6 +59,11 @@ std::vector<FolderEntry> ListFolder(const std::filesystem::path& dir, std::error
     return entries;
 }
 
+bool HasMidiFileExtension(const std::filesystem::path& path) {
+    const std::string extension = Lowered(Utf8FromPath(path.extension()));
+    return extension == ".mid" || extension == ".midi" || extension == ".kar";
+}
+
 bool HasMidExtension(const std::filesystem::path& path) {
     return Lowered(Utf8FromPath(path.extension())) == ".mid";
 }

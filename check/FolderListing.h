@@ -21,6 +21,11 @@ struct FolderEntry {
 // when dir cannot be listed, or not to its end.
 std::vector<FolderEntry> ListFolder(const std::filesystem::path& dir, std::error_code& error);
 
+// Whether a name ends in ".mid", ".midi" or ".kar" (a karaoke file is a
+// Standard MIDI File), in any letter case: the files a folder given to the
+// command line holds, where the window's list keeps to ".mid".
+bool HasMidiFileExtension(const std::filesystem::path& path);
+
 // Whether a name ends in ".mid", in any letter case.
 bool HasMidExtension(const std::filesystem::path& path);
 

@@ -39,7 +39,8 @@ std::string UsageText() {
            "       quorvel-check [--tsv | --json] --moves R [-r] [-j N] PATH...\n"
            "Checks Standard MIDI Files: the division, the greatest common divisor of the\n"
            "division and every delta time, and their quotient, the optimal resolution.\n"
-           "A directory contributes its *.mid files (any letter case, hidden ones left out).\n"
+           "A directory contributes its .mid, .midi and .kar files (any letter case, hidden\n"
+           "ones left out); how many other files it holds is said at the end.\n"
            "\n" +
            lines +
            "  --explain        list the delta times that brought the divisor down\n"

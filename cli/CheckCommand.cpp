@@ -57,7 +57,14 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     }
 
     const Options& options = parsed.options;
-    const std::vector<InputFile> files = ExpandInputs(options.paths, options.recursive);
+    std::size_t skipped = 0;
+    const std::vector<InputFile> files = ExpandInputs(options.paths, options.recursive, &skipped);
+    // Said once everything else is, whatever path the run ends by.
+    struct SaidAtTheEnd {
+        std::ostream& err;
+        std::string text;
+        ~SaidAtTheEnd() { err << text; }
+    } const skippedLine{err, SkippedText("quorvel-check: ", skipped)};
     if (files.empty()) {
         // Silence would read as success to a script.
         err << "quorvel-check: no MIDI file found\n";

@@ -16,9 +16,11 @@ struct Found {
     std::error_code unlisted;
 };
 
-// The "*.mid" files of dir as the user named it; a folder that cannot be
-// listed, or not to its end, is found too, with the reason.
-void CollectDirectory(const std::filesystem::path& dir, bool recursive, std::vector<Found>& found) {
+// The MIDI files of dir as the user named it; a folder that cannot be
+// listed, or not to its end, is found too, with the reason. Other files are
+// counted in skipped.
+void CollectDirectory(const std::filesystem::path& dir, bool recursive, std::vector<Found>& found,
+                      std::size_t& skipped) {
     std::error_code error;
     for (const FolderEntry& entry : ListFolder(dir, error)) {
         const std::filesystem::path path = dir / entry.name;
@@ -26,9 +28,11 @@ void CollectDirectory(const std::filesystem::path& dir, bool recursive, std::vec
             continue;
         }
         if (recursive && entry.folder) {
-            CollectDirectory(path, recursive, found);
-        } else if (entry.file && HasMidExtension(path)) {
+            CollectDirectory(path, recursive, found, skipped);
+        } else if (entry.file && HasMidiFileExtension(path)) {
             found.push_back({path, {}});
+        } else if (entry.file) {
+            ++skipped;
         }
     }
     if (error) {
@@ -47,7 +51,9 @@ std::filesystem::path DirectoryMeant(const std::filesystem::path& given) {
 
 } // namespace
 
-std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool recursive) {
+std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool recursive,
+                                    std::size_t* skipped) {
+    std::size_t others = 0;
     std::vector<InputFile> files;
     for (const std::string& given : paths) {
         const std::filesystem::path directory = DirectoryMeant(PathFromUtf8(given));
@@ -57,7 +63,7 @@ std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool 
             continue;
         }
         std::vector<Found> found;
-        CollectDirectory(directory, recursive, found);
+        CollectDirectory(directory, recursive, found, others);
         // Name order regardless of letter case, as the window's file list shows it.
         std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
             return NameOrderLess(Utf8FromPath(a.path), Utf8FromPath(b.path));
@@ -72,7 +78,18 @@ std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool 
                              static_cast<bool>(entry.unlisted), entry.unlisted});
         }
     }
+    if (skipped != nullptr) {
+        *skipped = others;
+    }
     return files;
+}
+
+std::string SkippedText(std::string_view program, std::size_t skipped) {
+    if (skipped == 0) {
+        return {};
+    }
+    return std::string(program) + std::to_string(skipped) +
+           (skipped == 1 ? " other file skipped\n" : " other files skipped\n");
 }
 
 } // namespace quorvel::cli

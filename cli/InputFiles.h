@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -18,10 +20,16 @@ struct InputFile {
 };
 
 // The inputs named, in the order given: a file as it is (even one that does
-// not exist, so that it is reported), a directory as its "*.mid" files in
-// name order, with subdirectories too when recursive (symbolic links to
-// folders are not followed, so a loop cannot repeat them). A folder that
-// cannot be listed, named or met on the way, is an input of its own.
-std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool recursive);
+// not exist, so that it is reported), a directory as its MIDI files (.mid,
+// .midi, .kar, in any letter case) in name order, with subdirectories too
+// when recursive (symbolic links to folders are not followed, so a loop
+// cannot repeat them). A folder that cannot be listed, named or met on the
+// way, is an input of its own. The other files the folders hold are counted
+// in skipped, where given.
+std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool recursive,
+                                    std::size_t* skipped = nullptr);
+
+// "quorvel-check: 12 other files skipped", said at the end; empty for none.
+std::string SkippedText(std::string_view program, std::size_t skipped);
 
 } // namespace quorvel::cli

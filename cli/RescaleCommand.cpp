@@ -307,7 +307,15 @@ FolderResult RescaleIntoFolderOne(const InputFile& input, const std::filesystem:
 int RescaleIntoFolder(const RescaleArguments& arguments, const Said& said) {
     std::ostream& err = said.err;
     const std::filesystem::path folder = PathFromUtf8(*arguments.outputFolder);
-    const std::vector<InputFile> inputs = ExpandInputs(arguments.paths, arguments.recursive);
+    std::size_t skipped = 0;
+    const std::vector<InputFile> inputs =
+        ExpandInputs(arguments.paths, arguments.recursive, &skipped);
+    // Said once everything else is, whatever path the run ends by.
+    struct SaidAtTheEnd {
+        std::ostream& err;
+        std::string text;
+        ~SaidAtTheEnd() { err << text; }
+    } const skippedLine{err, SkippedText(kProgram, skipped)};
     if (inputs.empty()) {
         err << kProgram << "no MIDI file found\n";
         return 1;
@@ -371,7 +379,8 @@ std::string RescaleUsageText() {
            "  --force          replace an output file that exists\n"
            "  -o, --output-dir DIR\n"
            "                   write each IN into DIR under its own name; a folder IN\n"
-           "                   gives its *.mid files (made when missing)\n"
+           "                   gives its .mid, .midi and .kar files (DIR made when\n"
+           "                   missing)\n"
            "  -r, --recursive  with -o, descend into subfolders and keep them in DIR\n"
            "  -j, --jobs N     with -o, write N files at once (default: one for each\n"
            "                   core); the lines come out in the same order whatever N is\n"

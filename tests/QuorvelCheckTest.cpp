@@ -156,7 +156,28 @@ TEST_F(QuorvelCheckTest, AFolderWithoutMidiFilesIsNoSuccess) {
     const Outcome run = Check({Path("empty")});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "quorvel-check: no MIDI file found\n");
+    EXPECT_EQ(run.err, "quorvel-check: no MIDI file found\nquorvel-check: 1 other file skipped\n");
+}
+
+// A folder gives its .mid, .midi and .kar files in any letter case, with a
+// subfolder's under -r; what else it holds is counted at the end.
+TEST_F(QuorvelCheckTest, AFolderGivesEveryKindOfMidiFileAndCountsTheRest) {
+    std::filesystem::create_directories(dir.path() / "set" / "sub");
+    for (const char* name : {"set/a.mid", "set/B.MIDI", "set/c.kar", "set/sub/d.Mid"}) {
+        dir.Write(name, MidiFile(96, {kEndOfTrack}));
+    }
+    dir.Write("set/notes.txt", {'x'});
+    dir.Write("set/sub/cover.jpg", {'x'});
+    const Outcome flat = Check({"--tsv", Path("set")});
+    EXPECT_EQ(flat.status, 0) << flat.err;
+    EXPECT_NE(flat.out.find("a.mid\t"), std::string::npos) << flat.out;
+    EXPECT_NE(flat.out.find("B.MIDI\t"), std::string::npos) << flat.out;
+    EXPECT_NE(flat.out.find("c.kar\t"), std::string::npos) << flat.out;
+    EXPECT_EQ(flat.out.find("d.Mid"), std::string::npos) << flat.out;
+    EXPECT_EQ(flat.err, "quorvel-check: 1 other file skipped\n");
+    const Outcome deep = Check({"--tsv", "-r", Path("set")});
+    EXPECT_NE(deep.out.find("d.Mid\t"), std::string::npos) << deep.out;
+    EXPECT_EQ(deep.err, "quorvel-check: 2 other files skipped\n");
 }
 
 TEST_F(QuorvelCheckTest, SymbolicLinksToFoldersAreNotFollowed) {

@@ -859,8 +859,9 @@ document.addEventListener('drop', (event) => {
     filesDropped(event.dataTransfer).then(checkAll);
 });
 
-// The files of a drop: a dropped folder gives its "*.mid" files, and those of
-// its subfolders, in name order, as quorvel-check -r lists them. The entries
+// The files of a drop: a dropped folder gives its .mid, .midi and .kar files,
+// and those of its subfolders, in name order, as quorvel-check -r lists them.
+// The entries
 // are taken while the drop lasts; their files are read after.
 function filesDropped(transfer) {
     const entries = [...(transfer.items ?? [])].map((item) => item.webkitGetAsEntry?.());
@@ -886,7 +887,8 @@ async function filesOfEntry(entry) {
     children.sort((a, b) => a.name.localeCompare(b.name, 'ja', { sensitivity: 'base' }));
     const files = [];
     for (const child of children) {
-        if (child.isDirectory || (/\.mid$/i.test(child.name) && !child.name.startsWith('.'))) {
+        if (child.isDirectory ||
+            (/\.(mid|midi|kar)$/i.test(child.name) && !child.name.startsWith('.'))) {
             files.push(...await filesOfEntry(child));
         }
     }

@@ -458,7 +458,7 @@ test('after a Worker is replaced, the comparison keeps its tolerance and its row
     assert.equal(await page.locator('#grid tbody tr.selected').count(), 1);
 });
 
-// A dropped folder gives its "*.mid" files and its subfolders', in name
+// A dropped folder gives its .mid, .midi and .kar files and its subfolders', in name
 // order; its other files are left. The browser's entries of a drop are
 // stood in for: no test can drop a folder.
 test('a dropped folder\'s MIDI files are checked', async () => {
@@ -473,12 +473,14 @@ test('a dropped folder\'s MIDI files are checked', async () => {
             },
         });
         const dropped = folder('songs', [file('b.MID'), file('notes.txt'), file('.hidden.mid'),
-                                         folder('sub', [file('c.mid')]), file('a.mid')]);
+                                         folder('sub', [file('c.mid'), file('d.Midi')]),
+                                         file('a.mid'), file('e.kar')]);
         const files = await filesDropped({ items: [{ webkitGetAsEntry: () => dropped }],
                                            files: [] });
         return files.map((f) => f.name);
     }, [...song]);
-    assert.deepEqual(names, ['a.mid', 'b.MID', 'c.mid']);
+    // In name order, a subfolder where its name stands: e.kar before sub/.
+    assert.deepEqual(names, ['a.mid', 'b.MID', 'e.kar', 'c.mid', 'd.Midi']);
 });
 
 test('the list and the strip follow the chosen row, drawn only where they are seen', async () => {

@@ -861,8 +861,7 @@ document.addEventListener('drop', (event) => {
 
 // The files of a drop: a dropped folder gives its .mid, .midi and .kar files,
 // and those of its subfolders, in name order, as quorvel-check -r lists them.
-// The entries
-// are taken while the drop lasts; their files are read after.
+// The entries are taken while the drop lasts; their files are read after.
 function filesDropped(transfer) {
     const entries = [...(transfer.items ?? [])].map((item) => item.webkitGetAsEntry?.());
     if (entries.length === 0 || entries.some((entry) => !entry)) {

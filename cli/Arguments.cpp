@@ -81,6 +81,11 @@ std::string UsageText() {
            "                   tick and new tick in the file's ticks, its error in ms,\n"
            "                   and whether its note was lengthened or kept short\n"
            "  -r, --recursive  descend into subdirectories\n"
+           "  --files-from FILE\n"
+           "                   check the paths FILE lists too, one a line (- for\n"
+           "                   standard input), as if they were given after the others\n"
+           "  -0, --null       with --files-from, the paths are separated by NUL, as\n"
+           "                   find -print0 writes them (a name may hold a line end)\n"
            "  -j, --jobs N     check N files at once (default: one for each core); the\n"
            "                   records come out in the same order whatever N is\n"
            "  --help           this text\n"
@@ -123,6 +128,23 @@ std::optional<std::vector<std::int32_t>> TargetsArgument(std::string_view text) 
 
 } // namespace
 
+std::vector<std::string> ListedPaths(std::string_view list, bool nulSeparated) {
+    std::vector<std::string> paths;
+    const char separator = nulSeparated ? '\0' : '\n';
+    while (!list.empty()) {
+        const std::size_t end = std::min(list.find(separator), list.size());
+        std::string_view path = list.substr(0, end);
+        if (!nulSeparated && path.ends_with('\r')) {
+            path.remove_suffix(1);
+        }
+        if (!path.empty()) {
+            paths.emplace_back(path);
+        }
+        list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    return paths;
+}
+
 ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     ParsedArguments parsed;
     Options& options = parsed.options;
@@ -161,6 +183,13 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 }
             } else if (argument == "-r" || argument == "--recursive") {
                 options.recursive = true;
+            } else if (const auto list = OptionValue(all, i, "--files-from")) {
+                if (!*list || (*list)->empty()) {
+                    return "--files-from needs a file (- for standard input)";
+                }
+                options.filesFrom = **list;
+            } else if (argument == "-0" || argument == "--null") {
+                options.nulSeparated = true;
             } else if (const auto jobs = JobsOption(all, i)) {
                 if (*jobs == 0) {
                     return "-j needs a number of files from 1 to " + std::to_string(kMostJobs);
@@ -194,8 +223,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                                     details.tracks || options.common)) {
                 return "--moves goes alone";
             }
-            if (whole.operands.empty()) {
+            if (whole.operands.empty() && !options.filesFrom) {
                 return "no file or directory given";
+            }
+            if (options.nulSeparated && !options.filesFrom) {
+                return "-0 goes with --files-from";
             }
             return std::nullopt;
         });

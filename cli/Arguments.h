@@ -19,7 +19,15 @@ struct Options {
     // Instead of the files' records, the events rounding to it moves.
     std::optional<std::int32_t> movesAt;
     std::vector<std::string> paths;
+    // A list of more paths, one a line (or NUL-separated), "-" for standard
+    // input: past the length a command line may take.
+    std::optional<std::string> filesFrom;
+    bool nulSeparated = false;
 };
+
+// The paths of a list as --files-from reads one: one a line (a line's CR
+// before its LF dropped), or separated by NUL; empty entries left out.
+std::vector<std::string> ListedPaths(std::string_view list, bool nulSeparated);
 
 struct ParsedArguments {
     Request request = Request::Run;

@@ -159,6 +159,33 @@ TEST_F(QuorvelCheckTest, AFolderWithoutMidiFilesIsNoSuccess) {
     EXPECT_EQ(run.err, "quorvel-check: no MIDI file found\nquorvel-check: 1 other file skipped\n");
 }
 
+// --files-from reads more paths from a list, one a line or NUL-separated
+// with -0, where a name may hold a line end; they follow the paths given.
+TEST_F(QuorvelCheckTest, FilesFromAListAreCheckedAfterTheOthers) {
+    dir.Write("a.mid", MidiFile(96, {kEndOfTrack}));
+    dir.Write("two\nlines.mid", MidiFile(480, {kEndOfTrack}));
+    dir.Write("c.mid", MidiFile(120, {kEndOfTrack}));
+    const std::string lines = Path("c.mid") + "\r\n\n" + Path("a.mid") + "\n";
+    dir.Write("list.txt", Bytes(lines.begin(), lines.end()));
+    const Outcome listed = Check({"--tsv", Path("a.mid"), "--files-from", Path("list.txt")});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n" +
+                              TsvField(Path("a.mid")) + "\t96\t96\t1\t1\tok\t\n" +
+                              TsvField(Path("c.mid")) + "\t120\t120\t1\t1\tok\t\n" +
+                              TsvField(Path("a.mid")) + "\t96\t96\t1\t1\tok\t\n");
+    std::string nul = Path("two\nlines.mid");
+    nul += '\0';
+    nul += Path("c.mid");
+    nul += '\0';
+    dir.Write("list0", Bytes(nul.begin(), nul.end()));
+    const Outcome separated = Check({"--json", "--files-from", Path("list0"), "-0"});
+    EXPECT_EQ(separated.status, 0) << separated.err;
+    EXPECT_NE(separated.out.find("\"division\":480"), std::string::npos) << separated.out;
+    EXPECT_NE(separated.out.find("\"division\":120"), std::string::npos) << separated.out;
+    EXPECT_EQ(Check({"--files-from", Path("missing.txt")}).status, 2);
+    EXPECT_EQ(Check({"-0", Path("a.mid")}).status, 2);
+}
+
 // A folder gives its .mid, .midi and .kar files in any letter case, with a
 // subfolder's under -r; what else it holds is counted at the end.
 TEST_F(QuorvelCheckTest, AFolderGivesEveryKindOfMidiFileAndCountsTheRest) {

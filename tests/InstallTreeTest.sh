@@ -30,6 +30,10 @@ unexpected=$(cd "$prefix" && find . -type f | grep -Ev '^\./(bin/quorvel(-check|
 [[ -z "$unexpected" ]] || { echo "unexpected: $unexpected"; failed=1; }
 
 desktop-file-validate "$prefix/share/applications/org.quorvel.Quorvel.desktop" || failed=1
+# The licence it states is the project's own.
+grep -q '<project_license>MIT</project_license>' \
+    "$prefix/share/metainfo/org.quorvel.Quorvel.metainfo.xml" ||
+    { echo "the AppStream data states another licence than MIT"; failed=1; }
 appstreamcli validate --no-net "$prefix/share/metainfo/org.quorvel.Quorvel.metainfo.xml" \
     >/dev/null || { appstreamcli validate --no-net "$prefix/share/metainfo/"*.xml; failed=1; }
 grep -qx 'Exec=quorvel %f' "$prefix/share/applications/org.quorvel.Quorvel.desktop" || {

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a desktop and a
 # shell find there: the programs, the menu entry, the icon, the metadata (the
-# two validators pass), the manual pages (they render), the copyright file and
-# the changelog.
+# two validators pass), the manual pages (they render), the bash completions
+# (they complete), the copyright file and the changelog.
 #   InstallTreeTest.sh BUILD_DIR
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
+completing=$(mktemp -d)
+trap 'rm -rf "$prefix" "$completing"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failed=0
@@ -23,13 +24,30 @@ expect_file share/metainfo/org.quorvel.Quorvel.metainfo.xml
 expect_file share/man/man1/quorvel-check.1.gz
 expect_file share/man/man1/quorvel-rescale.1.gz
 expect_file share/man/man1/quorvel.1.gz
+expect_file share/bash-completion/completions/quorvel-check
+expect_file share/bash-completion/completions/quorvel-rescale
 expect_file share/doc/quorvel/copyright
 expect_file share/doc/quorvel/changelog.gz
 # Nothing of the tests, the fuzzers or the build's helpers.
-unexpected=$(cd "$prefix" && find . -type f | grep -Ev '^\./(bin/quorvel(-check|-rescale)?|share/(applications|icons|metainfo|man|doc/quorvel)/.*)$' || true)
+unexpected=$(cd "$prefix" && find . -type f | grep -Ev '^\./(bin/quorvel(-check|-rescale)?|share/(applications|icons|metainfo|man|bash-completion/completions|doc/quorvel)/.*)$' || true)
 [[ -z "$unexpected" ]] || { echo "unexpected: $unexpected"; failed=1; }
 
 desktop-file-validate "$prefix/share/applications/org.quorvel.Quorvel.desktop" || failed=1
+# The completions offer the options and the MIDI files of a folder.
+completion_of() {
+    local command=$1 line=$2
+    bash -c "source '$prefix/share/bash-completion/completions/$command'
+        cd '$completing' && COMP_WORDS=($line) && COMP_CWORD=\$((\${#COMP_WORDS[@]} - 1)) &&
+        _${command//-/_} && printf '%s\n' \"\${COMPREPLY[@]}\"" | sort | tr '\n' ' '
+}
+mkdir -p "$completing/sub"
+touch "$completing/"{a.mid,b.MIDI,c.kar,notes.txt}
+[[ "$(completion_of quorvel-check "quorvel-check --tr")" == "--tracks " ]] ||
+    { echo "quorvel-check --tr completes to: $(completion_of quorvel-check "quorvel-check --tr")"; failed=1; }
+[[ "$(completion_of quorvel-check "quorvel-check ''")" == "a.mid b.MIDI c.kar sub " ]] ||
+    { echo "quorvel-check completes files to: $(completion_of quorvel-check "quorvel-check ''")"; failed=1; }
+[[ "$(completion_of quorvel-rescale "quorvel-rescale --only p")" == "pedal pitch-bend " ]] ||
+    { echo "--only p completes to: $(completion_of quorvel-rescale "quorvel-rescale --only p")"; failed=1; }
 # The licence it states is the project's own.
 grep -q '<project_license>MIT</project_license>' \
     "$prefix/share/metainfo/org.quorvel.Quorvel.metainfo.xml" ||

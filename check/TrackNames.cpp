@@ -2,6 +2,8 @@
 
 #include "Utf8Text.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -27,6 +29,17 @@ TrackName DecodeTrackName(std::string_view bytes) {
         return {std::move(*text), NameEncoding::ShiftJis};
     }
     return {std::string(bytes), NameEncoding::Bytes};
+}
+
+std::optional<std::string> ReadableTrackName(std::string_view bytes) {
+    TrackName name = DecodeTrackName(bytes);
+    if (name.text.empty() || name.encoding == NameEncoding::Bytes ||
+        std::any_of(name.text.begin(), name.text.end(), [](char c) {
+            return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
+        })) {
+        return std::nullopt;
+    }
+    return std::move(name.text);
 }
 
 std::string_view EncodingName(NameEncoding encoding) {

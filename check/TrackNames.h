@@ -22,6 +22,11 @@ struct TrackName {
 // it escapes any bytes that are not text.
 TrackName DecodeTrackName(std::string_view bytes);
 
+// A name where it reads as text in a window: UTF-8 or Shift_JIS, not empty,
+// with no control character; nothing for a name of other bytes, which is
+// left out rather than shown garbled.
+std::optional<std::string> ReadableTrackName(std::string_view bytes);
+
 // "utf-8", "shift_jis" or "bytes", for scripts.
 std::string_view EncodingName(NameEncoding encoding);
 

@@ -49,6 +49,25 @@ std::int32_t OptimalOf(std::int32_t division, std::int32_t divisor) {
     return divisor == 0 ? 0 : division / divisor;
 }
 
+// For each of divisors, the gcd of the division and all the others, from
+// the gcds before it and after it: each one left out costs no pass of its
+// own.
+std::vector<std::int32_t> DivisorsWithoutEach(const std::vector<std::int32_t>& divisors,
+                                              std::int32_t division) {
+    const std::size_t count = divisors.size();
+    std::vector<std::int32_t> before(count + 1, division);
+    std::vector<std::int32_t> after(count + 1, division);
+    for (std::size_t i = 0; i < count; ++i) {
+        before[i + 1] = GetGCD(before[i], divisors[i]);
+        after[count - i - 1] = GetGCD(after[count - i], divisors[count - i - 1]);
+    }
+    std::vector<std::int32_t> without(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        without[i] = GetGCD(before[i], after[i + 1]);
+    }
+    return without;
+}
+
 void Finish(KindResolution& kind, std::int32_t division) {
     kind.optimal = kind.events == 0 ? 0 : OptimalOf(division, kind.divisor);
 }
@@ -136,23 +155,22 @@ void TrackResolutions::OnEvent(const WalkedEvent& event) {
 }
 
 void TrackResolutions::OnCalculationComplete() {
-    // The divisor of every track but one, from the gcds before it and after it.
     const std::size_t count = tracks_.size();
-    std::vector<std::int32_t> before(count + 1, division_);
-    std::vector<std::int32_t> after(count + 1, division_);
-    for (std::size_t i = 0; i < count; ++i) {
-        before[i + 1] = GetGCD(before[i], tracks_[i].divisor);
-        after[count - i - 1] = GetGCD(after[count - i], tracks_[count - i - 1].divisor);
+    std::vector<std::int32_t> divisors;
+    std::int32_t whole = division_;
+    for (const TrackResolution& track : tracks_) {
+        divisors.push_back(track.divisor);
+        whole = GetGCD(whole, track.divisor);
     }
-    const std::int32_t whole = before[count];
+    // The divisor of every track but one.
+    const std::vector<std::int32_t> others = DivisorsWithoutEach(divisors, division_);
     for (std::size_t k = 0; k < kEventKinds; ++k) {
         file_.kinds[k].divisor = division_;
     }
     for (std::size_t i = 0; i < count; ++i) {
         TrackResolution& track = tracks_[i];
         track.optimal = OptimalOf(division_, track.divisor);
-        const std::int32_t others = GetGCD(before[i], after[i + 1]);
-        track.holdsBack = whole != 0 && others != whole;
+        track.holdsBack = whole != 0 && others[i] != whole;
         for (std::size_t k = 0; k < kEventKinds; ++k) {
             Finish(track.kinds[k], division_);
             file_.kinds[k].events += track.kinds[k].events;
@@ -211,17 +229,14 @@ void TrackResolutions::FindWhatHoldsBack() {
     }
     if (without([&](std::size_t i) { return holding[i]; }) == whole) {
         // No kind needs the whole resolution alone where the rest need less:
-        // those without which, one at a time, the file would need less, from
-        // the divisors of the parts before each and after it.
-        const std::size_t n = parts.size();
-        std::vector<std::int32_t> before(n + 1, division_);
-        std::vector<std::int32_t> after(n + 1, division_);
-        for (std::size_t i = 0; i < n; ++i) {
-            before[i + 1] = GetGCD(before[i], parts[i].divisor);
-            after[n - i - 1] = GetGCD(after[n - i], parts[n - i - 1].divisor);
+        // those without which, one at a time, the file would need less.
+        std::vector<std::int32_t> divisors;
+        for (const Part& part : parts) {
+            divisors.push_back(part.divisor);
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            holding[i] = GetGCD(before[i], after[i + 1]) != whole;
+        const std::vector<std::int32_t> others = DivisorsWithoutEach(divisors, division_);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            holding[i] = others[i] != whole;
         }
     }
     std::int32_t rest = without([&](std::size_t i) { return holding[i]; });

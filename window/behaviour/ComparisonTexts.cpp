@@ -114,12 +114,9 @@ std::vector<std::string> TrackLines(const std::vector<TrackResolution>& tracks,
             lines.push_back("ほか " + std::to_string(tracks.size() - kTracksShown) + " トラック");
             break;
         }
-        const TrackName name = DecodeTrackName(track.name);
         std::string line = "トラック " + std::to_string(track.track);
-        if (!name.text.empty() && name.encoding != NameEncoding::Bytes &&
-            std::none_of(name.text.begin(), name.text.end(),
-                         [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-            line += "（" + name.text + "）";
+        if (const auto name = ReadableTrackName(track.name)) {
+            line += "（" + *name + "）";
         }
         line += "：分解能 " + std::to_string(track.optimal) + "、ノート " +
                 std::to_string(track.notes.count);

@@ -100,11 +100,8 @@ std::string MoveWords(const MovedEvent& moved) {
 std::string TrackCell(const GridComparison& comparison, std::int32_t track) {
     const auto at = static_cast<std::size_t>(track - 1);
     if (track >= 1 && at < comparison.tracks.size()) {
-        const TrackName name = DecodeTrackName(comparison.tracks[at].name);
-        if (!name.text.empty() && name.encoding != NameEncoding::Bytes &&
-            std::none_of(name.text.begin(), name.text.end(),
-                         [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-            return std::to_string(track) + "（" + name.text + "）";
+        if (const auto name = ReadableTrackName(comparison.tracks[at].name)) {
+            return std::to_string(track) + "（" + *name + "）";
         }
     }
     return std::to_string(track);

@@ -13,23 +13,7 @@ std::string VersionBoxText() {
     return "最適分解能計算ソフト ― Quorvel\n" + std::string(40, ' ') + "Version " QUORVEL_VERSION;
 }
 
-namespace {
-
-// A track's name where it reads as text: as written in UTF-8 or Shift_JIS,
-// and holding no control character. A name of other bytes is left out
-// rather than shown garbled.
-std::optional<std::string> ShownName(const std::string& bytes) {
-    TrackName name = DecodeTrackName(bytes);
-    if (name.text.empty() || name.encoding == NameEncoding::Bytes ||
-        std::any_of(name.text.begin(), name.text.end(), [](char c) {
-            return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7F;
-        })) {
-        return std::nullopt;
-    }
-    return std::move(name.text);
-}
-
-} // namespace
+namespace {} // namespace
 
 std::string OptimalLineTip(const std::vector<DivisorStep>& steps, const MeterMap& meters,
                            std::int32_t division, const std::vector<TrackResolution>& tracks,
@@ -62,7 +46,8 @@ std::string HeldBackText(const std::vector<TrackResolution>& tracks, const FileK
         if (held.track != track) {
             track = held.track;
             const auto at = static_cast<std::size_t>(track - 1);
-            const auto name = at < tracks.size() ? ShownName(tracks[at].name) : std::nullopt;
+            const auto name =
+                at < tracks.size() ? ReadableTrackName(tracks[at].name) : std::nullopt;
             text += std::string(text.ends_with("：") ? "" : "、") + "トラック " +
                     std::to_string(track) + (name ? "（" + *name + "）" : " ") + "の";
         } else {

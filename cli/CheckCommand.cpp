@@ -2,16 +2,12 @@
 
 #include "Arguments.h"
 #include "CommonResolution.h"
-#include "FileLoading.h"
 #include "FileReport.h"
 #include "InputFiles.h"
 #include "MovesReport.h"
 #include "OrderedJobs.h"
 #include "ReportFormats.h"
 #include "Utf8Text.h"
-
-#include <iostream>
-#include <iterator>
 
 namespace quorvel::cli {
 
@@ -63,19 +59,12 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
 
     Options options = parsed.options;
     if (options.filesFrom) {
-        std::string list;
-        if (*options.filesFrom == "-") {
-            list.assign(std::istreambuf_iterator<char>(std::cin), {});
-        } else if (const auto bytes = ReadWholeFile(PathFromUtf8(*options.filesFrom),
-                                                    static_cast<std::uint64_t>(kMaxOffset))) {
-            list.assign(bytes->begin(), bytes->end());
-        } else {
+        auto listed = ReadListOfPaths(*options.filesFrom, options.nulSeparated);
+        if (!listed) {
             err << "quorvel-check: cannot read the list " << TextField(*options.filesFrom) << "\n";
             return 2;
         }
-        for (std::string& path : ListedPaths(list, options.nulSeparated)) {
-            options.paths.push_back(std::move(path));
-        }
+        options.paths.insert(options.paths.end(), listed->begin(), listed->end());
     }
     std::size_t skipped = 0;
     const std::vector<InputFile> files = ExpandInputs(options.paths, options.recursive, &skipped);

@@ -1,11 +1,14 @@
 #include "InputFiles.h"
 
+#include "Arguments.h"
 #include "FileLoading.h"
 #include "FolderListing.h"
 #include "Utf8Text.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <iterator>
 
 namespace quorvel::cli {
 
@@ -82,6 +85,20 @@ std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool 
         *skipped = others;
     }
     return files;
+}
+
+std::optional<std::vector<std::string>> ReadListOfPaths(const std::string& from,
+                                                        bool nulSeparated) {
+    std::string list;
+    if (from == "-") {
+        list.assign(std::istreambuf_iterator<char>(std::cin), {});
+    } else if (const auto bytes =
+                   ReadWholeFile(PathFromUtf8(from), static_cast<std::uint64_t>(kMaxOffset))) {
+        list.assign(bytes->begin(), bytes->end());
+    } else {
+        return std::nullopt;
+    }
+    return ListedPaths(list, nulSeparated);
 }
 
 std::string SkippedText(std::string_view program, std::size_t skipped) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -28,6 +29,10 @@ struct InputFile {
 // in skipped, where given.
 std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool recursive,
                                     std::size_t* skipped = nullptr);
+
+// The paths the list at from gives (standard input for "-"), one a line or
+// NUL-separated, as --files-from takes them; nothing when it cannot be read.
+std::optional<std::vector<std::string>> ReadListOfPaths(const std::string& from, bool nulSeparated);
 
 // "quorvel-check: 12 other files skipped", said at the end; empty for none.
 std::string SkippedText(std::string_view program, std::size_t skipped);

@@ -32,6 +32,9 @@ struct RescaleArguments {
     // Files written at once with -o DIR: every core unless -j says otherwise.
     unsigned jobs = 1;
     std::vector<std::string> paths;
+    // With -o DIR, more inputs from a list (as quorvel-check takes one).
+    std::optional<std::string> filesFrom;
+    bool nulSeparated = false;
 };
 
 struct ParsedRescale {
@@ -71,6 +74,17 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
                 options.recursive = true;
                 return std::string();
             }
+            if (const auto list = OptionValue(all, i, "--files-from")) {
+                if (!*list || (*list)->empty()) {
+                    return "--files-from needs a file (- for standard input)";
+                }
+                options.filesFrom = **list;
+                return std::string();
+            }
+            if (argument == "-0" || argument == "--null") {
+                options.nulSeparated = true;
+                return std::string();
+            }
             if (const auto folder = OptionValue(all, i, "--output-dir", "-o")) {
                 if (!*folder || (*folder)->empty()) {
                     return "-o needs a folder";
@@ -102,8 +116,14 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
         },
         [&](const CommandLine& whole) -> std::optional<std::string> {
             const std::vector<std::string>& paths = whole.operands;
+            if (options.filesFrom && !options.outputFolder) {
+                return "--files-from goes with -o DIR";
+            }
+            if (options.nulSeparated && !options.filesFrom) {
+                return "-0 goes with --files-from";
+            }
             if (options.outputFolder) {
-                if (paths.empty()) {
+                if (paths.empty() && !options.filesFrom) {
                     return "give the files or folders to write into " + *options.outputFolder;
                 }
             } else if (options.recursive) {
@@ -308,8 +328,16 @@ int RescaleIntoFolder(const RescaleArguments& arguments, const Said& said) {
     std::ostream& err = said.err;
     const std::filesystem::path folder = PathFromUtf8(*arguments.outputFolder);
     std::size_t skipped = 0;
-    const std::vector<InputFile> inputs =
-        ExpandInputs(arguments.paths, arguments.recursive, &skipped);
+    std::vector<std::string> paths = arguments.paths;
+    if (arguments.filesFrom) {
+        const auto listed = ReadListOfPaths(*arguments.filesFrom, arguments.nulSeparated);
+        if (!listed) {
+            err << kProgram << "cannot read the list " << TextField(*arguments.filesFrom) << "\n";
+            return 2;
+        }
+        paths.insert(paths.end(), listed->begin(), listed->end());
+    }
+    const std::vector<InputFile> inputs = ExpandInputs(paths, arguments.recursive, &skipped);
     // Said once everything else is, whatever path the run ends by.
     struct SaidAtTheEnd {
         std::ostream& err;
@@ -382,6 +410,10 @@ std::string RescaleUsageText() {
            "                   gives its .mid, .midi and .kar files (DIR made when\n"
            "                   missing)\n"
            "  -r, --recursive  with -o, descend into subfolders and keep them in DIR\n"
+           "  --files-from FILE\n"
+           "                   with -o, write the inputs FILE lists too, one a line (-\n"
+           "                   for standard input)\n"
+           "  -0, --null       with --files-from, the inputs are separated by NUL\n"
            "  -j, --jobs N     with -o, write N files at once (default: one for each\n"
            "                   core); the lines come out in the same order whatever N is\n"
            "  --help           this text\n"

@@ -605,6 +605,24 @@ TEST_F(QuorvelRescaleTest, OnlyTheChosenEventsMove) {
     }
 }
 
+// With -o DIR, --files-from adds the inputs a list gives, NUL-separated with
+// -0; without -o it is a usage error.
+TEST_F(QuorvelRescaleTest, FilesFromAListAreWrittenIntoTheFolder) {
+    dir.Write("in.mid", MidiFile(480, {testing::WithEnd({0x78, 0x90, 0x3C, 0x64})}));
+    dir.Write("two.mid", MidiFile(96, {testing::WithEnd({0x18, 0x90, 0x3C, 0x64})}));
+    std::string list = Path("in.mid");
+    list += '\0';
+    list += Path("two.mid");
+    list += '\0';
+    dir.Write("list0", Bytes(list.begin(), list.end()));
+    const ProgramRun run = Rescale({"-o", Path("out"), "--files-from", Path("list0"), "-0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "in.mid"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "out" / "two.mid"));
+    EXPECT_EQ(Rescale({"--files-from", Path("list0"), Path("in.mid"), Path("x.mid")}).status, 2);
+    EXPECT_EQ(Rescale({"-o", Path("out2"), "--files-from", Path("missing")}).status, 2);
+}
+
 // --json: a record for every input, written or refused, on standard output.
 TEST_F(QuorvelRescaleTest, JsonGivesARecordForEveryInput) {
     dir.Write("humanised.mid", Humanised());

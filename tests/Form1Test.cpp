@@ -767,6 +767,28 @@ private slots:
         });
     }
 
+    void anotherRowsListStartsAtItsFirstMove() {
+        // Division 96, four hundred notes a tick off the grid of 2: every
+        // row below 96 moves them all, far more than the list shows at once.
+        quorvel::testing::Bytes events;
+        for (int i = 0; i < 400; ++i) {
+            events.insert(events.end(), {0x31, 0x90, 0x3C, 0x64, 0x01, 0x80, 0x3C, 0x40});
+        }
+        events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+        dir_->Write("long.mid", MidiFile(96, {events}));
+        InComparisonOf(*form_, dir_->path(), "long.mid", [&](GridDialog& dialog) {
+            auto* table = dialog.findChild<QTableWidget*>("GridTable");
+            auto* list = dialog.findChild<QTableView*>("MovesList");
+            QVERIFY(table && list);
+            table->selectRow(0);
+            list->scrollToBottom();
+            QVERIFY(list->verticalScrollBar()->value() > 0);
+            table->selectRow(1);
+            QVERIFY(list->model()->rowCount() > 100);
+            QCOMPARE(list->verticalScrollBar()->value(), 0);
+        });
+    }
+
     void qtsOwnTextsAreJapaneseToo() {
         QVERIFY(InstallJapaneseTranslations(*QCoreApplication::instance()));
         QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"),

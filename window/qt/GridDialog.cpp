@@ -259,6 +259,9 @@ void GridDialog::ShowMoves(const quorvel::window::MovesList& list) {
     strip_->Show(list);
     strip_->setVisible(!list.strip.empty());
     moves_->Reset(list.headers, list.wordColumns, list.count);
+    // Another row's list starts at its first move, wherever a jump on the
+    // strip had taken the last one.
+    movesView_->scrollToTop();
     // Sized by the first rows, not by all of them.
     for (int column = 0; column < moves_->columnCount(); ++column) {
         movesView_->resizeColumnToContents(column);

@@ -583,6 +583,11 @@ void ComparisonWindow::ShowMoves(const window::MovesList& list) {
     ListView_SetItemState(moves_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
     ListView_SetItemCountEx(moves_, static_cast<int>(std::min<std::size_t>(list.count, INT_MAX)),
                             0);
+    // Another row's list starts at its first move, wherever a jump on the
+    // strip had taken the last one.
+    if (list.count > 0) {
+        ListView_EnsureVisible(moves_, 0, FALSE);
+    }
     // Wide enough for the first rows, not measured over all of them.
     const std::size_t sample = std::min<std::size_t>(list.count, 50);
     for (std::size_t c = 0; c < list.headers.size(); ++c) {

@@ -59,6 +59,10 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
                 options.rescale.round = true;
                 return std::string();
             }
+            if (argument == "--keep-division") {
+                options.rescale.keepDivision = true;
+                return std::string();
+            }
             if (argument == "--json") {
                 options.json = true;
                 return std::string();
@@ -401,6 +405,9 @@ std::string RescaleUsageText() {
            "                   its kind are listed, where tracks or kinds are); a file\n"
            "                   whose rounding would move any other event is refused\n"
            "                   (moves-unchosen), nothing written\n"
+           "  --keep-division  put the events on R's grid and keep the file's division,\n"
+           "                   a multiple of R, for going on editing at it (refused,\n"
+           "                   division-not-multiple, where it is no multiple of R)\n"
            "  --json           one JSON object per input on standard output: \"input\",\n"
            "                   \"output\", and the figures as quorvel-check --grid names\n"
            "                   them with \"error\" null, or \"error\" {\"kind\": ...}\n"

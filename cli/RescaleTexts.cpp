@@ -30,6 +30,19 @@ std::string ReportText(const RescaleReport& report) {
         return resolution + ", the file's own: copied unchanged";
     }
     const std::string was = " (was " + std::to_string(report.division);
+    if (report.keptDivision) {
+        // On the grid of the resolution, at the division still.
+        const std::string kept = "on the grid of " + std::to_string(report.resolution) +
+                                 ", division " + std::to_string(report.division) + " kept";
+        if (report.exact) {
+            return kept + ": no event moved";
+        }
+        return kept + ": " + std::to_string(report.cost.offGrid) + " of " +
+               Plural(report.cost.events, "event", "events") + " moved (" +
+               Plural(report.cost.offGridNotes, "note", "notes") + "); largest error " +
+               (report.cost.tempoZero ? std::string("not in ms at a tempo of 0")
+                                      : Fixed(report.cost.maxErrorMs, 2) + " ms");
+    }
     if (report.exact) {
         const std::int32_t common = std::gcd(report.resolution, report.division);
         const std::int32_t times = report.resolution / common;
@@ -78,6 +91,7 @@ std::string JsonWritten(const std::string& input, const std::string& output,
            ",\"division\":" + std::to_string(report.division) +
            ",\"exact\":" + (report.exact ? "true" : "false") +
            ",\"unchanged\":" + (report.Unchanged() ? "true" : "false") +
+           ",\"keptDivision\":" + (report.keptDivision ? "true" : "false") +
            ",\"events\":" + std::to_string(cost.events) + JsonCostMembers(cost, first) +
            ",\"error\":null}\n";
 }

@@ -123,6 +123,18 @@ constexpr std::array kRows{
                               std::to_string(r.track) + " のティック " + std::to_string(r.tick) +
                               "）";
                    }},
+    RefusalKindRow{Kind::DivisionNotMultiple, Category::Choice, "division-not-multiple",
+                   kResolutionField | kDivisionField,
+                   [](const RescaleRefusal& r) -> std::string {
+                       return "the division " + std::to_string(r.division) + " is no multiple of " +
+                              std::to_string(r.resolution) +
+                              ", so it cannot be kept with the events on that grid";
+                   },
+                   [](const RescaleRefusal& r) -> std::string {
+                       return "分解能 " + std::to_string(r.division) + " は " +
+                              std::to_string(r.resolution) +
+                              " の倍数でないため、分解能を変えずに直せません";
+                   }},
     RefusalKindRow{
         Kind::HeaderLength, Category::StrictReading, "header-length", kOffsetField | kValueField,
         [](const RescaleRefusal& r) -> std::string {

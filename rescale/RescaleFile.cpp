@@ -55,7 +55,24 @@ struct Prepared {
     MeterMap meters;
     FileImage output; // empty unless written
     bool scaledExactly = false;
+    // With the division kept: the file at the resolution, which output
+    // scales back up to the division, exactly.
+    FileImage atResolution;
+    RoundingCost scaledBack; // what scaling it back reported: nothing moved
 };
+
+// Whether written is what prepared promises: the file at its resolution, or,
+// with the division kept, that file's ticks each scaled back to the
+// division, the file at the resolution having been checked before.
+std::optional<RescaleRefusal> VerifyPrepared(const Prepared& prepared,
+                                             std::span<const std::uint8_t> written) {
+    if (prepared.report.keptDivision) {
+        return VerifyRewritten(prepared.atResolution, written, prepared.report.division, TempoMap(),
+                               true, prepared.scaledBack);
+    }
+    return VerifyRewritten(prepared.input, written, prepared.report.resolution, prepared.tempos,
+                           prepared.scaledExactly, prepared.report.cost);
+}
 
 // Chooses the resolution for a checked image, reads it strictly and, when
 // asked to, writes it again in memory. A rewrite made early stands for the
@@ -76,6 +93,13 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
     report.divisor = *outcome.divisor;
     report.resolution = std::get<std::int32_t>(chosen);
     report.exact = IsExactResolution(report.division, report.divisor, report.resolution);
+    if (options.keepDivision && report.division % report.resolution != 0) {
+        RescaleRefusal refusal;
+        refusal.kind = RescaleRefusalKind::DivisionNotMultiple;
+        refusal.division = report.division;
+        refusal.resolution = report.resolution;
+        return refusal;
+    }
     // Milliseconds and places are needed only for events that move: an
     // exact rescale skips the pass that reads the tempo map and the meters.
     if (!report.exact) {
@@ -108,6 +132,32 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
     }
     prepared.output = std::move(done.image);
     prepared.scaledExactly = done.scaledExactly;
+    if (options.keepDivision) {
+        report.keptDivision = true;
+        if (write) {
+            // The file at the resolution is checked as any rescale is, then
+            // scaled back up, which moves nothing.
+            if (auto refusal =
+                    VerifyRewritten(prepared.input, prepared.output, report.resolution,
+                                    prepared.tempos, prepared.scaledExactly, report.cost)) {
+                return std::move(*refusal);
+            }
+            prepared.atResolution = std::move(prepared.output);
+            FileImage room;
+            auto scaled = RewriteExactly(prepared.atResolution, report.division, true, room);
+            if (!scaled) {
+                RescaleRefusal refusal;
+                refusal.kind = RescaleRefusalKind::WrittenFileDiffers;
+                refusal.resolution = report.division;
+                return refusal;
+            }
+            if (auto* refusal = std::get_if<RescaleRefusal>(&*scaled)) {
+                return std::move(*refusal);
+            }
+            prepared.scaledBack = std::get<Rewritten>(*scaled).cost;
+            prepared.output = std::move(std::get<Rewritten>(*scaled).image);
+        }
+    }
     return prepared;
 }
 
@@ -189,8 +239,7 @@ RescaleResult Rescale(const std::string& input, const std::string& output,
     }
     Prepared& ready = std::get<Prepared>(prepared);
     const auto check = [&](std::span<const std::uint8_t> written) {
-        return VerifyRewritten(ready.input, written, ready.report.resolution, ready.tempos,
-                               ready.scaledExactly, ready.report.cost);
+        return VerifyPrepared(ready, written);
     };
     // Handed over, so that the written bytes are let go before they are read back.
     if (auto refusal =
@@ -217,8 +266,7 @@ std::variant<RescaledBytes, RescaleRefusal> RescaleImage(FileImage bytes,
         return std::move(*refusal);
     }
     Prepared& ready = std::get<Prepared>(prepared);
-    if (auto refusal = VerifyRewritten(ready.input, ready.output, ready.report.resolution,
-                                       ready.tempos, ready.scaledExactly, ready.report.cost)) {
+    if (auto refusal = VerifyPrepared(ready, ready.output)) {
         return std::move(*refusal);
     }
     return RescaledBytes{ready.report, std::move(ready.output)};

@@ -23,6 +23,8 @@ struct RescaleReport {
     RoundingCost cost;
     // Where the first moved event stands in the input, as a bar and a beat.
     std::optional<BarBeat> firstPlace;
+    // The events were put on resolution's grid and the file kept division.
+    bool keptDivision = false;
 
     // At the file's own division: the bytes are copied as they are.
     bool Unchanged() const { return resolution == division; }

@@ -44,6 +44,10 @@ struct RescaleOptions {
     // Only these events may move: a rounding that would move any other is
     // refused before anything is written.
     std::optional<MoveChoice> only;
+    // The events are put on the resolution's grid, and the file keeps its
+    // division (a multiple of the resolution): for an author who goes on
+    // editing at the division.
+    bool keepDivision = false;
 };
 
 // Whether every event of a file with this division and common divisor falls

@@ -31,6 +31,8 @@ enum class RescaleRefusalKind {
     // At resolution, value events would move that the choice of what may
     // move leaves out; the first of them at tick of track.
     MovesUnchosen,
+    // The division is to be kept, and is no multiple of resolution.
+    DivisionNotMultiple,
 
     // Reading the input strictly, where the writer would have to guess which
     // bytes are delta times. track and offset say where.

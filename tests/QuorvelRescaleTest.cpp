@@ -593,6 +593,25 @@ TEST_F(QuorvelRescaleTest, OnlyTheChosenEventsMove) {
     EXPECT_NE(notes.out.find("\"track\":2,"), std::string::npos) << notes.out;
     EXPECT_NE(notes.out.find("\"tick\":1,\"value\":2"), std::string::npos) << notes.out;
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "notes.mid"));
+    // --keep-division: the same events on 240's grid, the division 480 kept:
+    // every delta time of the file at 240 doubled.
+    const ProgramRun kept = Rescale({"--round", "--to", "240", "--only", "pedal", "--keep-division",
+                                     Path("pedal.mid"), Path("kept.mid")});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_NE(kept.out.find("on the grid of 240, division 480 kept: 2 of 8 events moved"),
+              std::string::npos)
+        << kept.out;
+    EXPECT_EQ(dir.Read("kept.mid"),
+              MidiFile(480, {{0x00, 0x90, 0x3C, 0x64, 0x81, 0x70, 0x80, 0x3C, 0x40, 0x89, 0x30,
+                              0xFF, 0x2F, 0x00},
+                             {0x00, 0x90, 0x28, 0x64, 0x02, 0xB0, 0x40, 0x7F, 0x87, 0x40, 0xB0,
+                              0x40, 0x00, 0x83, 0x5E, 0x80, 0x28, 0x40, 0x00, 0xFF, 0x2F, 0x00}}));
+    // Kept, the division must be a multiple of the resolution.
+    const ProgramRun seven = Rescale({"--json", "--round", "--to", "7", "--keep-division",
+                                      Path("pedal.mid"), Path("seven.mid")});
+    EXPECT_EQ(seven.status, 1);
+    EXPECT_NE(seven.out.find("\"kind\":\"division-not-multiple\""), std::string::npos) << seven.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "seven.mid"));
     // Track 1 moves nothing: choosing it alone refuses the pedal too.
     EXPECT_EQ(
         Rescale({"--round", "--to", "240", "--only", "track:1", Path("pedal.mid"), Path("one.mid")})
@@ -634,6 +653,7 @@ TEST_F(QuorvelRescaleTest, JsonGivesARecordForEveryInput) {
               "{\"input\":" + JsonString(Path("humanised.mid")) +
                   ",\"output\":" + JsonString(Path("96.mid")) +
                   ",\"resolution\":96,\"division\":480,\"exact\":false,\"unchanged\":false,"
+                  "\"keptDivision\":false,"
                   "\"events\":7,\"offGrid\":4,\"offGridNotes\":2,\"notesLengthened\":1,"
                   "\"notesKeptShort\":0,\"eventsPushed\":1,\"maxError\":5,\"maxErrorMs\":5.208,"
                   "\"first\":{\"track\":1,\"tick\":123,\"bar\":1,\"beat\":1,\"beatTick\":123},"

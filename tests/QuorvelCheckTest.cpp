@@ -163,7 +163,12 @@ TEST_F(QuorvelCheckTest, AFolderWithoutMidiFilesIsNoSuccess) {
 // with -0, where a name may hold a line end; they follow the paths given.
 TEST_F(QuorvelCheckTest, FilesFromAListAreCheckedAfterTheOthers) {
     dir.Write("a.mid", MidiFile(96, {kEndOfTrack}));
-    dir.Write("two\nlines.mid", MidiFile(480, {kEndOfTrack}));
+#ifdef _WIN32
+    const std::string two = "two lines.mid"; // Windows holds no line end in a name
+#else
+    const std::string two = "two\nlines.mid";
+#endif
+    dir.Write(two, MidiFile(480, {kEndOfTrack}));
     dir.Write("c.mid", MidiFile(120, {kEndOfTrack}));
     const std::string lines = Path("c.mid") + "\r\n\n" + Path("a.mid") + "\n";
     dir.Write("list.txt", Bytes(lines.begin(), lines.end()));
@@ -173,7 +178,7 @@ TEST_F(QuorvelCheckTest, FilesFromAListAreCheckedAfterTheOthers) {
                               TsvField(Path("a.mid")) + "\t96\t96\t1\t1\tok\t\n" +
                               TsvField(Path("c.mid")) + "\t120\t120\t1\t1\tok\t\n" +
                               TsvField(Path("a.mid")) + "\t96\t96\t1\t1\tok\t\n");
-    std::string nul = Path("two\nlines.mid");
+    std::string nul = Path(two);
     nul += '\0';
     nul += Path("c.mid");
     nul += '\0';

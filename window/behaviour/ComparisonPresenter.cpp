@@ -223,7 +223,11 @@ void ComparisonPresenter::RowChosen() {
         return;
     }
     listAfterSave_.reset();
-    const BusyEnd end = view_.RunBusy([&] { moves_ = file_.Moves(comparison_, resolution); });
+    // Found aside, and taken once the work is done: while it runs, the view
+    // goes on drawing the list it shows, which reads moves_ on this thread.
+    std::optional<RowMoves> found;
+    const BusyEnd end = view_.RunBusy([&] { found = file_.Moves(comparison_, resolution); });
+    moves_ = std::move(found);
     if (end != BusyEnd::Done) {
         // The row stays chosen, and the list says why it lists nothing.
         moves_.reset();

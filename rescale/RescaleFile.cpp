@@ -103,7 +103,7 @@ std::variant<Prepared, RescaleRefusal> Prepare(FileImage image, const CheckOutco
     // Milliseconds and places are needed only for events that move: an
     // exact rescale skips the pass that reads the tempo map and the meters.
     if (!report.exact) {
-        auto read = ReadStrictly(prepared.input);
+        auto read = ReadStrictly(prepared.input, true);
         if (auto* refusal = std::get_if<RescaleRefusal>(&read)) {
             return std::move(*refusal);
         }

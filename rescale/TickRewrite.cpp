@@ -7,7 +7,10 @@
 
 namespace quorvel {
 
-std::variant<StrictReading, RescaleRefusal> ReadStrictly(std::span<const std::uint8_t> file) {
+namespace {
+
+template <StrictTrack::Meters kMeters>
+std::variant<StrictReading, RescaleRefusal> ReadStrictlyWith(std::span<const std::uint8_t> file) {
     StrictReader reader(file);
     if (!reader.ReadHeader()) {
         return reader.Refusal();
@@ -18,13 +21,13 @@ std::variant<StrictReading, RescaleRefusal> ReadStrictly(std::span<const std::ui
         const std::int32_t track = reader.Chunk().track;
         std::uint32_t largest = 0;
         std::int64_t latest = 0;
-        reader.ReadEvents<StrictTrack::Meters::Read>([&](const StrictEvent& event) {
+        reader.ReadEvents<kMeters>([&](const StrictEvent& event) {
             largest = std::max(largest, event.delta);
             latest = event.tick;
             if (event.setsTempo) {
                 read.tempos.Add(track, event.tick, event.tempo);
-            } else if (event.status == smf::kMetaStatus && event.type == smf::kTimeSignatureType &&
-                       event.data1 != 0) {
+            } else if (kMeters == StrictTrack::Meters::Read && event.status == smf::kMetaStatus &&
+                       event.type == smf::kTimeSignatureType && event.data1 != 0) {
                 read.meters.Add(track, event.tick, event.data1, event.data2);
             }
             return true;
@@ -39,6 +42,16 @@ std::variant<StrictReading, RescaleRefusal> ReadStrictly(std::span<const std::ui
     read.tempos.Order();
     read.meters.Order(reader.Header().division);
     return read;
+}
+
+} // namespace
+
+std::variant<StrictReading, RescaleRefusal> ReadStrictly(std::span<const std::uint8_t> file,
+                                                         bool meters) {
+    // The meters only for the reader that asks: read for the grid's every
+    // row, they took --grid from 773 M instructions to 865 M on a 9 MiB file.
+    return meters ? ReadStrictlyWith<StrictTrack::Meters::Read>(file)
+                  : ReadStrictlyWith<StrictTrack::Meters::Skipped>(file);
 }
 
 std::variant<TempoMap, RescaleRefusal> ReadTempoMap(std::span<const std::uint8_t> file) {

@@ -25,8 +25,10 @@ struct StrictReading {
     std::int64_t latestTick = 0;
 };
 
-// A file read strictly, or why it cannot be read so.
-std::variant<StrictReading, RescaleRefusal> ReadStrictly(std::span<const std::uint8_t> file);
+// A file read strictly, or why it cannot be read so; its meters only when
+// asked for (else the map is empty).
+std::variant<StrictReading, RescaleRefusal> ReadStrictly(std::span<const std::uint8_t> file,
+                                                         bool meters = false);
 // The tempo map of a file read strictly, or why it cannot be read so.
 std::variant<TempoMap, RescaleRefusal> ReadTempoMap(std::span<const std::uint8_t> file);
 

@@ -48,8 +48,9 @@ std::variant<StrictReading, RescaleRefusal> ReadStrictlyWith(std::span<const std
 
 std::variant<StrictReading, RescaleRefusal> ReadStrictly(std::span<const std::uint8_t> file,
                                                          bool meters) {
-    // The meters only for the reader that asks: read for the grid's every
-    // row, they took --grid from 773 M instructions to 865 M on a 9 MiB file.
+    // The meters only for the reader that asks: read for the grid's
+    // writability too, they cost --grid 79 M of its 865 M instructions on a
+    // 9 MiB file.
     return meters ? ReadStrictlyWith<StrictTrack::Meters::Read>(file)
                   : ReadStrictlyWith<StrictTrack::Meters::Skipped>(file);
 }

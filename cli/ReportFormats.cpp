@@ -130,14 +130,18 @@ std::string JsonKinds(const std::array<KindResolution, kEventKinds>& kinds) {
     return json + "]";
 }
 
-std::string OptionalNumber(std::int32_t value) {
-    return value == 0 ? "null" : std::to_string(value);
+// A figure the check leaves at 0 where it has none (no notes): none then.
+std::optional<std::int32_t> ZeroAsNone(std::int32_t value) {
+    return value == 0 ? std::nullopt : std::optional(value);
 }
+
+// A share of a track's note starts, to four places.
+std::string ShareText(double share) { return JsonNumber(std::round(share * 10000) / 10000); }
 
 std::string JsonNotes(const NoteResolution& notes) {
     return "{\"count\":" + std::to_string(notes.count) +
-           ",\"optimal\":" + OptionalNumber(notes.optimal) +
-           ",\"startsOptimal\":" + OptionalNumber(notes.startsOptimal) + "}";
+           ",\"optimal\":" + Number(ZeroAsNone(notes.optimal), "null") +
+           ",\"startsOptimal\":" + Number(ZeroAsNone(notes.startsOptimal), "null") + "}";
 }
 
 std::string JsonMusic(const std::optional<TrackMusic>& music) {
@@ -150,8 +154,7 @@ std::string JsonMusic(const std::optional<TrackMusic>& music) {
                   JsonTickMembers(stray.tick, stray.place) + "}";
     }
     return "{\"verdict\":\"" + std::string(VerdictName(music->verdict)) +
-           "\",\"grid\":" + std::to_string(music->grid) +
-           ",\"share\":" + JsonNumber(std::round(music->share * 10000) / 10000) +
+           "\",\"grid\":" + std::to_string(music->grid) + ",\"share\":" + ShareText(music->share) +
            ",\"stray\":" + std::to_string(music->stray) + ",\"strays\":" + strays + "]" +
            ",\"medianMetricLevel\":" + std::to_string(music->medianMetricLevel) + "}";
 }
@@ -366,17 +369,15 @@ std::string TsvTracks(const FileReport& report) {
                          std::to_string(of.events) + ":" + std::to_string(of.optimal);
             }
         }
-        const auto orEmpty = [](std::int32_t value) {
-            return value == 0 ? std::string() : std::to_string(value);
-        };
         out += TsvField(report.path) + '\t' + std::to_string(track.track) + '\t' +
                TsvField(name.text) + '\t' + std::string(EncodingName(name.encoding)) + '\t' +
                std::to_string(track.events) + '\t' + std::to_string(track.optimal) + '\t' +
                (track.holdsBack ? "true" : "false") + '\t' + std::to_string(track.notes.count) +
-               '\t' + orEmpty(track.notes.optimal) + '\t' + orEmpty(track.notes.startsOptimal) +
-               '\t' + (music ? std::string(VerdictName(music->verdict)) : "") + '\t' +
+               '\t' + Number(ZeroAsNone(track.notes.optimal), "") + '\t' +
+               Number(ZeroAsNone(track.notes.startsOptimal), "") + '\t' +
+               (music ? std::string(VerdictName(music->verdict)) : "") + '\t' +
                (music ? std::to_string(music->grid) : "") + '\t' +
-               (music ? JsonNumber(std::round(music->share * 10000) / 10000) : "") + '\t' +
+               (music ? ShareText(music->share) : "") + '\t' +
                (music ? std::to_string(music->stray) : "") + '\t' +
                (music ? std::to_string(music->medianMetricLevel) : "") + '\t' + held + '\t' +
                kinds + "\tok\t\n";

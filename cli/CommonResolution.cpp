@@ -1,5 +1,6 @@
 #include "CommonResolution.h"
 
+#include "GridCosts.h"
 #include "NumberText.h"
 #include "RefusalTable.h"
 #include "ReportFormats.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <tuple>
 
 namespace quorvel::cli {
 
@@ -99,24 +101,64 @@ CommonResolution CommonResolutionFinder::Result() const {
         return *std::find_if(file.rows.begin(), file.rows.end(),
                              [&](const GridRow& row) { return row.resolution == resolution; });
     };
+    const auto withinForAll = [&](std::int32_t resolution) {
+        return std::all_of(files_.begin(), files_.end(), [&](const File& file) {
+            return file.tempoZero || Within(rowAt(file, resolution), *withinMs_);
+        });
+    };
     std::optional<std::int32_t> previous; // the next coarser candidate
     for (const std::int32_t resolution : candidates) {
         if (common.exact && resolution >= *common.exact) {
             break;
         }
-        if (std::all_of(files_.begin(), files_.end(), [&](const File& file) {
-                return file.tempoZero || Within(rowAt(file, resolution), *withinMs_);
-            })) {
-            common.recommended = resolution;
+        if (withinForAll(resolution)) {
+            common.coarsestWithin = resolution;
             break;
         }
         previous = resolution;
     }
-    if (!common.recommended) {
+    if (!common.coarsestWithin) {
         // Nothing listed below it is within: the exact one, error 0, is.
-        common.recommended = common.exact;
+        common.coarsestWithin = common.exact;
     }
-    if (common.recommended && previous) {
+    // The set's moves at a resolution, as one row: what the rule weighs.
+    const auto summed = [&](std::int32_t resolution) {
+        GridRow sum;
+        sum.resolution = resolution;
+        for (const File& file : files_) {
+            const GridRow& row = rowAt(file, resolution);
+            sum.offGrid += row.offGrid;
+            for (std::size_t kind = 0; kind < sum.offGridByKind.size(); ++kind) {
+                sum.offGridByKind[kind] += row.offGridByKind[kind];
+            }
+        }
+        return sum;
+    };
+    const auto key = [](const GridRow& row) {
+        const std::int64_t starts = row.offGridByKind[IndexOf(EventKind::NoteStart)];
+        const std::int64_t ends = row.offGridByKind[IndexOf(EventKind::NoteEnd)];
+        return std::tuple(starts, ends, row.offGrid - starts - ends, row.resolution);
+    };
+    std::optional<GridRow> best;
+    for (const std::int32_t resolution : candidates) {
+        if (common.exact && resolution >= *common.exact) {
+            break;
+        }
+        if (withinForAll(resolution)) {
+            const GridRow row = summed(resolution);
+            if (!best || key(row) < key(*best)) {
+                best = row;
+            }
+        }
+    }
+    if (best) {
+        common.recommended = best->resolution;
+        common.recommendedBecause = RecommendedBecause(*best);
+    } else if (common.exact) {
+        common.recommended = common.exact;
+        common.recommendedBecause = RecommendedBecause(GridRow{});
+    }
+    if (common.coarsestWithin && previous) {
         const File* worst = nullptr;
         for (const File& file : files_) {
             const GridRow& row = rowAt(file, *previous);
@@ -170,13 +212,17 @@ std::string CommonText(const CommonResolution& common) {
     out += '\n';
     if (common.withinMs) {
         out += "coarsest within " + Fixed(*common.withinMs, 2) + " ms for every file: " +
-               (common.recommended ? std::to_string(*common.recommended) : "none");
+               (common.coarsestWithin ? std::to_string(*common.coarsestWithin) : "none");
         if (common.limitedBy) {
             out += " (at " + std::to_string(common.limitedBy->resolution) + ", " +
                    TextField(common.limitedBy->path) + " moves " +
                    Fixed(common.limitedBy->maxErrorMs, 2) + " ms)";
         }
         out += '\n';
+        if (common.recommended) {
+            out += "recommended " + std::to_string(*common.recommended) + ": " +
+                   common.recommendedBecause + '\n';
+        }
         if (!common.tempoZero.empty()) {
             out += "not held to the tolerance, as a tempo of 0 gives their errors no "
                    "milliseconds: " +
@@ -222,7 +268,9 @@ std::string CommonJson(const CommonResolution& common) {
                       ",\"exact\":" + number(common.exact);
     if (common.withinMs) {
         out += ",\"withinMs\":" + JsonNumber(*common.withinMs) +
-               ",\"recommended\":" + number(common.recommended) + ",\"limitedBy\":" +
+               ",\"recommended\":" + number(common.recommended) + ",\"recommendedBecause\":" +
+               (common.recommended ? JsonString(common.recommendedBecause) : std::string("null")) +
+               ",\"coarsestWithin\":" + number(common.coarsestWithin) + ",\"limitedBy\":" +
                (common.limitedBy
                     ? "{\"path\":" + JsonString(common.limitedBy->path) +
                           ",\"resolution\":" + std::to_string(common.limitedBy->resolution) +

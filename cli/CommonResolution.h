@@ -36,7 +36,12 @@ struct CommonResolution {
     // largest error is within it for every file, or the exact one; and what
     // keeps the next coarser one out, the file with the largest error there.
     std::optional<double> withinMs;
+    std::optional<std::int32_t> coarsestWithin;
+    // Of the resolutions within the tolerance for every file and coarser
+    // than the exact one, the one a single file's recommendation would pick
+    // over the set's summed moves (RecommendedWritable's rule), and why.
     std::optional<std::int32_t> recommended;
+    std::string recommendedBecause;
     struct Limit {
         std::string path;
         std::int32_t resolution = 0;

@@ -734,8 +734,10 @@ TEST_F(QuorvelCheckTest, TracksSayWhichKindOfEventHoldsTheFileBack) {
 
 // One resolution for a set: files of 96, 120 and 48 are all exact at 480;
 // within 5 ms, 60 is the coarsest every file keeps, 48 being 5.21 ms off for
-// the file of 96; a set whose least common multiple passes 32767 has no exact
-// resolution, and files that failed are left out.
+// the file of 96, but it moves all three notes where 96 and 240 move one
+// each, so the rule of a single file's recommendation picks 96; a set whose
+// least common multiple passes 32767 has no exact resolution, and files that
+// failed are left out.
 TEST_F(QuorvelCheckTest, CommonGivesOneResolutionForASet) {
     // Division 480, a note at tick 5, 4 and 10: optimal 96, 120 and 48.
     dir.Write("a.mid", MidiFile(480, {testing::WithEnd({0x05, 0x90, 0x3C, 0x64})}));
@@ -749,13 +751,14 @@ TEST_F(QuorvelCheckTest, CommonGivesOneResolutionForASet) {
         Check({"--json", "--common", "--within", "5", Path("a.mid"), Path("b.mid"), Path("c.mid")});
     EXPECT_TRUE(within.out.ends_with(
         "{\"common\":{\"files\":3,\"leftOut\":0,\"leftOutFiles\":[],\"leastCommonMultiple\":480,"
-        "\"exact\":480,\"withinMs\":5,\"recommended\":60,\"limitedBy\":{\"path\":" +
+        "\"exact\":480,\"withinMs\":5,\"recommended\":96,\"recommendedBecause\":\"the fewest "
+        "note starts move (1)\",\"coarsestWithin\":60,\"limitedBy\":{\"path\":" +
         JsonString(Path("a.mid")) +
         ",\"resolution\":48,\"maxErrorMs\":5.208},\"tempoZero\":[]}}\n"))
         << within.out;
     EXPECT_NE(Check({"--common", "--within", "5", Path("a.mid"), Path("b.mid"), Path("c.mid")})
                   .out.find("coarsest within 5.00 ms for every file: 60 (at 48, " + Path("a.mid") +
-                            " moves 5.21 ms)\n"),
+                            " moves 5.21 ms)\nrecommended 96: the fewest note starts move (1)\n"),
               std::string::npos);
 
     // Optimal 32749 and 32719, both prime: their multiple is far past 32767.
@@ -795,7 +798,8 @@ TEST_F(QuorvelCheckTest, CommonLeavesOutWhatTheRescaleRefusesAndIsNotLimitedByTe
         "common resolution of 3 files (1 left out: 1 data-after-meta-or-sysex): every file exact "
         "at 480\ncoarsest within 5.00 ms for every file: 60 (at 48, " +
         Path("a.mid") +
-        " moves 5.21 ms)\nnot held to the tolerance, as a "
+        " moves 5.21 ms)\nrecommended 96: the fewest note starts move (1)\nnot held to the "
+        "tolerance, as a "
         "tempo of 0 gives their errors no milliseconds: 1 file\n  tempo 0: " +
         Path("t0.mid") + "\n  left out: " + Path("meta.mid") + " (data-after-meta-or-sysex)\n"))
         << text.out;
@@ -805,7 +809,8 @@ TEST_F(QuorvelCheckTest, CommonLeavesOutWhatTheRescaleRefusesAndIsNotLimitedByTe
         "{\"common\":{\"files\":3,\"leftOut\":1,\"leftOutFiles\":[{\"path\":" +
         JsonString(Path("meta.mid")) +
         ",\"kind\":\"data-after-meta-or-sysex\"}],\"leastCommonMultiple\":480,\"exact\":480,"
-        "\"withinMs\":5,\"recommended\":60,\"limitedBy\":{\"path\":" +
+        "\"withinMs\":5,\"recommended\":96,\"recommendedBecause\":\"the fewest note starts "
+        "move (1)\",\"coarsestWithin\":60,\"limitedBy\":{\"path\":" +
         JsonString(Path("a.mid")) + ",\"resolution\":48,\"maxErrorMs\":5.208},\"tempoZero\":[" +
         JsonString(Path("t0.mid")) + "]}}\n"))
         << json.out;

@@ -36,7 +36,7 @@ std::string UsageText() {
     return "usage: quorvel-check [" + flags +
            "] [--explain] [--grid] [--targets R,...] [--within MS] [--tracks]\n"
            "       [--common] [-r] [-j N] PATH...\n"
-           "       quorvel-check [--tsv | --json] --moves R [-r] [-j N] PATH...\n"
+           "       quorvel-check [--tsv | --json] --moves R [--only WHAT] [-r] [-j N] PATH...\n"
            "Checks Standard MIDI Files: the division, the greatest common divisor of the\n"
            "division and every delta time, and their quotient, the optimal resolution.\n"
            "A directory contributes its .mid, .midi and .kar files (any letter case, hidden\n"
@@ -82,6 +82,8 @@ std::string UsageText() {
            "                   place as bar:beat:tick, what it is (C4 is middle C), its\n"
            "                   tick and new tick in the file's ticks, its error in ms,\n"
            "                   and whether its note was lengthened or kept short\n"
+           "  --only WHAT      with --moves, as quorvel-rescale --only: a file where\n"
+           "                   anything else moves is refused (moves-unchosen)\n"
            "  -r, --recursive  descend into subdirectories\n"
            "  --files-from FILE\n"
            "                   check the paths FILE lists too, one a line (- for\n"
@@ -171,6 +173,14 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 if (!options.movesAt) {
                     return "--moves needs a resolution from 1 to 32767";
                 }
+            } else if (const auto only = OptionValue(all, i, "--only")) {
+                if (!*only) {
+                    return "--only needs what may move (track:N, notes, pedal, ...)";
+                }
+                options.movesOnly = MoveChoiceArgument(**only);
+                if (!options.movesOnly) {
+                    return "not a list of tracks and kinds of event: " + **only;
+                }
             } else if (const auto targets = OptionValue(all, i, "--targets")) {
                 const auto resolutions = *targets ? TargetsArgument(**targets) : std::nullopt;
                 if (!resolutions) {
@@ -224,6 +234,9 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             if (options.movesAt && (details.steps || details.grid || details.withinMs ||
                                     details.tracks || options.common)) {
                 return "--moves goes alone";
+            }
+            if (options.movesOnly && !options.movesAt) {
+                return "--only goes with --moves";
             }
             if (whole.operands.empty() && !options.filesFrom) {
                 return "no file or directory given";

@@ -18,6 +18,9 @@ struct Options {
     bool common = false;
     // Instead of the files' records, the events rounding to it moves.
     std::optional<std::int32_t> movesAt;
+    // With it, what may move: as quorvel-rescale --only, a move of anything
+    // else refuses the file.
+    std::optional<MoveChoice> movesOnly;
     std::vector<std::string> paths;
     // A list of more paths, one a line (or NUL-separated), "-" for standard
     // input: past the length a command line may take.

@@ -92,7 +92,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
                     report.outcome.failureKind = CheckFailureKind::NoFile;
                     return report;
                 }
-                return CheckMoves(files[i].path, *options.movesAt);
+                return CheckMoves(files[i].path, *options.movesAt, options.movesOnly);
             },
             [&](std::size_t /*i*/, const MovesReport& report) {
                 allListed = allListed && report.outcome.completed && !report.refused;

@@ -37,16 +37,17 @@ std::string Padded(std::string text, std::size_t width) {
     return text;
 }
 
-void ListMoves(MovesReport& report);
+void ListMoves(MovesReport& report, const std::optional<MoveChoice>& only);
 
 } // namespace
 
-MovesReport CheckMoves(const std::string& path, std::int32_t resolution) {
+MovesReport CheckMoves(const std::string& path, std::int32_t resolution,
+                       const std::optional<MoveChoice>& only) {
     MovesReport report;
     report.path = path;
     report.resolution = resolution;
     try {
-        ListMoves(report);
+        ListMoves(report, only);
     } catch (const std::bad_alloc&) {
         // The file fails alone, and what was listed of it is let go.
         report.moves = {};
@@ -58,7 +59,7 @@ MovesReport CheckMoves(const std::string& path, std::int32_t resolution) {
 
 namespace {
 
-void ListMoves(MovesReport& report) {
+void ListMoves(MovesReport& report, const std::optional<MoveChoice>& only) {
     const std::string& path = report.path;
     const std::int32_t resolution = report.resolution;
     FileCheck check;
@@ -75,6 +76,15 @@ void ListMoves(MovesReport& report) {
                                     grid.Meters().At(moved.track, moved.event.tick, division),
                                     EventWords(moved)});
         });
+    if (only && !report.refused) {
+        UnchosenMoves unchosen(*only, resolution);
+        for (const MovesReport::Move& move : report.moves) {
+            unchosen.Add(move.moved);
+        }
+        if ((report.refused = unchosen.Refusal())) {
+            report.moves = {};
+        }
+    }
 }
 
 } // namespace

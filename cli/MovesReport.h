@@ -29,7 +29,10 @@ struct MovesReport {
     std::vector<Move> moves;
 };
 
-MovesReport CheckMoves(const std::string& path, std::int32_t resolution);
+// With only, a file where anything else moves is refused (moves-unchosen),
+// as quorvel-rescale --only refuses it, and nothing of it is listed.
+MovesReport CheckMoves(const std::string& path, std::int32_t resolution,
+                       const std::optional<MoveChoice>& only = std::nullopt);
 
 // The header before the first record, and one file's record, in the format
 // of flag ("" for text, "--tsv", "--json").

@@ -171,4 +171,29 @@ std::string EventWords(const MovedEvent& moved) {
     }
 }
 
+UnchosenMoves::UnchosenMoves(const MoveChoice& choice, std::int32_t resolution) : choice_(choice) {
+    unchosen_.kind = RescaleRefusalKind::MovesUnchosen;
+    unchosen_.resolution = resolution;
+}
+
+void UnchosenMoves::Add(const MovedEvent& moved) {
+    const StrictEvent& event = moved.event;
+    if (choice_.Chooses(moved.track, KindOf(event.status, event.type, event.data1, event.data2))) {
+        return;
+    }
+    if (unchosen_.value == 0 || event.tick < unchosen_.tick ||
+        (event.tick == unchosen_.tick && moved.track < unchosen_.track)) {
+        unchosen_.track = moved.track;
+        unchosen_.tick = event.tick;
+    }
+    ++unchosen_.value;
+}
+
+std::optional<RescaleRefusal> UnchosenMoves::Refusal() const {
+    if (unchosen_.value == 0) {
+        return std::nullopt;
+    }
+    return unchosen_;
+}
+
 } // namespace quorvel

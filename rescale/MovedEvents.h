@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RescalePlan.h"
 #include "RescaleRefusal.h"
 #include "StrictReader.h"
 
@@ -31,6 +32,22 @@ struct MovedEvent {
 std::optional<RescaleRefusal>
 ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
                   const std::function<void(const MovedEvent&)>& moved);
+
+// The moved events a choice leaves out, counted with the earliest of them
+// (ties to the lowest track): what --only refuses, the same for the rescale
+// and for the list of moves.
+class UnchosenMoves {
+public:
+    UnchosenMoves(const MoveChoice& choice, std::int32_t resolution);
+    void Add(const MovedEvent& moved);
+    // moves-unchosen, with the count and the first; none when every moved
+    // event was chosen.
+    std::optional<RescaleRefusal> Refusal() const;
+
+private:
+    const MoveChoice& choice_;
+    RescaleRefusal unchosen_;
+};
 
 // A key's name, middle C (60) as C4: "C4", "F#2".
 std::string NoteName(std::uint8_t key);

@@ -24,28 +24,10 @@ namespace {
 // out: the moves listed by the rescale's own planner, each asked of.
 std::optional<RescaleRefusal> MovesUnchosen(std::span<const std::uint8_t> file,
                                             std::int32_t resolution, const MoveChoice& choice) {
-    RescaleRefusal unchosen;
-    unchosen.kind = RescaleRefusalKind::MovesUnchosen;
-    unchosen.resolution = resolution;
-    const auto refused = ForEachMovedEvent(file, resolution, [&](const MovedEvent& moved) {
-        const StrictEvent& event = moved.event;
-        if (!choice.Chooses(moved.track,
-                            KindOf(event.status, event.type, event.data1, event.data2))) {
-            if (unchosen.value == 0 || event.tick < unchosen.tick ||
-                (event.tick == unchosen.tick && moved.track < unchosen.track)) {
-                unchosen.track = moved.track;
-                unchosen.tick = event.tick;
-            }
-            ++unchosen.value;
-        }
-    });
-    if (refused) {
-        return refused;
-    }
-    if (unchosen.value == 0) {
-        return std::nullopt;
-    }
-    return unchosen;
+    UnchosenMoves unchosen(choice, resolution);
+    const auto refused =
+        ForEachMovedEvent(file, resolution, [&](const MovedEvent& moved) { unchosen.Add(moved); });
+    return refused ? refused : unchosen.Refusal();
 }
 
 struct Prepared {

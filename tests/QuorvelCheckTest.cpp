@@ -864,6 +864,20 @@ TEST_F(QuorvelCheckTest, MovesListWhereARowMovesWhat) {
               std::string::npos)
         << json.out;
     EXPECT_EQ(Check({"--moves", "24", "--grid", Path("moves.mid")}).status, 2);
+
+    // --only, as quorvel-rescale reads it: a choice that holds every move
+    // lists them all; one that leaves the notes out refuses the file, naming
+    // the first note moved and how many such events move.
+    EXPECT_EQ(Check({"--moves", "24", "--only", "track:1", Path("moves.mid")}).out, text.out);
+    const Outcome refused =
+        Check({"--json", "--moves", "24", "--only", "controllers,end-of-track", Path("moves.mid")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.out.find("\"resolution\":24,\"message\":"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("2 events would move that --only leaves out, the first in track 1 "),
+              std::string::npos)
+        << refused.out;
+    EXPECT_EQ(refused.out.find("\"newTick\""), std::string::npos) << refused.out;
+    EXPECT_EQ(Check({"--only", "pedal", Path("moves.mid")}).status, 2);
 }
 
 // A note left short because its key plays again on its tick, told apart from

@@ -65,16 +65,48 @@ void CommonResolutionFinder::Add(const FileReport& report) {
     if (tempoZero) {
         tempoZero_.push_back(report.path);
     }
-    files_.push_back({report.path, withinMs_ ? report.grid : std::vector<GridRow>(), tempoZero});
+    ++files_;
+    if (!withinMs_) {
+        return;
+    }
+    for (const GridRow& row : report.grid) {
+        Resolution& at = resolutions_[row.resolution];
+        ++at.listedBy;
+        if (!tempoZero && !Within(row, *withinMs_)) {
+            ++at.notWithin;
+            if (!at.worst || row.maxErrorMs > at.worst->maxErrorMs) {
+                at.worst = CommonResolution::Limit{report.path, row.resolution, row.maxErrorMs};
+            }
+        }
+        at.summed.offGrid += row.offGrid;
+        at.summed.offGridNotes += row.offGridNotes;
+        for (std::size_t kind = 0; kind < row.offGridByKind.size(); ++kind) {
+            at.summed.offGridByKind[kind] += row.offGridByKind[kind];
+        }
+        if (!row.tempoZero) {
+            at.summed.maxErrorMs = std::max(at.summed.maxErrorMs, row.maxErrorMs);
+        }
+        at.filesExact += row.Exact() ? 1 : 0;
+        if (const RescaleRefusal* refusal = report.writability.Row(row.resolution)) {
+            const std::string kind(RefusalRow(refusal->kind).name);
+            const auto seen = std::find_if(at.refused.begin(), at.refused.end(),
+                                           [&](const auto& counted) { return counted.first == kind; });
+            if (seen == at.refused.end()) {
+                at.refused.emplace_back(kind, 1);
+            } else {
+                ++seen->second;
+            }
+        }
+    }
 }
 
 CommonResolution CommonResolutionFinder::Result() const {
     CommonResolution common;
-    common.files = files_.size();
+    common.files = files_;
     common.leftOut = leftOut_;
     common.tempoZero = tempoZero_;
     common.withinMs = withinMs_;
-    if (files_.empty()) {
+    if (files_ == 0) {
         return common;
     }
     if (!tooLarge_) {
@@ -86,91 +118,56 @@ CommonResolution CommonResolutionFinder::Result() const {
     if (!withinMs_) {
         return common;
     }
-    // The resolutions every file lists, coarsest first.
-    std::vector<std::int32_t> candidates;
-    for (const GridRow& row : files_.front().rows) {
-        candidates.push_back(row.resolution);
-    }
-    for (const File& file : files_) {
-        std::erase_if(candidates, [&](std::int32_t resolution) {
-            return std::none_of(file.rows.begin(), file.rows.end(),
-                                [&](const GridRow& row) { return row.resolution == resolution; });
-        });
-    }
-    const auto rowAt = [](const File& file, std::int32_t resolution) -> const GridRow& {
-        return *std::find_if(file.rows.begin(), file.rows.end(),
-                             [&](const GridRow& row) { return row.resolution == resolution; });
-    };
-    const auto withinForAll = [&](std::int32_t resolution) {
-        return std::all_of(files_.begin(), files_.end(), [&](const File& file) {
-            return file.tempoZero || Within(rowAt(file, resolution), *withinMs_);
-        });
-    };
-    std::optional<std::int32_t> previous; // the next coarser candidate
-    for (const std::int32_t resolution : candidates) {
-        if (common.exact && resolution >= *common.exact) {
-            break;
+    // The resolutions every file lists, coarsest first, below the exact one.
+    std::vector<std::pair<std::int32_t, const Resolution*>> candidates;
+    for (const auto& [resolution, at] : resolutions_) {
+        if (at.listedBy == files_ && !(common.exact && resolution >= *common.exact)) {
+            candidates.emplace_back(resolution, &at);
         }
-        if (withinForAll(resolution)) {
+    }
+    const Resolution* previous = nullptr; // the next coarser candidate
+    for (const auto& [resolution, at] : candidates) {
+        if (at->notWithin == 0) {
             common.coarsestWithin = resolution;
             break;
         }
-        previous = resolution;
+        previous = at;
     }
     if (!common.coarsestWithin) {
         // Nothing listed below it is within: the exact one, error 0, is.
         common.coarsestWithin = common.exact;
     }
-    // The set's moves at a resolution, as one row: what the rule weighs.
-    const auto summed = [&](std::int32_t resolution) {
-        GridRow sum;
-        sum.resolution = resolution;
-        for (const File& file : files_) {
-            const GridRow& row = rowAt(file, resolution);
-            sum.offGrid += row.offGrid;
-            for (std::size_t kind = 0; kind < sum.offGridByKind.size(); ++kind) {
-                sum.offGridByKind[kind] += row.offGridByKind[kind];
-            }
-        }
-        return sum;
-    };
-    const auto key = [](const GridRow& row) {
+    if (common.coarsestWithin && previous != nullptr) {
+        common.limitedBy = previous->worst;
+    }
+    const auto key = [](std::int32_t resolution, const GridRow& row) {
         const std::int64_t starts = row.offGridByKind[IndexOf(EventKind::NoteStart)];
         const std::int64_t ends = row.offGridByKind[IndexOf(EventKind::NoteEnd)];
-        return std::tuple(starts, ends, row.offGrid - starts - ends, row.resolution);
+        return std::tuple(starts, ends, row.offGrid - starts - ends, resolution);
     };
-    std::optional<GridRow> best;
-    for (const std::int32_t resolution : candidates) {
-        if (common.exact && resolution >= *common.exact) {
-            break;
+    std::optional<std::int32_t> best;
+    for (const auto& [resolution, at] : candidates) {
+        if (at->notWithin == 0 &&
+            (!best || key(resolution, at->summed) < key(*best, resolutions_.at(*best).summed))) {
+            best = resolution;
         }
-        if (withinForAll(resolution)) {
-            const GridRow row = summed(resolution);
-            if (!best || key(row) < key(*best)) {
-                best = row;
-            }
-        }
+    }
+    if (!best && common.exact && resolutions_.contains(*common.exact)) {
+        best = common.exact;
     }
     if (best) {
-        common.recommended = best->resolution;
-        common.recommendedBecause = RecommendedBecause(*best);
+        const Resolution& at = resolutions_.at(*best);
+        common.recommended = *best;
+        common.recommendedBecause = RecommendedBecause(at.summed);
+        common.cost = CommonResolution::Cost{at.filesExact, at.summed.offGrid,
+                                             at.summed.offGridNotes, at.summed.maxErrorMs,
+                                             at.refused};
     } else if (common.exact) {
+        // Exact for every file, though not every file lists it: nothing
+        // moves there.
         common.recommended = common.exact;
         common.recommendedBecause = RecommendedBecause(GridRow{});
-    }
-    if (common.coarsestWithin && previous) {
-        const File* worst = nullptr;
-        for (const File& file : files_) {
-            const GridRow& row = rowAt(file, *previous);
-            if (!file.tempoZero && !Within(row, *withinMs_) &&
-                (worst == nullptr || row.maxErrorMs > rowAt(*worst, *previous).maxErrorMs)) {
-                worst = &file;
-            }
-        }
-        if (worst != nullptr) {
-            common.limitedBy = CommonResolution::Limit{worst->path, *previous,
-                                                       rowAt(*worst, *previous).maxErrorMs};
-        }
+        common.cost = CommonResolution::Cost{files_, 0, 0, 0, {}};
     }
     return common;
 }

@@ -3,6 +3,7 @@
 #include "FileReport.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,19 @@ struct CommonResolution {
         double maxErrorMs = 0;
     };
     std::optional<Limit> limitedBy;
+
+    // Over the set at the recommended resolution: what writing every file
+    // there costs.
+    struct Cost {
+        std::size_t filesExact = 0;
+        std::int64_t eventsMoved = 0;
+        std::int64_t notesMoved = 0;
+        double maxErrorMs = 0;
+        // Files the rescale would refuse at it, by kind, in the order each
+        // kind first comes.
+        std::vector<std::pair<std::string, std::size_t>> refused;
+    };
+    std::optional<Cost> cost;
 };
 
 // Gathers the files' reports one by one, in the order they are printed.
@@ -59,13 +73,20 @@ public:
     CommonResolution Result() const;
 
 private:
-    struct File {
-        std::string path;
-        std::vector<GridRow> rows;
-        bool tempoZero = false;
+    // What the files say of one resolution, gathered as they come: memory
+    // grows with the resolutions listed, not with the files.
+    struct Resolution {
+        std::size_t listedBy = 0;
+        std::size_t notWithin = 0;
+        // Of the files not within, the first with the largest error.
+        std::optional<CommonResolution::Limit> worst;
+        GridRow summed; // moves summed, the largest error the largest
+        std::size_t filesExact = 0;
+        std::vector<std::pair<std::string, std::size_t>> refused;
     };
     std::optional<double> withinMs_;
-    std::vector<File> files_;
+    std::size_t files_ = 0;
+    std::map<std::int32_t, Resolution> resolutions_;
     std::vector<CommonResolution::LeftOut> leftOut_;
     std::vector<std::string> tempoZero_;
     std::int64_t multiple_ = 1;

@@ -6,12 +6,14 @@
 #include "Utf8Text.h"
 
 #include <new>
+#include <utility>
 
 namespace quorvel::cli {
 
 namespace {
 
-FileReport Check(const std::string& path, const ReportDetails& details) {
+// bytes, when given, are the file's image, and path only its name.
+FileReport Check(const std::string& path, const ReportDetails& details, FileImage* bytes) {
     FileReport report;
     report.path = path;
     DivisorStepRecorder recorder;
@@ -30,7 +32,8 @@ FileReport Check(const std::string& path, const ReportDetails& details) {
     if (details.grid || details.withinMs || details.steps) {
         check.AddObserver(grid);
     }
-    report.outcome = check.CheckPath(PathFromUtf8(path));
+    report.outcome =
+        bytes != nullptr ? check.CheckBytes(std::move(*bytes)) : check.CheckPath(PathFromUtf8(path));
     if (details.grid || details.withinMs) {
         report.grid = check.GridRows(details.targets);
     }
@@ -55,8 +58,13 @@ FileReport Check(const std::string& path, const ReportDetails& details) {
 } // namespace
 
 FileReport CheckFile(const std::string& path, const ReportDetails& details) {
+    return CheckFileBytes(path, nullptr, details);
+}
+
+FileReport CheckFileBytes(const std::string& name, FileImage* bytes, const ReportDetails& details) {
+    const std::string& path = name;
     try {
-        return Check(path, details);
+        return Check(path, details, bytes);
     } catch (const std::bad_alloc&) {
         // The file fails alone: whatever was made for it is let go.
         FileReport report;

@@ -69,6 +69,9 @@ struct ReportDetails {
 // Checks path with a check of its own, so that nothing carries over from the
 // files checked before it.
 FileReport CheckFile(const std::string& path, const ReportDetails& details);
+// The same for a file's bytes, taken, under name; or, with none, the file
+// at name.
+FileReport CheckFileBytes(const std::string& name, FileImage* bytes, const ReportDetails& details);
 
 // Whether the file was checked, and what its line says when it was not.
 inline bool Checked(const FileReport& report) {

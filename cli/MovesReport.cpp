@@ -11,6 +11,7 @@
 #include "Utf8Text.h"
 
 #include <new>
+#include <utility>
 
 namespace quorvel::cli {
 
@@ -37,17 +38,23 @@ std::string Padded(std::string text, std::size_t width) {
     return text;
 }
 
-void ListMoves(MovesReport& report, const std::optional<MoveChoice>& only);
+void ListMoves(MovesReport& report, const std::optional<MoveChoice>& only, FileImage* bytes);
 
 } // namespace
 
 MovesReport CheckMoves(const std::string& path, std::int32_t resolution,
                        const std::optional<MoveChoice>& only) {
+    return CheckMovesOfBytes(path, nullptr, resolution, only);
+}
+
+MovesReport CheckMovesOfBytes(const std::string& name, FileImage* bytes, std::int32_t resolution,
+                              const std::optional<MoveChoice>& only) {
+    const std::string& path = name;
     MovesReport report;
     report.path = path;
     report.resolution = resolution;
     try {
-        ListMoves(report, only);
+        ListMoves(report, only, bytes);
     } catch (const std::bad_alloc&) {
         // The file fails alone, and what was listed of it is let go.
         report.moves = {};
@@ -59,13 +66,14 @@ MovesReport CheckMoves(const std::string& path, std::int32_t resolution,
 
 namespace {
 
-void ListMoves(MovesReport& report, const std::optional<MoveChoice>& only) {
+void ListMoves(MovesReport& report, const std::optional<MoveChoice>& only, FileImage* bytes) {
     const std::string& path = report.path;
     const std::int32_t resolution = report.resolution;
     FileCheck check;
     ResolutionGrid grid;
     check.AddObserver(grid);
-    report.outcome = check.CheckPath(PathFromUtf8(path));
+    report.outcome =
+        bytes != nullptr ? check.CheckBytes(std::move(*bytes)) : check.CheckPath(PathFromUtf8(path));
     if (!report.outcome.completed) {
         return;
     }

@@ -33,6 +33,9 @@ struct MovesReport {
 // as quorvel-rescale --only refuses it, and nothing of it is listed.
 MovesReport CheckMoves(const std::string& path, std::int32_t resolution,
                        const std::optional<MoveChoice>& only = std::nullopt);
+// The same for a file's bytes, taken, under name.
+MovesReport CheckMovesOfBytes(const std::string& name, FileImage* bytes, std::int32_t resolution,
+                              const std::optional<MoveChoice>& only = std::nullopt);
 
 // The header before the first record, and one file's record, in the format
 // of flag ("" for text, "--tsv", "--json").

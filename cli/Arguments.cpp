@@ -37,6 +37,7 @@ std::string UsageText() {
            "] [--explain] [--grid] [--targets R,...] [--within MS] [--tracks]\n"
            "       [--common] [-r] [-j N] PATH...\n"
            "       quorvel-check [--tsv | --json] --moves R [--only WHAT] [-r] [-j N] PATH...\n"
+           "       quorvel-check [--json] --summary [--within MS] [-r] [-j N] PATH...\n"
            "Checks Standard MIDI Files: the division, the greatest common divisor of the\n"
            "division and every delta time, and their quotient, the optimal resolution.\n"
            "A directory contributes its .mid, .midi and .kar files (any letter case, hidden\n"
@@ -77,6 +78,11 @@ std::string UsageText() {
            "                   over the set (as --within recommends); a file that fails,\n"
            "                   counts SMPTE frames or that quorvel-rescale would not\n"
            "                   write is left out, by kind and by name\n"
+           "  --summary        instead of the records, a summary of the set: files checked\n"
+           "                   and failed by kind; how many have each division, optimal\n"
+           "                   resolution, notes' own resolution and recommended row\n"
+           "                   (within --within MS, 1 ms where none); tracks by verdict;\n"
+           "                   and what the common resolution --common recommends costs\n"
            "  --moves R        instead of the records, every event quorvel-rescale --round\n"
            "                   --to R moves, in the order it writes them: its track, its\n"
            "                   place as bar:beat:tick, what it is (C4 is middle C), its\n"
@@ -165,6 +171,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 options.details.grid = true;
             } else if (argument == "--tracks") {
                 options.details.tracks = true;
+            } else if (argument == "--summary") {
+                options.summary = true;
             } else if (argument == "--common") {
                 options.common = true;
                 options.details.writable = true;
@@ -234,6 +242,11 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
             if (options.movesAt && (details.steps || details.grid || details.withinMs ||
                                     details.tracks || options.common)) {
                 return "--moves goes alone";
+            }
+            if (options.summary &&
+                (options.movesAt || options.common || details.steps || details.grid ||
+                 details.tracks || !details.targets.empty() || options.format->flag == "--tsv")) {
+                return "--summary goes alone, in text or --json, with --within at most";
             }
             if (options.movesOnly && !options.movesAt) {
                 return "--only goes with --moves";

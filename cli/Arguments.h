@@ -16,6 +16,8 @@ struct Options {
     ReportDetails details;
     // After the files, one resolution for all of them.
     bool common = false;
+    // Instead of the files' records, a summary of the set.
+    bool summary = false;
     // Instead of the files' records, the events rounding to it moves.
     std::optional<std::int32_t> movesAt;
     // With it, what may move: as quorvel-rescale --only, a move of anything

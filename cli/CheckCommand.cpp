@@ -7,6 +7,7 @@
 #include "MovesReport.h"
 #include "OrderedJobs.h"
 #include "ReportFormats.h"
+#include "SummaryReport.h"
 #include "Utf8Text.h"
 
 namespace quorvel::cli {
@@ -100,6 +101,36 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
                 return static_cast<bool>(out);
             });
         return allListed ? 0 : 1;
+    }
+    if (options.summary) {
+        // The set in one record: nothing of each file but what fails.
+        const ReportDetails details = SummaryDetails(options.details.withinMs);
+        SetSummary summary(options.details.withinMs);
+        bool allChecked = true;
+        RunInOrder<FileReport>(
+            files.size(), options.jobs,
+            [&](std::size_t i) {
+                FileReport report;
+                report.path = files[i].path;
+                if (files[i].unlisted) {
+                    report.unlistedFolder = true;
+                    report.reason = files[i].reason;
+                    return report;
+                }
+                return CheckFile(files[i].path, details);
+            },
+            [&](std::size_t, const FileReport& report) {
+                allChecked = allChecked && Checked(report);
+                summary.Add(report);
+                if (!Checked(report)) {
+                    err << "quorvel-check: " << TextField(report.path) << ": "
+                        << FailureMessage(report) << '\n';
+                }
+                return true;
+            });
+        out << (options.format->flag == "--json" ? SummaryJson(summary.Result())
+                                                 : SummaryText(summary.Result()));
+        return allChecked ? 0 : 1;
     }
     out << options.format->header(options.details);
     bool allChecked = true;

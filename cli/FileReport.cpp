@@ -32,8 +32,8 @@ FileReport Check(const std::string& path, const ReportDetails& details, FileImag
     if (details.grid || details.withinMs || details.steps) {
         check.AddObserver(grid);
     }
-    report.outcome =
-        bytes != nullptr ? check.CheckBytes(std::move(*bytes)) : check.CheckPath(PathFromUtf8(path));
+    report.outcome = bytes != nullptr ? check.CheckBytes(std::move(*bytes))
+                                      : check.CheckPath(PathFromUtf8(path));
     if (details.grid || details.withinMs) {
         report.grid = check.GridRows(details.targets);
     }

@@ -72,8 +72,8 @@ void ListMoves(MovesReport& report, const std::optional<MoveChoice>& only, FileI
     FileCheck check;
     ResolutionGrid grid;
     check.AddObserver(grid);
-    report.outcome =
-        bytes != nullptr ? check.CheckBytes(std::move(*bytes)) : check.CheckPath(PathFromUtf8(path));
+    report.outcome = bytes != nullptr ? check.CheckBytes(std::move(*bytes))
+                                      : check.CheckPath(PathFromUtf8(path));
     if (!report.outcome.completed) {
         return;
     }

@@ -503,32 +503,39 @@ std::string JsonNumber(double value) {
 
 // What went wrong, for a script: a stable English kind, and the refused
 // track and the offset where the check stopped in it.
-std::string JsonError(const FileReport& report) {
-    const CheckOutcome& outcome = report.outcome;
-    const auto error = [](std::string_view kind, std::string track, std::string offset) {
-        return "{\"kind\":\"" + std::string(kind) + "\",\"track\":" + track +
-               ",\"offset\":" + offset + "}";
-    };
+std::string FailureKindName(const FileReport& report) {
     if (report.unlistedFolder) {
-        return error("unlisted-folder", "null", "null");
+        return "unlisted-folder";
     }
     if (report.outOfMemory) {
-        return error("out-of-memory", "null", "null");
+        return "out-of-memory";
     }
-    switch (outcome.failureKind) {
+    switch (report.outcome.failureKind) {
     case CheckFailureKind::None:
         break;
     case CheckFailureKind::NoFile:
-        return error("no-file", "null", "null");
+        return "no-file";
     case CheckFailureKind::AbnormalFile:
-        return error("abnormal-file", "null", "null");
+        return "abnormal-file";
     case CheckFailureKind::RefusedTrack:
-        return error("refused-track", std::to_string(outcome.refusedTrack),
-                     std::to_string(outcome.refusedOffset));
+        return "refused-track";
     case CheckFailureKind::Stopped:
-        return error("stopped", "null", "null");
+        return "stopped";
     }
-    return "null";
+    return "";
+}
+
+std::string JsonError(const FileReport& report) {
+    const std::string kind = FailureKindName(report);
+    if (kind.empty()) {
+        return "null";
+    }
+    const bool refused = !report.unlistedFolder && !report.outOfMemory &&
+                         report.outcome.failureKind == CheckFailureKind::RefusedTrack;
+    return "{\"kind\":\"" + kind + "\",\"track\":" +
+           (refused ? std::to_string(report.outcome.refusedTrack) : std::string("null")) +
+           ",\"offset\":" +
+           (refused ? std::to_string(report.outcome.refusedOffset) : std::string("null")) + "}";
 }
 
 std::string JsonString(std::string_view text) {

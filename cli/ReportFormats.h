@@ -46,6 +46,9 @@ std::string JsonCostMembers(const GridRow& cost, const std::string& first);
 // What went wrong with a file, for a script: null for a checked file, else
 // {"kind": a stable English name, "track": ..., "offset": ...}.
 std::string JsonError(const FileReport& report);
+// Why a file was not checked, as a stable English kind ("no-file",
+// "abnormal-file", "refused-track", "out-of-memory", ...); empty when it was.
+std::string FailureKindName(const FileReport& report);
 
 // text as the text output and the progress line show it: control characters
 // (C0, DEL and C1) and bytes that are not UTF-8 as \xHH, with \n, \r and \t

@@ -773,6 +773,49 @@ TEST_F(QuorvelCheckTest, CommonGivesOneResolutionForASet) {
         << far.out;
 }
 
+// A picture of a set: three files exact at 480 whose notes need 96, 120
+// and 48, a file that is not MIDI and one the rescale would not write. Its
+// histograms count each file once; its common resolution is the one
+// --common recommends, with what it costs over the set.
+TEST_F(QuorvelCheckTest, SummaryPicturesTheSet) {
+    std::filesystem::create_directory(dir.path() / "set");
+    dir.Write("set/a.mid", MidiFile(480, {testing::WithEnd({0x05, 0x90, 0x3C, 0x64})}));
+    dir.Write("set/b.mid", MidiFile(480, {testing::WithEnd({0x04, 0x90, 0x3C, 0x64})}));
+    dir.Write("set/c.mid", MidiFile(96, {testing::WithEnd({0x02, 0x90, 0x3C, 0x64})}));
+    dir.Write("set/meta.mid", MidiFile(480, {testing::WithEnd({0x00, 0x90, 0x3C, 0x64, 0x00, 0xFF,
+                                                               0x01, 0x00, 0x00, 0x3C, 0x00})}));
+    dir.Write("set/text.mid", Bytes{'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'});
+    const Outcome text = Check({"--summary", "--within", "5", Path("set")});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out,
+              "summary of 5 files: 4 checked, 1 failed (1 abnormal-file)\n"
+              "  division:        96 ×1, 480 ×3\n"
+              "  optimal:         1 ×1, 48 ×1, 96 ×1, 120 ×1\n"
+              "  notes' own:      1 ×1, 48 ×1, 96 ×1, 120 ×1\n"
+              "  recommended:     1 ×1, 48 ×1, 60 ×1 (within 5.00 ms)\n"
+              "  tracks:          2 quantised, 1 nearly quantised, 1 played in\n"
+              "  common:          96: the fewest note starts move (1); 2 of 3 exact, 2 events "
+              "moved (1 notes), largest shift 1.04 ms; left out: 1 data-after-meta-or-sysex, 1 "
+              "check-failed\n")
+        << text.out;
+    EXPECT_NE(text.err.find("text.mid: ファイルが異常です\n"), std::string::npos) << text.err;
+    const Outcome json = Check({"--json", "--summary", "--within", "5", Path("set")});
+    EXPECT_EQ(json.out,
+              "{\"record\":\"summary\",\"files\":5,\"checked\":4,\"failed\":{\"abnormal-file\":1},"
+              "\"divisions\":[{\"value\":96,\"files\":1},{\"value\":480,\"files\":3}],"
+              "\"optimal\":[{\"value\":1,\"files\":1},{\"value\":48,\"files\":1},{\"value\":96,"
+              "\"files\":1},{\"value\":120,\"files\":1}],\"notesOptimal\":[{\"value\":1,"
+              "\"files\":1},{\"value\":48,\"files\":1},{\"value\":96,\"files\":1},{\"value\":120,"
+              "\"files\":1}],\"recommended\":[{\"value\":1,\"files\":1},{\"value\":48,\"files\":1},"
+              "{\"value\":60,\"files\":1}],\"withinMs\":5,\"tracks\":{\"quantised\":2,"
+              "\"nearlyQuantised\":1,\"playedIn\":1},\"common\":{\"resolution\":96,\"because\":"
+              "\"the fewest note starts move (1)\",\"filesExact\":2,\"eventsMoved\":2,"
+              "\"notesMoved\":1,\"maxErrorMs\":1.042,\"refused\":{}},\"leftOut\":{"
+              "\"data-after-meta-or-sysex\":1,\"check-failed\":1}}\n")
+        << json.out;
+    EXPECT_EQ(Check({"--summary", "--grid", Path("set")}).status, 2);
+}
+
 // A file the rescale would not write is left out of the set, by its kind,
 // and named: a resolution said to be for every file must be one every file
 // can be written at. A file whose tempo of 0 gives its errors no

@@ -140,9 +140,16 @@ std::string MovesRecord(std::string_view flag, const MovesReport& report) {
     std::string out;
     if (flag == "--json") {
         if (Failed(report)) {
+            // A stable kind beside the words: the rescale's refusal, or the
+            // check's failure, as the records name them.
+            FileReport failed;
+            failed.outcome = report.outcome;
+            const std::string kind = report.refused
+                                         ? std::string(RefusalRow(report.refused->kind).name)
+                                         : FailureKindName(failed);
             return "{\"path\":" + JsonString(report.path) +
-                   ",\"resolution\":" + std::to_string(report.resolution) +
-                   ",\"message\":" + JsonString(Failure(report)) + "}\n";
+                   ",\"resolution\":" + std::to_string(report.resolution) + ",\"kind\":\"" + kind +
+                   "\",\"message\":" + JsonString(Failure(report)) + "}\n";
         }
         for (const MovesReport::Move& move : report.moves) {
             const MovedEvent& moved = move.moved;

@@ -82,7 +82,7 @@ std::string JsonHead(const std::string& input, const std::optional<std::string>&
 
 } // namespace
 
-std::string JsonWritten(const std::string& input, const std::string& output,
+std::string JsonWritten(const std::string& input, const std::optional<std::string>& output,
                         const RescaleReport& report) {
     const RoundingCost& cost = report.cost;
     const std::string first =

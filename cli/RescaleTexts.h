@@ -27,7 +27,7 @@ std::string ReportText(const RescaleReport& report);
 // when none was named), and either what was written, its figures named as
 // a grid row of quorvel-check names them, with "error" null, or an "error"
 // object whose "kind" is a stable English name, with its values.
-std::string JsonWritten(const std::string& input, const std::string& output,
+std::string JsonWritten(const std::string& input, const std::optional<std::string>& output,
                         const RescaleReport& report);
 std::string JsonRefused(const std::string& input, const std::optional<std::string>& output,
                         const RescaleRefusal& refusal);

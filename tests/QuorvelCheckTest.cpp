@@ -915,7 +915,8 @@ TEST_F(QuorvelCheckTest, MovesListWhereARowMovesWhat) {
     const Outcome refused =
         Check({"--json", "--moves", "24", "--only", "controllers,end-of-track", Path("moves.mid")});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.out.find("\"resolution\":24,\"message\":"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("\"resolution\":24,\"kind\":\"moves-unchosen\",\"message\":"),
+              std::string::npos) << refused.out;
     EXPECT_NE(refused.out.find("2 events would move that --only leaves out, the first in track 1 "),
               std::string::npos)
         << refused.out;

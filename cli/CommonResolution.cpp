@@ -258,7 +258,7 @@ std::string CommonJson(const CommonResolution& common) {
         }
         tempoZero += JsonString(path);
     }
-    std::string out = "{\"common\":{\"files\":" + std::to_string(common.files) +
+    std::string out = "{\"record\":\"common\",\"files\":" + std::to_string(common.files) +
                       ",\"leftOut\":" + std::to_string(common.leftOut.size()) +
                       ",\"leftOutFiles\":[" + leftOut + "]" +
                       ",\"leastCommonMultiple\":" + number(common.leastCommonMultiple) +
@@ -275,7 +275,7 @@ std::string CommonJson(const CommonResolution& common) {
                     : std::string("null")) +
                ",\"tempoZero\":[" + tempoZero + "]";
     }
-    return out + "}}\n";
+    return out + "}\n";
 }
 
 } // namespace quorvel::cli

@@ -147,13 +147,13 @@ std::string MovesRecord(std::string_view flag, const MovesReport& report) {
             const std::string kind = report.refused
                                          ? std::string(RefusalRow(report.refused->kind).name)
                                          : FailureKindName(failed);
-            return "{\"path\":" + JsonString(report.path) +
+            return "{\"record\":\"refusal\",\"path\":" + JsonString(report.path) +
                    ",\"resolution\":" + std::to_string(report.resolution) + ",\"kind\":\"" + kind +
                    "\",\"message\":" + JsonString(Failure(report)) + "}\n";
         }
         for (const MovesReport::Move& move : report.moves) {
             const MovedEvent& moved = move.moved;
-            out += "{\"path\":" + JsonString(report.path) +
+            out += "{\"record\":\"move\",\"path\":" + JsonString(report.path) +
                    ",\"resolution\":" + std::to_string(report.resolution) +
                    ",\"track\":" + std::to_string(moved.track) +
                    ",\"tick\":" + std::to_string(moved.event.tick) +

@@ -396,9 +396,38 @@ std::string TsvRecord(const FileReport& report, const ReportDetails& details) {
            TsvField(FailureMessage(report)) + '\n';
 }
 
+namespace {
+
+// A track's name as "name", always valid text: a name that no decoding
+// reads has each byte that is not UTF-8 as U+FFFD there, and its bytes in
+// "nameBytes", in hexadecimal, for whoever needs them.
+std::string JsonTrackName(const TrackName& name) {
+    if (name.encoding != NameEncoding::Bytes) {
+        return ",\"name\":" + JsonString(name.text);
+    }
+    std::string readable;
+    std::string hex;
+    for (std::size_t i = 0; i < name.text.size();) {
+        const std::size_t length = Utf8SequenceLength(name.text, i);
+        if (length == 0) {
+            AppendUtf8(readable, U'\uFFFD');
+            ++i;
+        } else {
+            readable.append(name.text, i, length);
+            i += length;
+        }
+    }
+    for (const unsigned char byte : name.text) {
+        AppendFormatted(hex, "%02x", byte);
+    }
+    return ",\"name\":" + JsonString(readable) + ",\"nameBytes\":\"" + hex + "\"";
+}
+
+} // namespace
+
 std::string JsonRecord(const FileReport& report, const ReportDetails& details) {
     const CheckOutcome& outcome = report.outcome;
-    std::string out = "{\"path\":" + JsonString(report.path) +
+    std::string out = "{\"record\":\"file\",\"path\":" + JsonString(report.path) +
                       ",\"division\":" + Number(outcome.division, "null") +
                       ",\"divisor\":" + Number(outcome.divisor, "null") +
                       ",\"optimal\":" + Number(outcome.Optimal(), "null") +
@@ -431,7 +460,7 @@ std::string JsonRecord(const FileReport& report, const ReportDetails& details) {
             const TrackName name = DecodeTrackName(track.name);
             tracks +=
                 std::string(tracks.size() == 1 ? "" : ",") +
-                "{\"track\":" + std::to_string(track.track) + ",\"name\":" + JsonString(name.text) +
+                "{\"track\":" + std::to_string(track.track) + JsonTrackName(name) +
                 ",\"nameEncoding\":\"" + std::string(EncodingName(name.encoding)) +
                 "\",\"events\":" + std::to_string(track.events) +
                 ",\"optimal\":" + std::to_string(track.optimal) +

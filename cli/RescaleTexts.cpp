@@ -75,8 +75,10 @@ std::string ReportText(const RescaleReport& report) {
 
 namespace {
 
-std::string JsonHead(const std::string& input, const std::optional<std::string>& output) {
-    return "{\"input\":" + JsonString(input) +
+// A line written says "rescale"; one refused or failed, "refusal".
+std::string JsonHead(const std::string& input, const std::optional<std::string>& output,
+                     std::string_view record) {
+    return "{\"record\":\"" + std::string(record) + "\",\"input\":" + JsonString(input) +
            ",\"output\":" + (output ? JsonString(*output) : std::string("null"));
 }
 
@@ -87,7 +89,7 @@ std::string JsonWritten(const std::string& input, const std::optional<std::strin
     const RoundingCost& cost = report.cost;
     const std::string first =
         cost.first ? JsonPlace(cost.first->track, cost.first->tick, report.firstPlace) : "null";
-    return JsonHead(input, output) + ",\"resolution\":" + std::to_string(report.resolution) +
+    return JsonHead(input, output, "rescale") + ",\"resolution\":" + std::to_string(report.resolution) +
            ",\"division\":" + std::to_string(report.division) +
            ",\"exact\":" + (report.exact ? "true" : "false") +
            ",\"unchanged\":" + (report.Unchanged() ? "true" : "false") +
@@ -125,12 +127,12 @@ std::string JsonRefused(const std::string& input, const std::optional<std::strin
         ((fields & kReasonField) != 0 && refusal.reason ? JsonString(SystemWords(refusal.reason))
                                                         : "null") +
         ",\"message\":" + JsonString(EnglishText(refusal)) + "}";
-    return JsonHead(input, output) + ",\"error\":" + error + "}\n";
+    return JsonHead(input, output, "refusal") + ",\"error\":" + error + "}\n";
 }
 
 std::string JsonFailed(const std::string& input, const std::optional<std::string>& output,
                        std::string_view kind, const std::string& reason) {
-    return JsonHead(input, output) + ",\"error\":{\"kind\":\"" + std::string(kind) +
+    return JsonHead(input, output, "refusal") + ",\"error\":{\"kind\":\"" + std::string(kind) +
            "\",\"reason\":" + JsonString(reason) + "}}\n";
 }
 

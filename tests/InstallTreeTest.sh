@@ -2,7 +2,7 @@
 # Installs the build into a temporary prefix and checks what a desktop and a
 # shell find there: the programs, the menu entry, the icon, the metadata (the
 # two validators pass), the manual pages (they render), the bash completions
-# (they complete), the copyright file and the changelog.
+# (they complete), the copyright file and the changelog, the Python module.
 #   InstallTreeTest.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -26,10 +26,17 @@ expect_file share/man/man1/quorvel-rescale.1.gz
 expect_file share/man/man1/quorvel.1.gz
 expect_file share/bash-completion/completions/quorvel-check
 expect_file share/bash-completion/completions/quorvel-rescale
+# The Python module where Debian's python3 finds it, when it is built.
+if [[ -d "$build/python/quorvel" ]]; then
+    expect_file lib/python3/dist-packages/quorvel/__init__.py
+    expect_file lib/python3/dist-packages/quorvel/__init__.pyi
+    (cd "$prefix" && ls lib/python3/dist-packages/quorvel/_quorvel.*.so >/dev/null) ||
+        { echo "missing: the Python module's compiled half"; failed=1; }
+fi
 expect_file share/doc/quorvel/copyright
 expect_file share/doc/quorvel/changelog.gz
 # Nothing of the tests, the fuzzers or the build's helpers.
-unexpected=$(cd "$prefix" && find . -type f | grep -Ev '^\./(bin/quorvel(-check|-rescale)?|share/(applications|icons|metainfo|man|bash-completion/completions|doc/quorvel)/.*)$' || true)
+unexpected=$(cd "$prefix" && find . -type f | grep -Ev '^\./(bin/quorvel(-check|-rescale)?|share/(applications|icons|metainfo|man|bash-completion/completions|doc/quorvel)/.*|lib/python3/dist-packages/quorvel/(__init__\.pyi?|py\.typed|_quorvel\..*\.so))$' || true)
 [[ -z "$unexpected" ]] || { echo "unexpected: $unexpected"; failed=1; }
 
 desktop-file-validate "$prefix/share/applications/org.quorvel.Quorvel.desktop" || failed=1

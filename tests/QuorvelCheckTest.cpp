@@ -83,11 +83,11 @@ TEST_F(QuorvelCheckTest, TsvFormatHasHeaderAndEmptyFieldsWhereThereIsNoValue) {
 TEST_F(QuorvelCheckTest, JsonFormatHasNumbersAndNulls) {
     const Outcome run = Check({"--json", Path("good.mid"), Path("missing.mid")});
     EXPECT_EQ(run.out,
-              "{\"path\":\"" + JsonPath("good.mid") +
+              "{\"record\":\"file\",\"path\":\"" + JsonPath("good.mid") +
                   "\",\"division\":480,\"divisor\":120,\"optimal\":4,\"tracks\":1,"
                   "\"status\":\"ok\",\"message\":\"\",\"error\":null,\"timing\":"
                   "\"ticks\"}\n"
-                  "{\"path\":\"" +
+                  "{\"record\":\"file\",\"path\":\"" +
                   JsonPath("missing.mid") +
                   "\",\"division\":null,\"divisor\":null,\"optimal\":null,\"tracks\":null,"
                   "\"status\":\"error\",\"message\":\"ファイルがありません\",\"error\":{"
@@ -300,7 +300,7 @@ TEST_F(QuorvelCheckTest, AFolderThatCannotBeListedIsAFailedRecord) {
     const Outcome alone = CheckWithoutPrivileges({"--json", locked});
     EXPECT_EQ(alone.status, 1);
     EXPECT_EQ(alone.out,
-              "{\"path\":\"" + JsonPath("tree/locked") +
+              "{\"record\":\"file\",\"path\":\"" + JsonPath("tree/locked") +
                   "\",\"division\":null,\"divisor\":null,\"optimal\":null,"
                   "\"tracks\":null,\"status\":\"error\",\"message\":\"フォルダを読めません\","
                   "\"error\":{\"kind\":\"unlisted-folder\",\"track\":null,\"offset\":null},"
@@ -331,13 +331,13 @@ TEST_F(QuorvelCheckTest, AFileThatRunsOutOfMemoryIsAFailedRecordAndTheRestGoOn) 
     ASSERT_TRUE(json.exited) << json.err;
     EXPECT_EQ(json.status, 1);
     const std::string failed =
-        "{\"path\":\"" + JsonPath("songs/a-big.mid") +
+        "{\"record\":\"file\",\"path\":\"" + JsonPath("songs/a-big.mid") +
         "\",\"division\":null,\"divisor\":null,\"optimal\":null,\"tracks\":null,"
         "\"status\":\"error\",\"message\":\"メモリが足りません\","
         "\"error\":{\"kind\":\"out-of-memory\",\"track\":null,\"offset\":null},";
     EXPECT_EQ(json.out.substr(0, failed.size()), failed) << json.out;
     EXPECT_NE(
-        json.out.find("\n{\"path\":\"" + JsonPath("songs/b-good.mid") + "\",\"division\":480,"),
+        json.out.find("\n{\"record\":\"file\",\"path\":\"" + JsonPath("songs/b-good.mid") + "\",\"division\":480,"),
         std::string::npos)
         << json.out;
     EXPECT_EQ(json.err, "quorvel-check: " + Path("songs/a-big.mid") +
@@ -750,11 +750,11 @@ TEST_F(QuorvelCheckTest, CommonGivesOneResolutionForASet) {
     const Outcome within =
         Check({"--json", "--common", "--within", "5", Path("a.mid"), Path("b.mid"), Path("c.mid")});
     EXPECT_TRUE(within.out.ends_with(
-        "{\"common\":{\"files\":3,\"leftOut\":0,\"leftOutFiles\":[],\"leastCommonMultiple\":480,"
+        "{\"record\":\"common\",\"files\":3,\"leftOut\":0,\"leftOutFiles\":[],\"leastCommonMultiple\":480,"
         "\"exact\":480,\"withinMs\":5,\"recommended\":96,\"recommendedBecause\":\"the fewest "
         "note starts move (1)\",\"coarsestWithin\":60,\"limitedBy\":{\"path\":" +
         JsonString(Path("a.mid")) +
-        ",\"resolution\":48,\"maxErrorMs\":5.208},\"tempoZero\":[]}}\n"))
+        ",\"resolution\":48,\"maxErrorMs\":5.208},\"tempoZero\":[]}\n"))
         << within.out;
     EXPECT_NE(Check({"--common", "--within", "5", Path("a.mid"), Path("b.mid"), Path("c.mid")})
                   .out.find("coarsest within 5.00 ms for every file: 60 (at 48, " + Path("a.mid") +
@@ -849,13 +849,13 @@ TEST_F(QuorvelCheckTest, CommonLeavesOutWhatTheRescaleRefusesAndIsNotLimitedByTe
     arguments.insert(arguments.begin(), "--json");
     const Outcome json = Check(arguments);
     EXPECT_TRUE(json.out.ends_with(
-        "{\"common\":{\"files\":3,\"leftOut\":1,\"leftOutFiles\":[{\"path\":" +
+        "{\"record\":\"common\",\"files\":3,\"leftOut\":1,\"leftOutFiles\":[{\"path\":" +
         JsonString(Path("meta.mid")) +
         ",\"kind\":\"data-after-meta-or-sysex\"}],\"leastCommonMultiple\":480,\"exact\":480,"
         "\"withinMs\":5,\"recommended\":96,\"recommendedBecause\":\"the fewest note starts "
         "move (1)\",\"coarsestWithin\":60,\"limitedBy\":{\"path\":" +
         JsonString(Path("a.mid")) + ",\"resolution\":48,\"maxErrorMs\":5.208},\"tempoZero\":[" +
-        JsonString(Path("t0.mid")) + "]}}\n"))
+        JsonString(Path("t0.mid")) + "]}\n"))
         << json.out;
 }
 

@@ -650,7 +650,7 @@ TEST_F(QuorvelRescaleTest, JsonGivesARecordForEveryInput) {
         Rescale({"--json", "--round", "--to", "96", Path("humanised.mid"), Path("96.mid")});
     EXPECT_EQ(written.status, 0);
     EXPECT_EQ(written.out,
-              "{\"input\":" + JsonString(Path("humanised.mid")) +
+              "{\"record\":\"rescale\",\"input\":" + JsonString(Path("humanised.mid")) +
                   ",\"output\":" + JsonString(Path("96.mid")) +
                   ",\"resolution\":96,\"division\":480,\"exact\":false,\"unchanged\":false,"
                   "\"keptDivision\":false,"
@@ -673,7 +673,7 @@ TEST_F(QuorvelRescaleTest, JsonGivesARecordForEveryInput) {
         << waltz.out;
     const ProgramRun refused = Rescale({"--json", Path("smpte.mid")});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.out.find("{\"input\":" + JsonString(Path("smpte.mid")) +
+    EXPECT_NE(refused.out.find("{\"record\":\"refusal\",\"input\":" + JsonString(Path("smpte.mid")) +
                                ",\"output\":null,\"error\":{\"kind\":\"smpte-division\""),
               std::string::npos)
         << refused.out;
@@ -687,7 +687,7 @@ TEST_F(QuorvelRescaleTest, JsonGivesARecordForEveryInput) {
     const ProgramRun mismatch = Rescale({"--json", Path("more.mid"), Path("more-1.mid")});
     EXPECT_EQ(mismatch.status, 1);
     EXPECT_EQ(mismatch.out,
-              "{\"input\":" + JsonString(Path("more.mid")) +
+              "{\"record\":\"refusal\",\"input\":" + JsonString(Path("more.mid")) +
                   ",\"output\":" + JsonString(Path("more-1.mid")) +
                   ",\"error\":{\"kind\":\"track-count-mismatch\",\"resolution\":null,"
                   "\"division\":null,\"divisor\":null,\"track\":null,\"offset\":null,"

@@ -161,7 +161,7 @@ def common(
     smallest at which every file is exact and, with within, the recommended
     one with its cost."""
     line = _quorvel.common_record([_name(p) for p in paths], within, _jobs(jobs))
-    return json.loads(line)["common"]
+    return json.loads(line)
 
 
 def summary(

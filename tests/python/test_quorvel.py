@@ -143,9 +143,7 @@ def test_common_and_summary_are_the_cli_records(tmp_path, pedal):
     other = tmp_path / "other.mid"
     other.write_bytes(midi(96, [(0, b"\x90\x3c\x64"), (48, b"\x80\x3c\x40")]))
     files = [str(pedal), str(other)]
-    assert quorvel.common(files, within=5) == cli_records("--common", "--within", "5", *files)[-1][
-        "common"
-    ]
+    assert quorvel.common(files, within=5) == cli_records("--common", "--within", "5", *files)[-1]
     assert quorvel.summary(files) == cli_records("--summary", *files)[0]
 
 

@@ -89,8 +89,9 @@ void CommonResolutionFinder::Add(const FileReport& report) {
         at.filesExact += row.Exact() ? 1 : 0;
         if (const RescaleRefusal* refusal = report.writability.Row(row.resolution)) {
             const std::string kind(RefusalRow(refusal->kind).name);
-            const auto seen = std::find_if(at.refused.begin(), at.refused.end(),
-                                           [&](const auto& counted) { return counted.first == kind; });
+            const auto seen =
+                std::find_if(at.refused.begin(), at.refused.end(),
+                             [&](const auto& counted) { return counted.first == kind; });
             if (seen == at.refused.end()) {
                 at.refused.emplace_back(kind, 1);
             } else {
@@ -159,9 +160,9 @@ CommonResolution CommonResolutionFinder::Result() const {
         const Resolution& at = resolutions_.at(*best);
         common.recommended = *best;
         common.recommendedBecause = RecommendedBecause(at.summed);
-        common.cost = CommonResolution::Cost{at.filesExact, at.summed.offGrid,
-                                             at.summed.offGridNotes, at.summed.maxErrorMs,
-                                             at.refused};
+        common.cost =
+            CommonResolution::Cost{at.filesExact, at.summed.offGrid, at.summed.offGridNotes,
+                                   at.summed.maxErrorMs, at.refused};
     } else if (common.exact) {
         // Exact for every file, though not every file lists it: nothing
         // moves there.

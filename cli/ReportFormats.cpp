@@ -458,15 +458,15 @@ std::string JsonRecord(const FileReport& report, const ReportDetails& details) {
         std::string tracks = "[";
         for (const TrackResolution& track : report.tracks) {
             const TrackName name = DecodeTrackName(track.name);
-            tracks +=
-                std::string(tracks.size() == 1 ? "" : ",") +
-                "{\"track\":" + std::to_string(track.track) + JsonTrackName(name) +
-                ",\"nameEncoding\":\"" + std::string(EncodingName(name.encoding)) +
-                "\",\"events\":" + std::to_string(track.events) +
-                ",\"optimal\":" + std::to_string(track.optimal) +
-                ",\"holdsBack\":" + (track.holdsBack ? "true" : "false") +
-                ",\"notes\":" + JsonNotes(track.notes) + ",\"kinds\":" + JsonKinds(track.kinds) +
-                ",\"music\":" + JsonMusic(track.music) + "}";
+            tracks += std::string(tracks.size() == 1 ? "" : ",") +
+                      "{\"track\":" + std::to_string(track.track) + JsonTrackName(name) +
+                      ",\"nameEncoding\":\"" + std::string(EncodingName(name.encoding)) +
+                      "\",\"events\":" + std::to_string(track.events) +
+                      ",\"optimal\":" + std::to_string(track.optimal) +
+                      ",\"holdsBack\":" + (track.holdsBack ? "true" : "false") +
+                      ",\"notes\":" + JsonNotes(track.notes) +
+                      ",\"kinds\":" + JsonKinds(track.kinds) +
+                      ",\"music\":" + JsonMusic(track.music) + "}";
         }
         out += ",\"trackResolutions\":" + (Checked(report) ? tracks + "]" : "null");
         if (Checked(report)) {

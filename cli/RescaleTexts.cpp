@@ -89,7 +89,8 @@ std::string JsonWritten(const std::string& input, const std::optional<std::strin
     const RoundingCost& cost = report.cost;
     const std::string first =
         cost.first ? JsonPlace(cost.first->track, cost.first->tick, report.firstPlace) : "null";
-    return JsonHead(input, output, "rescale") + ",\"resolution\":" + std::to_string(report.resolution) +
+    return JsonHead(input, output, "rescale") +
+           ",\"resolution\":" + std::to_string(report.resolution) +
            ",\"division\":" + std::to_string(report.division) +
            ",\"exact\":" + (report.exact ? "true" : "false") +
            ",\"unchanged\":" + (report.Unchanged() ? "true" : "false") +

@@ -56,7 +56,7 @@ std::string CountsJson(const std::vector<std::pair<std::string, std::size_t>>& c
     return json + "}";
 }
 
-constexpr std::array<const char*, 3> kVerdictNames{"quantised", "nearlyQuantised", "playedIn"};
+constexpr std::array<const char*, 3> kVerdictNames{"quantised", "nearly-quantised", "played-in"};
 
 } // namespace
 

@@ -336,9 +336,9 @@ TEST_F(QuorvelCheckTest, AFileThatRunsOutOfMemoryIsAFailedRecordAndTheRestGoOn) 
         "\"status\":\"error\",\"message\":\"メモリが足りません\","
         "\"error\":{\"kind\":\"out-of-memory\",\"track\":null,\"offset\":null},";
     EXPECT_EQ(json.out.substr(0, failed.size()), failed) << json.out;
-    EXPECT_NE(
-        json.out.find("\n{\"record\":\"file\",\"path\":\"" + JsonPath("songs/b-good.mid") + "\",\"division\":480,"),
-        std::string::npos)
+    EXPECT_NE(json.out.find("\n{\"record\":\"file\",\"path\":\"" + JsonPath("songs/b-good.mid") +
+                            "\",\"division\":480,"),
+              std::string::npos)
         << json.out;
     EXPECT_EQ(json.err, "quorvel-check: " + Path("songs/a-big.mid") +
                             ": not enough memory to check this file\n");
@@ -750,11 +750,11 @@ TEST_F(QuorvelCheckTest, CommonGivesOneResolutionForASet) {
     const Outcome within =
         Check({"--json", "--common", "--within", "5", Path("a.mid"), Path("b.mid"), Path("c.mid")});
     EXPECT_TRUE(within.out.ends_with(
-        "{\"record\":\"common\",\"files\":3,\"leftOut\":0,\"leftOutFiles\":[],\"leastCommonMultiple\":480,"
+        "{\"record\":\"common\",\"files\":3,\"leftOut\":0,\"leftOutFiles\":[],"
+        "\"leastCommonMultiple\":480,"
         "\"exact\":480,\"withinMs\":5,\"recommended\":96,\"recommendedBecause\":\"the fewest "
         "note starts move (1)\",\"coarsestWithin\":60,\"limitedBy\":{\"path\":" +
-        JsonString(Path("a.mid")) +
-        ",\"resolution\":48,\"maxErrorMs\":5.208},\"tempoZero\":[]}\n"))
+        JsonString(Path("a.mid")) + ",\"resolution\":48,\"maxErrorMs\":5.208},\"tempoZero\":[]}\n"))
         << within.out;
     EXPECT_NE(Check({"--common", "--within", "5", Path("a.mid"), Path("b.mid"), Path("c.mid")})
                   .out.find("coarsest within 5.00 ms for every file: 60 (at 48, " + Path("a.mid") +
@@ -808,7 +808,7 @@ TEST_F(QuorvelCheckTest, SummaryPicturesTheSet) {
               "\"files\":1},{\"value\":48,\"files\":1},{\"value\":96,\"files\":1},{\"value\":120,"
               "\"files\":1}],\"recommended\":[{\"value\":1,\"files\":1},{\"value\":48,\"files\":1},"
               "{\"value\":60,\"files\":1}],\"withinMs\":5,\"tracks\":{\"quantised\":2,"
-              "\"nearlyQuantised\":1,\"playedIn\":1},\"common\":{\"resolution\":96,\"because\":"
+              "\"nearly-quantised\":1,\"played-in\":1},\"common\":{\"resolution\":96,\"because\":"
               "\"the fewest note starts move (1)\",\"filesExact\":2,\"eventsMoved\":2,"
               "\"notesMoved\":1,\"maxErrorMs\":1.042,\"refused\":{}},\"leftOut\":{"
               "\"data-after-meta-or-sysex\":1,\"check-failed\":1}}\n")
@@ -916,7 +916,8 @@ TEST_F(QuorvelCheckTest, MovesListWhereARowMovesWhat) {
         Check({"--json", "--moves", "24", "--only", "controllers,end-of-track", Path("moves.mid")});
     EXPECT_EQ(refused.status, 1);
     EXPECT_NE(refused.out.find("\"resolution\":24,\"kind\":\"moves-unchosen\",\"message\":"),
-              std::string::npos) << refused.out;
+              std::string::npos)
+        << refused.out;
     EXPECT_NE(refused.out.find("2 events would move that --only leaves out, the first in track 1 "),
               std::string::npos)
         << refused.out;

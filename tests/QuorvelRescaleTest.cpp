@@ -673,9 +673,10 @@ TEST_F(QuorvelRescaleTest, JsonGivesARecordForEveryInput) {
         << waltz.out;
     const ProgramRun refused = Rescale({"--json", Path("smpte.mid")});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.out.find("{\"record\":\"refusal\",\"input\":" + JsonString(Path("smpte.mid")) +
-                               ",\"output\":null,\"error\":{\"kind\":\"smpte-division\""),
-              std::string::npos)
+    EXPECT_NE(
+        refused.out.find("{\"record\":\"refusal\",\"input\":" + JsonString(Path("smpte.mid")) +
+                         ",\"output\":null,\"error\":{\"kind\":\"smpte-division\""),
+        std::string::npos)
         << refused.out;
     EXPECT_NE(refused.err.find("SMPTE"), std::string::npos) << refused.err;
 

@@ -2,6 +2,7 @@
 interpreter: each call gives the record quorvel-check or quorvel-rescale
 prints with --json for the same file."""
 
+import collections
 import json
 import os
 import pathlib
@@ -199,3 +200,73 @@ def test_help_says_what_each_call_does():
     assert quorvel.__version__ == subprocess.run(
         [CHECK, "--version"], capture_output=True, text=True, check=True
     ).stdout.split()[1]
+
+
+SCHEMAS = pathlib.Path(__file__).resolve().parents[2] / "docs" / "schemas"
+
+
+def validators():
+    jsonschema = pytest.importorskip("jsonschema")
+    found = {}
+    for path in SCHEMAS.glob("*.schema.json"):
+        schema = json.loads(path.read_text(encoding="utf-8"))
+        jsonschema.Draft202012Validator.check_schema(schema)
+        found[path.name.split(".")[0]] = jsonschema.Draft202012Validator(schema)
+    return found
+
+
+def test_every_record_holds_to_its_schema(tmp_path, pedal):
+    """Every record of every JSON output, the CLIs' and the module's, is one
+    of the kinds docs/schemas describes, and holds to its schema."""
+    schemas = validators()
+    (tmp_path / "text.mid").write_bytes(b"not MIDI")
+    odd = tmp_path / "odd.mid"
+    # A track named in bytes no decoding reads, and a tempo, a meter and SMPTE
+    # time elsewhere, so that each optional member is there once.
+    odd.write_bytes(
+        midi(
+            480,
+            [(0, b"\xff\x03\x02\xff\xfe"), (0, b"\xff\x51\x03\x07\xa1\x20"),
+             (0, b"\xff\x58\x04\x03\x02\x18\x08"), (5, b"\x90\x3c\x64"), (7, b"\x80\x3c\x40")],
+        )
+    )
+    smpte = tmp_path / "smpte.mid"
+    smpte.write_bytes(midi(0xE728, [(0, b"\x90\x3c\x64"), (40, b"\x80\x3c\x40")]))
+    files = [str(p) for p in (pedal, odd, smpte, tmp_path / "text.mid", tmp_path / "gone.mid")]
+    files += [str(p) for p in (shared_files() if SHARED.is_dir() else [])]
+    outputs = [
+        [],
+        ["--explain", "--grid", "--tracks", "--within", "5", "--targets", "7,1000"],
+        ["--common", "--within", "5"],
+        ["--common"],
+        ["--summary"],
+        ["--moves", "240"],
+        ["--moves", "240", "--only", "notes"],
+    ]
+    records = []
+    for arguments in outputs:
+        records += cli_records(*arguments, *files)
+    out = tmp_path / "out"
+    run = subprocess.run(
+        [RESCALE, "--json", "--round", "--to", "240", "-o", str(out), *files],
+        capture_output=True,
+        check=False,
+    )
+    records += [json.loads(line) for line in run.stdout.decode().splitlines()]
+    records.append(quorvel.check(odd, grid=True, tracks=True, within=1))
+    records.append(quorvel.summary(files))
+    records.append(quorvel.common(files, within=1))
+    records.append(quorvel.rescale(pedal, 240, round=True)[1])
+    seen = collections.Counter()
+    problems = set()
+    for record in records:
+        kind = record["record"]
+        seen[kind] += 1
+        for error in schemas[kind].iter_errors(record):
+            where = "/".join(map(str, error.absolute_path))
+            problems.add((kind, where, error.message[:160]))
+    assert not problems, sorted(problems)
+    assert set(seen) == set(schemas), seen
+    # The odd track's name came as text, its bytes beside it.
+    tracks = quorvel.check(odd, tracks=True)["trackResolutions"]
+    assert tracks[0]["name"] == "\ufffd\ufffd" and tracks[0]["nameBytes"] == "fffe"

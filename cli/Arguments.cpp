@@ -96,6 +96,8 @@ std::string UsageText() {
            "                   standard input), as if they were given after the others\n"
            "  -0, --null       with --files-from, the paths are separated by NUL, as\n"
            "                   find -print0 writes them (a name may hold a line end)\n"
+           "  --progress=WHEN  a line on standard error saying how far a batch is:\n"
+           "                   auto (while it is a terminal; the default), always, never\n"
            "  -j, --jobs N     check N files at once (default: one for each core); the\n"
            "                   records come out in the same order whatever N is\n"
            "  --help           this text\n"
@@ -208,6 +210,12 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                     return "--files-from needs a file (- for standard input)";
                 }
                 options.filesFrom = **list;
+            } else if (const auto progress = OptionValue(all, i, "--progress")) {
+                const auto mode = *progress ? ProgressModeArgument(**progress) : std::nullopt;
+                if (!mode) {
+                    return "--progress is auto, always or never";
+                }
+                options.progress = *mode;
             } else if (argument == "-0" || argument == "--null") {
                 options.nulSeparated = true;
             } else if (const auto jobs = JobsOption(all, i)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CommandLine.h"
+#include "ProgressLine.h"
 #include "ReportFormats.h"
 
 #include <string>
@@ -28,6 +29,7 @@ struct Options {
     // input: past the length a command line may take.
     std::optional<std::string> filesFrom;
     bool nulSeparated = false;
+    ProgressMode progress = ProgressMode::Auto;
 };
 
 // The paths of a list as --files-from reads one: one a line (a line's CR

@@ -6,6 +6,7 @@
 #include "InputFiles.h"
 #include "MovesReport.h"
 #include "OrderedJobs.h"
+#include "ProgressLine.h"
 #include "ReportFormats.h"
 #include "SummaryReport.h"
 #include "Utf8Text.h"
@@ -13,30 +14,6 @@
 namespace quorvel::cli {
 
 namespace {
-
-// One line on a terminal that says which file is being checked. It is erased
-// before each record is written, so that the records, which may go to the
-// same terminal, never land behind it.
-class ProgressLine {
-public:
-    ProgressLine(std::ostream& err, bool shown) : err_(err), shown_(shown) {}
-
-    bool Shown() const { return shown_; }
-    void Show(std::size_t done, std::size_t total, const std::string& name) {
-        if (shown_) {
-            err_ << "\r\033[K" << done << "/" << total << "  " << TextField(name) << std::flush;
-        }
-    }
-    void Erase() {
-        if (shown_) {
-            err_ << "\r\033[K" << std::flush;
-        }
-    }
-
-private:
-    std::ostream& err_;
-    const bool shown_;
-};
 
 int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                     bool errIsTerminal) {
@@ -106,6 +83,12 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
         // The set in one record: nothing of each file but what fails.
         const ReportDetails details = SummaryDetails(options.details.withinMs);
         SetSummary summary(options.details.withinMs);
+        ProgressLine progress(err, ProgressShown(options.progress, errIsTerminal, files.size()),
+                              TerminalColumns());
+        if (progress.Shown()) {
+            EraseProgressOnInterrupt();
+        }
+        progress.Show(0, files.size(), files[0].path);
         bool allChecked = true;
         RunInOrder<FileReport>(
             files.size(), options.jobs,
@@ -119,15 +102,20 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
                 }
                 return CheckFile(files[i].path, details);
             },
-            [&](std::size_t, const FileReport& report) {
+            [&](std::size_t i, const FileReport& report) {
                 allChecked = allChecked && Checked(report);
                 summary.Add(report);
                 if (!Checked(report)) {
+                    progress.Erase();
                     err << "quorvel-check: " << TextField(report.path) << ": "
                         << FailureMessage(report) << '\n';
                 }
+                if (i + 1 < files.size()) {
+                    progress.Show(i + 1, files.size(), files[i + 1].path);
+                }
                 return true;
             });
+        progress.Erase();
         out << (options.format->flag == "--json" ? SummaryJson(summary.Result())
                                                  : SummaryText(summary.Result()));
         return allChecked ? 0 : 1;
@@ -135,7 +123,11 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     out << options.format->header(options.details);
     bool allChecked = true;
     CommonResolutionFinder common(options.details.withinMs);
-    ProgressLine progress(err, errIsTerminal && files.size() > 1);
+    ProgressLine progress(err, ProgressShown(options.progress, errIsTerminal, files.size()),
+                          TerminalColumns());
+    if (progress.Shown()) {
+        EraseProgressOnInterrupt();
+    }
     const auto check = [&](std::size_t i) {
         const InputFile& file = files[i];
         FileReport report;

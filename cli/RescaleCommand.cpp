@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "InputFiles.h"
 #include "OrderedJobs.h"
+#include "ProgressLine.h"
 #include "RescaleFile.h"
 #include "RescaleTexts.h"
 #include "Utf8Text.h"
@@ -35,6 +36,11 @@ struct RescaleArguments {
     // With -o DIR, more inputs from a list (as quorvel-check takes one).
     std::optional<std::string> filesFrom;
     bool nulSeparated = false;
+    // With -o DIR, an output that exists is left as it is, and its input
+    // skipped: a batch that was stopped goes on where it stopped.
+    bool skipExisting = false;
+    ProgressMode progress = ProgressMode::Auto;
+    bool errIsTerminal = false;
 };
 
 struct ParsedRescale {
@@ -53,6 +59,18 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
             const std::string& argument = all[i];
             if (argument == "--force") {
                 options.rescale.replace = true;
+                return std::string();
+            }
+            if (argument == "--skip-existing") {
+                options.skipExisting = true;
+                return std::string();
+            }
+            if (const auto progress = OptionValue(all, i, "--progress")) {
+                const auto mode = *progress ? ProgressModeArgument(**progress) : std::nullopt;
+                if (!mode) {
+                    return "--progress is auto, always or never";
+                }
+                options.progress = *mode;
                 return std::string();
             }
             if (argument == "--round") {
@@ -295,6 +313,24 @@ FolderResult RescaleIntoFolderOne(const InputFile& input, const std::filesystem:
     } else {
         const std::filesystem::path output = OutputIn(folder, input);
         std::error_code error;
+        if (arguments.skipExisting && !arguments.rescale.replace &&
+            std::filesystem::symlink_status(SystemPath(output), error).type() !=
+                std::filesystem::file_type::not_found &&
+            !error) {
+            // Written by the run that stopped: not written again, and no
+            // failure of this one.
+            if (said.json) {
+                out << "{\"record\":\"skipped\",\"input\":" << JsonString(input.path)
+                    << ",\"output\":" << JsonString(Utf8FromPath(output))
+                    << ",\"reason\":\"the output exists\"}\n";
+            } else {
+                out << TextField(Utf8FromPath(output)) << ": exists, skipped\n";
+            }
+            result.out = out.str();
+            result.written = true;
+            return result;
+        }
+        error.clear();
         // A folder is made only for a file that will be written in it: one
         // that does not exist yet is made once the file's rescale is known
         // not to be refused.
@@ -359,13 +395,23 @@ int RescaleIntoFolder(const RescaleArguments& arguments, const Said& said) {
         return 1;
     }
     bool allWritten = true;
+    ProgressLine progress(err,
+                          ProgressShown(arguments.progress, arguments.errIsTerminal, inputs.size()),
+                          TerminalColumns());
+    progress.Show(0, inputs.size(), inputs[0].path);
     RunInOrder<FolderResult>(
         inputs.size(), arguments.jobs,
         [&](std::size_t i) { return RescaleIntoFolderOne(inputs[i], folder, arguments); },
-        [&](std::size_t /*i*/, const FolderResult& result) {
+        [&](std::size_t i, const FolderResult& result) {
             allWritten = allWritten && result.written;
+            progress.Erase();
             said.err << result.err;
+            // Each line as soon as its file is written: an interrupted batch
+            // has said every file it finished.
             said.out << result.out << std::flush;
+            if (i + 1 < inputs.size()) {
+                progress.Show(i + 1, inputs.size(), inputs[i + 1].path);
+            }
             // Nothing more can be said: the rest would be written for no one.
             return static_cast<bool>(said.out);
         });
@@ -411,7 +457,12 @@ std::string RescaleUsageText() {
            "  --json           one JSON object per input on standard output: \"input\",\n"
            "                   \"output\", and the figures as quorvel-check --grid names\n"
            "                   them with \"error\" null, or \"error\" {\"kind\": ...}\n"
-           "  --force          replace an output file that exists\n"
+           "  --force          replace an output file that exists (a symbolic link is\n"
+           "                   replaced by the file, the file it pointed to left as it is)\n"
+           "  --skip-existing  with -o, leave an output that exists as it is and go on:\n"
+           "                   a batch that was stopped goes on where it stopped\n"
+           "  --progress=WHEN  with -o, a line on standard error saying how far the\n"
+           "                   batch is: auto (while it is a terminal), always, never\n"
            "  -o, --output-dir DIR\n"
            "                   write each IN into DIR under its own name; a folder IN\n"
            "                   gives its .mid, .midi and .kar files (DIR made when\n"
@@ -441,8 +492,9 @@ std::string RescaleUsageText() {
 namespace {
 
 int RunRescaleCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                      std::ostream& err) {
-    const ParsedRescale parsed = ParseRescaleArguments(arguments);
+                      std::ostream& err, bool errIsTerminal) {
+    ParsedRescale parsed = ParseRescaleArguments(arguments);
+    parsed.arguments.errIsTerminal = errIsTerminal;
     switch (parsed.request) {
     case Request::Help:
         out << RescaleUsageText();
@@ -470,9 +522,10 @@ int RunRescaleCommand(const std::vector<std::string>& arguments, std::ostream& o
 
 } // namespace
 
-int RescaleCommand(const std::vector<std::string>& arguments, std::ostream& out,
-                   std::ostream& err) {
-    return StatusAfterOutput(out, err, "quorvel-rescale", RunRescaleCommand(arguments, out, err));
+int RescaleCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
+    return StatusAfterOutput(out, err, "quorvel-rescale",
+                             RunRescaleCommand(arguments, out, err, errIsTerminal));
 }
 
 } // namespace quorvel::cli

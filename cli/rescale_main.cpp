@@ -1,4 +1,5 @@
 #include "Console.h"
+#include "ProgressLine.h"
 #include "RescaleCommand.h"
 #include "TemporaryFile.h"
 
@@ -6,9 +7,12 @@
 
 int main(int argc, char* argv[]) {
     const quorvel::cli::ConsoleText console;
-    quorvel::TemporaryFile::RemoveOnInterrupt();
+    // The progress line goes with the temporary files: the program ends as
+    // the interrupt would have ended it, with nothing of it left behind.
+    quorvel::TemporaryFile::RemoveOnInterrupt(&quorvel::cli::EraseProgressAfterInterrupt);
     const int status =
-        quorvel::cli::RescaleCommand(quorvel::cli::Utf8Arguments(argc, argv), std::cout, std::cerr);
+        quorvel::cli::RescaleCommand(quorvel::cli::Utf8Arguments(argc, argv), std::cout, std::cerr,
+                                     quorvel::cli::StandardErrorIsTerminal());
     quorvel::cli::WaitBeforeClosingWhenStartedFromExplorer();
     return status;
 }

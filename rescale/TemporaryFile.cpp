@@ -83,12 +83,18 @@ private:
 };
 
 #ifdef _WIN32
+// What the program asked to be done as well, on the way out.
+void (*endingToo)() = nullptr;
+
 BOOL WINAPI RemoveOnConsoleEvent(DWORD /*event*/) {
     // The files are open for writing, but shared for deletion: each goes as
     // soon as the system closes it, with the program. The program then ends
     // as the system ends it on Ctrl-C, whatever the event: a status of 0
     // would say that the batch was written.
     InFlight::Files().RemoveAllForEver();
+    if (endingToo != nullptr) {
+        endingToo();
+    }
     ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 #else
@@ -99,11 +105,14 @@ constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Waits for the interrupts that every thread blocks, removes the files and
 // ends the program with the signal, as it would have ended without a handler.
-void WaitForInterrupts(sigset_t interrupts) {
+void WaitForInterrupts(sigset_t interrupts, void (*beforeEnding)()) {
     int signal = 0;
     while (sigwait(&interrupts, &signal) != 0) {
     }
     InFlight::Files().RemoveAllForEver();
+    if (beforeEnding != nullptr) {
+        beforeEnding();
+    }
     std::signal(signal, SIG_DFL);
     sigset_t only;
     sigemptyset(&only);
@@ -122,8 +131,9 @@ std::error_code ErrnoError() { return {errno, std::generic_category()}; }
 
 } // namespace
 
-void TemporaryFile::RemoveOnInterrupt() {
+void TemporaryFile::RemoveOnInterrupt(void (*beforeEnding)()) {
 #ifdef _WIN32
+    endingToo = beforeEnding;
     SetConsoleCtrlHandler(RemoveOnConsoleEvent, TRUE);
 #else
     sigset_t interrupts;
@@ -141,7 +151,7 @@ void TemporaryFile::RemoveOnInterrupt() {
     // takes the mask of the one that starts it, leaves them to the waiter.
     pthread_sigmask(SIG_BLOCK, &interrupts, nullptr);
     try {
-        std::thread(WaitForInterrupts, interrupts).detach();
+        std::thread(WaitForInterrupts, interrupts, beforeEnding).detach();
     } catch (const std::system_error&) {
         // No thread to wait for them: the signals end the program as they
         // would have, and only a file written at that moment may stay.

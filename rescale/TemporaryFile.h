@@ -25,8 +25,8 @@ public:
     // Windows) remove every temporary file being written, on every thread,
     // before the program ends as it would have; a write to a closed pipe
     // fails instead of ending the program. Called first in main, before any
-    // other thread starts.
-    static void RemoveOnInterrupt();
+    // other thread starts. beforeEnding, where given, is called then too.
+    static void RemoveOnInterrupt(void (*beforeEnding)() = nullptr);
 
     // Creates an empty file of a fresh name in target's folder; failure says
     // why when none can be created.

@@ -227,6 +227,32 @@ TEST_F(QuorvelRescaleTest, ConvertsAFolderIntoAnotherOneFileAtATime) {
     EXPECT_EQ(Snapshot(dir.path() / "flat").size(), 2U); // a.mid and in.mid
 }
 
+// A batch stopped halfway goes on where it stopped: what its first run wrote
+// stays as it is, untouched and said to be skipped, and the rest is written.
+// Without --skip-existing the same outputs are refused.
+TEST_F(QuorvelRescaleTest, SkipExistingGoesOnWhereABatchStopped) {
+    std::filesystem::create_directories(dir.path() / "songs");
+    std::filesystem::create_directories(dir.path() / "out");
+    dir.Write("songs/a.mid", dir.Read("in.mid"));
+    dir.Write("songs/b.mid", dir.Read("in.mid"));
+    dir.Write("out/a.mid", {'k', 'e', 'p', 't'});
+    const ProgramRun run = Rescale({"--skip-existing", "-o", Path("out"), Path("songs")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, Path("out/a.mid") + ": exists, skipped\n" + Path("out/b.mid") +
+                           ": resolution 4 (was 960, delta times divided by 240)\n");
+    EXPECT_EQ(dir.Read("out/a.mid"), (Bytes{'k', 'e', 'p', 't'}));
+    const ProgramRun json =
+        Rescale({"--json", "--skip-existing", "-o", Path("out"), Path("songs")});
+    EXPECT_EQ(
+        json.out.rfind("{\"record\":\"skipped\",\"input\":" + JsonString(Path("songs/a.mid")) +
+                           ",\"output\":" + JsonString(Path("out/a.mid")) +
+                           ",\"reason\":\"the output exists\"}\n",
+                       0),
+        0U)
+        << json.out;
+    EXPECT_EQ(Rescale({"-o", Path("out"), Path("songs")}).status, 1);
+}
+
 // Many files at once write the very same files and say the very same lines,
 // in the same order, as one at a time: written, rounded, refused and broken
 // files mixed, as text and as JSON.

@@ -40,14 +40,15 @@ ProgramUnderTest Program() {
     return {{QUORVEL_CHECK_PROGRAM}, '/'};
 }
 
-// Runs the program with arguments in folder, on a fresh pseudo-terminal wide
-// enough for every line, and returns all it wrote there.
+// Runs the program with arguments in folder, on a fresh pseudo-terminal (wide
+// enough for every line unless columns says otherwise), and returns all it
+// wrote there.
 std::string RunOnTerminal(const std::filesystem::path& folder,
-                          const std::vector<std::string>& arguments) {
+                          const std::vector<std::string>& arguments, unsigned short columns = 200) {
     int terminal = -1;
     winsize size{};
     size.ws_row = 40;
-    size.ws_col = 200;
+    size.ws_col = columns;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
     if (child == 0) {
         std::vector<std::string> command = Program().command;
@@ -183,7 +184,7 @@ TEST(TerminalTest, RecordsStandAloneWithoutProgressText) {
     };
     EXPECT_EQ(screen.rows, expected);
     // The progress line did show, and named the file being checked.
-    const std::string progress = "1/4  " + root + "b.mid";
+    const std::string progress = "0/4  " + root + "a.mid";
     EXPECT_NE(std::find(screen.linesEverShown.begin(), screen.linesEverShown.end(), progress),
               screen.linesEverShown.end());
 }
@@ -197,8 +198,8 @@ TEST(TerminalTest, ANameNeitherStartsALineNorSteersTheTerminal) {
     }
     const testing::TempDirectory dir;
     const auto song = MidiFile(96, {WithEnd({0x18, 0x90, 0x3C, 0x64})});
-    dir.Write("a.mid", song);
-    dir.Write("b\n\033[2J\033[1;1Hforged.mid", song);
+    dir.Write("a\n\033[2J\033[1;1Hforged.mid", song);
+    dir.Write("b.mid", song);
     const std::string written = RunOnTerminal(dir.path(), {"."});
     // The only sequence the program sends is its own erasing of the line.
     std::string others = written;
@@ -209,14 +210,46 @@ TEST(TerminalTest, ANameNeitherStartsALineNorSteersTheTerminal) {
     EXPECT_EQ(others.find('\033'), std::string::npos);
     const Screen screen = ScreenOf(written);
     const std::vector<std::string> expected{
-        "./a.mid  分解能－96  最適分解能－96÷24＝4",
-        "./b\\n\\x1B[2J\\x1B[1;1Hforged.mid  分解能－96  最適分解能－96÷24＝4",
+        "./a\\n\\x1B[2J\\x1B[1;1Hforged.mid  分解能－96  最適分解能－96÷24＝4",
+        "./b.mid  分解能－96  最適分解能－96÷24＝4",
         "",
     };
     EXPECT_EQ(screen.rows, expected);
-    const std::string progress = "1/2  ./b\\n\\x1B[2J\\x1B[1;1Hforged.mid";
+    const std::string progress = "0/2  ./a\\n\\x1B[2J\\x1B[1;1Hforged.mid";
     EXPECT_NE(std::find(screen.linesEverShown.begin(), screen.linesEverShown.end(), progress),
               screen.linesEverShown.end());
+}
+
+// On a narrow terminal the progress line keeps within its width, the end of
+// a long name shown; it is gone once the batch is done, and --progress=never
+// draws none at all, where auto would.
+TEST(TerminalTest, TheProgressLineFitsTheTerminalAndLeavesNothing) {
+    const testing::TempDirectory dir;
+    const auto song = MidiFile(96, {WithEnd({0x18, 0x90, 0x3C, 0x64})});
+    const std::string longName = "a-name-far-longer-than-the-terminal-is-wide.mid";
+    dir.Write(longName, song);
+    dir.Write("b.mid", song);
+    constexpr unsigned short kColumns = 30;
+    const Screen screen = ScreenOf(RunOnTerminal(dir.path(), {"--summary", "."}, kColumns));
+    bool shown = false;
+    for (const std::string& line : screen.linesEverShown) {
+        if (line.starts_with("0/2")) {
+            shown = true;
+            EXPECT_LT(DecodeUtf8(line).size(), kColumns) << line;
+        }
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_NE(std::find(screen.linesEverShown.begin(), screen.linesEverShown.end(),
+                        "0/2  …e-terminal-is-wide.mid"),
+              screen.linesEverShown.end());
+    // What stays is the summary alone.
+    ASSERT_FALSE(screen.rows.empty());
+    EXPECT_TRUE(screen.rows.front().starts_with("summary of 2 files")) << screen.rows.front();
+    const std::string never = RunOnTerminal(dir.path(), {"--progress=never", "."});
+    EXPECT_EQ(never.find("\033[K"), std::string::npos);
+    EXPECT_NE(RunOnTerminal(dir.path(), {"--progress=sometimes", "."})
+                  .find("--progress is auto, always or never"),
+              std::string::npos);
 }
 
 } // namespace

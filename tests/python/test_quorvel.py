@@ -253,6 +253,12 @@ def test_every_record_holds_to_its_schema(tmp_path, pedal):
         check=False,
     )
     records += [json.loads(line) for line in run.stdout.decode().splitlines()]
+    again = subprocess.run(
+        [RESCALE, "--json", "--skip-existing", "--round", "--to", "240", "-o", str(out), *files],
+        capture_output=True,
+        check=False,
+    )
+    records += [json.loads(line) for line in again.stdout.decode().splitlines()]
     records.append(quorvel.check(odd, grid=True, tracks=True, within=1))
     records.append(quorvel.summary(files))
     records.append(quorvel.common(files, within=1))

@@ -6,6 +6,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 #ifdef __linux__
 #include <sys/mman.h>
@@ -66,6 +70,48 @@ std::optional<FileImage> ReadWholeFile(const std::filesystem::path& path, std::u
         return std::nullopt;
     }
     return bytes;
+}
+
+std::optional<FileImage> ReadStreamToEnd(std::istream& in, std::uint64_t maxBytes) {
+    FileImage bytes;
+    constexpr std::size_t kChunk = 1 << 16;
+    while (in) {
+        const std::size_t had = bytes.size();
+        if (had > maxBytes) {
+            return std::nullopt;
+        }
+        bytes.resize(had + kChunk);
+        in.read(reinterpret_cast<char*>(bytes.data() + had), static_cast<std::streamsize>(kChunk));
+        bytes.resize(had + static_cast<std::size_t>(in.gcount()));
+    }
+    if (in.bad() || bytes.size() > maxBytes) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::error_code WhyUnreadable(const std::filesystem::path& path) {
+#ifdef _WIN32
+    const HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return {static_cast<int>(GetLastError()), std::system_category()};
+    }
+    CloseHandle(file);
+#else
+    const int file = open(SystemPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return {errno, std::generic_category()};
+    }
+    close(file);
+#endif
+    return {};
+}
+
+bool IsFifo(const std::filesystem::path& path) {
+    std::error_code error;
+    return std::filesystem::is_fifo(SystemPath(path), error);
 }
 
 } // namespace quorvel

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 // The check's only contact with the file system: its paths are made from
@@ -26,5 +28,18 @@ bool IsVisibleRegularFile(const std::filesystem::path& path);
 // it cannot be opened or read in full, or holds more than maxBytes (refused before any memory is
 // allocated). The file is closed on every path.
 std::optional<FileImage> ReadWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes);
+
+// A stream's bytes to its end, for a pipe, a FIFO or standard input, whose
+// size is not known before: nothing when a read fails or it holds more than
+// maxBytes (read no further than that).
+std::optional<FileImage> ReadStreamToEnd(std::istream& in, std::uint64_t maxBytes);
+
+// Whether path names a FIFO (a named pipe, or a shell's <(...)): read as a
+// stream where it is named, never found in a folder.
+bool IsFifo(const std::filesystem::path& path);
+
+// Why the file at path cannot be opened for reading, as the system says it
+// ("Permission denied"); none when it can.
+std::error_code WhyUnreadable(const std::filesystem::path& path);
 
 } // namespace quorvel

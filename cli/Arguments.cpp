@@ -266,7 +266,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
                 return "-0 goes with --files-from";
             }
             return std::nullopt;
-        });
+        },
+        "j");
     parsed.request = line.request;
     parsed.error = line.error;
     options.paths = line.operands;

@@ -2,6 +2,7 @@
 
 #include "Arguments.h"
 #include "CommonResolution.h"
+#include "FileLoading.h"
 #include "FileReport.h"
 #include "InputFiles.h"
 #include "MovesReport.h"
@@ -14,6 +15,16 @@
 namespace quorvel::cli {
 
 namespace {
+
+// The system's reason, for a file that is there but could not be read: its
+// line says ファイルが異常です, standard error says why.
+std::error_code UnreadableReason(const FileReport& report) {
+    if (report.outcome.failureKind != CheckFailureKind::AbnormalFile || report.outcome.tooLarge ||
+        report.path == "-") {
+        return {};
+    }
+    return WhyUnreadable(PathFromUtf8(report.path));
+}
 
 int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                     bool errIsTerminal) {
@@ -142,40 +153,43 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     };
     // The progress line names the file whose record comes next.
     progress.Show(0, files.size(), files[0].path);
-    RunInOrder<FileReport>(files.size(), options.jobs, check,
-                           [&](std::size_t i, const FileReport& report) {
-                               allChecked = allChecked && Checked(report);
-                               if (options.common) {
-                                   common.Add(report);
-                               }
-                               progress.Erase();
-                               if (report.unlistedFolder) {
-                                   err << "quorvel-check: " << TextField(report.path) << ": "
-                                       << report.reason.message() << '\n';
-                               }
-                               if (report.outOfMemory) {
-                                   err << "quorvel-check: " << TextField(report.path)
-                                       << ": not enough memory to check this file\n";
-                               }
-                               if (report.outcome.tooLarge) {
-                                   err << "quorvel-check: " << TextField(report.path) << ": "
-                                       << kTooLargeReason << '\n';
-                               }
-                               out << options.format->record(report, options.details);
-                               if (progress.Shown()) {
-                                   // Before the next progress text reaches the terminal.
-                                   out << std::flush;
-                               }
-                               if (!out) {
-                                   // Nothing more can be said: the rest would be checked for no
-                                   // one.
-                                   return false;
-                               }
-                               if (i + 1 < files.size()) {
-                                   progress.Show(i + 1, files.size(), files[i + 1].path);
-                               }
-                               return true;
-                           });
+    RunInOrder<FileReport>(
+        files.size(), options.jobs, check, [&](std::size_t i, const FileReport& report) {
+            allChecked = allChecked && Checked(report);
+            if (options.common) {
+                common.Add(report);
+            }
+            progress.Erase();
+            if (report.unlistedFolder) {
+                err << "quorvel-check: " << TextField(report.path) << ": "
+                    << report.reason.message() << '\n';
+            }
+            if (report.outOfMemory) {
+                err << "quorvel-check: " << TextField(report.path)
+                    << ": not enough memory to check this file\n";
+            }
+            if (const std::error_code why = UnreadableReason(report)) {
+                err << "quorvel-check: " << TextField(report.path) << ": " << why.message() << '\n';
+            }
+            if (report.outcome.tooLarge) {
+                err << "quorvel-check: " << TextField(report.path) << ": " << kTooLargeReason
+                    << '\n';
+            }
+            out << options.format->record(report, options.details);
+            if (progress.Shown()) {
+                // Before the next progress text reaches the terminal.
+                out << std::flush;
+            }
+            if (!out) {
+                // Nothing more can be said: the rest would be checked for no
+                // one.
+                return false;
+            }
+            if (i + 1 < files.size()) {
+                progress.Show(i + 1, files.size(), files[i + 1].path);
+            }
+            return true;
+        });
     if (options.common && out) {
         out << (options.format->flag == "--json" ? CommonJson(common.Result())
                                                  : CommonText(common.Result()));

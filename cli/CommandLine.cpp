@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <cctype>
+
 #include "RescalePlan.h"
 
 #include <algorithm>
@@ -97,8 +99,35 @@ std::optional<std::optional<std::string>> OptionValue(const std::vector<std::str
     return all[++i];
 }
 
-CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
-                            const OptionReader& readOption, const WholeLineCheck& checkWhole) {
+std::vector<std::string> SplitShortOptions(const std::vector<std::string>& arguments,
+                                           std::string_view valueTaking) {
+    std::vector<std::string> split;
+    bool optionsEnded = false;
+    for (const std::string& argument : arguments) {
+        const bool group = !optionsEnded && argument.size() > 2 && argument[0] == '-' &&
+                           argument[1] != '-' &&
+                           std::isalnum(static_cast<unsigned char>(argument[1])) != 0;
+        optionsEnded = optionsEnded || argument == "--";
+        if (!group) {
+            split.push_back(argument);
+            continue;
+        }
+        for (std::size_t k = 1; k < argument.size(); ++k) {
+            split.push_back(std::string("-") + argument[k]);
+            if (valueTaking.find(argument[k]) != std::string_view::npos) {
+                if (k + 1 < argument.size()) {
+                    split.push_back(argument.substr(k + 1));
+                }
+                break;
+            }
+        }
+    }
+    return split;
+}
+
+CommandLine ReadCommandLine(const std::vector<std::string>& given, const OptionReader& readOption,
+                            const WholeLineCheck& checkWhole, std::string_view valueTaking) {
+    const std::vector<std::string> arguments = SplitShortOptions(given, valueTaking);
     CommandLine line;
     const auto refuse = [&](std::string error) {
         line.request = Request::UsageError;
@@ -115,7 +144,8 @@ CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
             return line;
         }
 #endif
-        if (optionsEnded || argument.empty() || argument.front() != '-') {
+        // "-" alone is an operand: standard input, as Unix programs read it.
+        if (optionsEnded || argument.size() < 2 || argument.front() != '-') {
             line.operands.push_back(argument);
         } else if (argument == "--") {
             optionsEnded = true;

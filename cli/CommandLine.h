@@ -35,8 +35,17 @@ using OptionReader = std::function<std::optional<std::string>(
 // the text of the usage error it makes, or nothing.
 using WholeLineCheck = std::function<std::optional<std::string>(const CommandLine& line)>;
 
+// Short options may be combined, as Unix programs take them: "-rj2" is
+// "-r -j 2", "-ro DIR" is "-r -o DIR"; valueTaking names the short options
+// that take a value (the rest of the group, or the next argument).
 CommandLine ReadCommandLine(const std::vector<std::string>& arguments,
-                            const OptionReader& readOption, const WholeLineCheck& checkWhole);
+                            const OptionReader& readOption, const WholeLineCheck& checkWhole,
+                            std::string_view valueTaking = "");
+
+// The arguments with each group of short options split into one option an
+// argument, as ReadCommandLine reads them.
+std::vector<std::string> SplitShortOptions(const std::vector<std::string>& arguments,
+                                           std::string_view valueTaking);
 
 // A resolution as a tick division holds one: 1 to 32767, digits only.
 std::optional<std::int32_t> ResolutionArgument(std::string_view text);

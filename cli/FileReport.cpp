@@ -2,9 +2,12 @@
 
 #include "DisplayTexts.h"
 #include "FileCheck.h"
+#include "FileLoading.h"
 #include "GridCosts.h"
 #include "Utf8Text.h"
 
+#include <fstream>
+#include <iostream>
 #include <new>
 #include <utility>
 
@@ -58,6 +61,20 @@ FileReport Check(const std::string& path, const ReportDetails& details, FileImag
 } // namespace
 
 FileReport CheckFile(const std::string& path, const ReportDetails& details) {
+    // "-" is standard input, and a named pipe is read as it comes: neither
+    // has a size to read up to.
+    const bool standardInput = path == "-";
+    if (standardInput || IsFifo(PathFromUtf8(path))) {
+        std::optional<FileImage> bytes;
+        if (standardInput) {
+            bytes = ReadStreamToEnd(std::cin, static_cast<std::uint64_t>(kMaxOffset));
+        } else {
+            std::ifstream stream(SystemPath(PathFromUtf8(path)), std::ios::binary);
+            bytes = ReadStreamToEnd(stream, static_cast<std::uint64_t>(kMaxOffset));
+        }
+        FileImage none;
+        return CheckFileBytes(path, bytes ? &*bytes : &none, details);
+    }
     return CheckFileBytes(path, nullptr, details);
 }
 

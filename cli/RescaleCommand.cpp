@@ -156,7 +156,8 @@ ParsedRescale ParseRescaleArguments(const std::vector<std::string>& arguments) {
                 return "the output file's name is empty";
             }
             return std::nullopt;
-        });
+        },
+        "jo");
     parsed.request = line.request;
     parsed.error = line.error;
     options.paths = line.operands;

@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "CommandLine.h"
 #include "Console.h"
 #include "MemoryLimit.h"
 #include "MidiBytes.h"
@@ -313,6 +314,17 @@ TEST_F(QuorvelCheckTest, AFolderThatCannotBeListedIsAFailedRecord) {
                             "  フォルダを読めません\n");
     std::filesystem::permissions(dir.path() / "tree" / "locked", std::filesystem::perms::owner_all);
 }
+
+// A file there but unreadable keeps its line, and standard error says why.
+TEST_F(QuorvelCheckTest, AnUnreadableFileSaysTheSystemsReason) {
+    dir.Write("locked.mid", MidiFile(96, {kEndOfTrack}));
+    std::filesystem::permissions(dir.path() / "locked.mid", std::filesystem::perms::none);
+    const Outcome run = CheckWithoutPrivileges({Path("locked.mid")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, Path("locked.mid") + "  ファイルが異常です\n");
+    EXPECT_EQ(run.err, "quorvel-check: " + Path("locked.mid") + ": Permission denied\n");
+    std::filesystem::permissions(dir.path() / "locked.mid", std::filesystem::perms::owner_all);
+}
 #endif
 
 #ifdef QUORVEL_CAN_LIMIT_MEMORY
@@ -402,6 +414,22 @@ TEST(QuorvelCheckUsageTest, JobsAreANumberFromOne) {
         EXPECT_NE(run.err.find("-j needs a number of files from 1 to 256"), std::string::npos)
             << run.err;
     }
+}
+
+// Short options combine as Unix programs take them; the value of the last
+// one is the rest of the group or the next argument.
+TEST(QuorvelCheckUsageTest, ShortOptionsCombine) {
+    EXPECT_EQ(
+        SplitShortOptions({"-rj2", "-r0", "-j", "3", "-", "--", "-rj2"}, "j"),
+        (std::vector<std::string>{"-r", "-j", "2", "-r", "-0", "-j", "3", "-", "--", "-rj2"}));
+    EXPECT_EQ(SplitShortOptions({"-rj", "4", "--jobs=2", "-rx"}, "j"),
+              (std::vector<std::string>{"-r", "-j", "4", "--jobs=2", "-r", "-x"}));
+    EXPECT_EQ(SplitShortOptions({"-ro", "out", "-rjo"}, "jo"),
+              (std::vector<std::string>{"-r", "-o", "out", "-r", "-j", "o"}));
+    // A group with an option the program does not know names that option.
+    const Outcome run = Check({"-rq", "x.mid"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.rfind("quorvel-check: unknown option: -q\n", 0), 0U) << run.err;
 }
 
 TEST_F(QuorvelCheckTest, AFileThatFailsGetsItsLineAndNoGrid) {

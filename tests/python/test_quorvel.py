@@ -276,3 +276,22 @@ def test_every_record_holds_to_its_schema(tmp_path, pedal):
     # The odd track's name came as text, its bytes beside it.
     tracks = quorvel.check(odd, tracks=True)["trackResolutions"]
     assert tracks[0]["name"] == "\ufffd\ufffd" and tracks[0]["nameBytes"] == "fffe"
+
+
+def test_standard_input_and_a_named_pipe_are_read_as_files(tmp_path):
+    piped = subprocess.run([CHECK, "--json", "-"], input=PEDAL, capture_output=True, check=True)
+    assert json.loads(piped.stdout) == quorvel.check(PEDAL, name="-")
+    if not hasattr(os, "mkfifo"):
+        pytest.skip("no named pipes here")
+    fifo = tmp_path / "song.mid"
+    os.mkfifo(fifo)
+
+    def write():
+        with open(fifo, "wb") as end:
+            end.write(PEDAL)
+
+    writer = threading.Thread(target=write)
+    writer.start()
+    run = subprocess.run([CHECK, "--json", str(fifo)], capture_output=True, check=True, timeout=20)
+    writer.join()
+    assert json.loads(run.stdout) == quorvel.check(PEDAL, name=str(fifo))

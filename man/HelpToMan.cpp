@@ -1,16 +1,20 @@
 // Writes a command-line program's manual page from its own --help and
 // --version, so that the usage text has one home: the program.
-//   quorvel_help_to_man PROGRAM "SUMMARY" OUT.1
+//   quorvel_help_to_man PROGRAM "SUMMARY" INCLUDE OUT.1
 //
-// The help text's shape: a "usage: NAME ARGS" line, paragraphs of
-// description, option lines ("  -x, --flag ARG  what it does", continued on
-// lines indented further), and paragraphs after them, of which one starting
-// "Exit status:" is the exit status.
+// The help text's shape: a "usage: NAME ARGS" line, more synopsis lines
+// indented under it ("       NAME ARGS" for another form, deeper for a
+// form's continuation), paragraphs of description, option lines ("  -x,
+// --flag ARG  what it does", continued on lines indented further), and
+// paragraphs after them, of which one starting "Exit status:" is the exit
+// status. INCLUDE holds the sections --help has no room for: "[OUTPUT]",
+// "[EXAMPLES]", "[SEE ALSO]" start them, and the lines under each are roff.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,12 +71,17 @@ bool IsOptionLine(const std::string& line) { return line.rfind("  -", 0) == 0; }
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 4) {
-        std::cerr << "usage: quorvel_help_to_man PROGRAM SUMMARY OUT.1\n";
+    if (argc != 5) {
+        std::cerr << "usage: quorvel_help_to_man PROGRAM SUMMARY INCLUDE OUT.1\n";
         return 2;
     }
     const std::string program = argv[1];
     const std::string summary = argv[2];
+    std::ifstream include(argv[3]);
+    if (!include) {
+        std::cerr << "quorvel_help_to_man: cannot read " << argv[3] << "\n";
+        return 1;
+    }
     const std::vector<std::string> help = Lines(Run("'" + program + "' --help"));
     const std::vector<std::string> version = Lines(Run("'" + program + "' --version"));
     const std::string usagePrefix = "usage: ";
@@ -93,9 +102,18 @@ int main(int argc, char* argv[]) {
          << Roff(name) << " \\- " << Roff(summary) << "\n"
          << ".SH SYNOPSIS\n"
          << ".B " << Roff(name) << "\n"
-         << Roff(usage.substr(name.size() + 1)) << "\n"
-         << ".SH DESCRIPTION\n";
+         << Roff(usage.substr(name.size() + 1)) << "\n";
     std::size_t i = 1;
+    // The other forms, each on a line of its own, and their continuations.
+    for (; i < help.size() && !help[i].empty() && help[i].front() == ' '; ++i) {
+        const std::string form = Trimmed(help[i]);
+        if (form.rfind(name + " ", 0) == 0) {
+            page << ".br\n.B " << Roff(name) << "\n" << Roff(form.substr(name.size() + 1)) << "\n";
+        } else {
+            page << Roff(form) << "\n";
+        }
+    }
+    page << ".SH DESCRIPTION\n";
     // The description, up to the options.
     for (; i < help.size() && !IsOptionLine(help[i]); ++i) {
         const bool lastBeforeOptions = i + 1 == help.size() || IsOptionLine(help[i + 1]);
@@ -118,6 +136,21 @@ int main(int argc, char* argv[]) {
             page << Roff(Trimmed(help[i])) << "\n";
         }
     }
+    // The include file's sections: OUTPUT after the options, where a reader
+    // looks for it, the others at the end.
+    std::vector<std::pair<std::string, std::string>> sections;
+    for (std::string line; std::getline(include, line);) {
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            sections.emplace_back(line.substr(1, line.size() - 2), "");
+        } else if (!sections.empty()) {
+            sections.back().second += line + "\n";
+        }
+    }
+    for (const auto& [title, body] : sections) {
+        if (title == "OUTPUT") {
+            page << ".SH \"" << title << "\"\n" << body;
+        }
+    }
     // What follows the options, the exit status in a section of its own.
     bool paragraph = false;
     for (; i < help.size(); ++i) {
@@ -134,7 +167,12 @@ int main(int argc, char* argv[]) {
             page << Roff(help[i]) << "\n";
         }
     }
-    std::ofstream out(argv[3], std::ios::binary);
+    for (const auto& [title, body] : sections) {
+        if (title != "OUTPUT") {
+            page << ".SH \"" << title << "\"\n" << body;
+        }
+    }
+    std::ofstream out(argv[4], std::ios::binary);
     out << page.str();
     return out ? 0 : 1;
 }

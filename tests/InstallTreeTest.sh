@@ -72,7 +72,15 @@ for program in quorvel-check quorvel-rescale; do
     for option in $("$prefix/bin/$program" --help | grep -oE '^  --[a-z]+'); do
         grep -q -- "$option" <<<"$page" || { echo "$program.1 lacks $option"; failed=1; }
     done
-    grep -q '^EXIT STATUS' <<<"$page" || { echo "$program.1 lacks its exit status"; failed=1; }
+    # The sections a reader looks for, in the order they look.
+    sections=$(grep -E '^[A-Z][A-Z ]+$' <<<"$page" | tr '\n' ',')
+    [[ "$sections" == "NAME,SYNOPSIS,DESCRIPTION,OPTIONS,OUTPUT,EXIT STATUS,EXAMPLES,SEE ALSO," ]] ||
+        { echo "$program.1 has the sections $sections"; failed=1; }
+    # Every form of --help's usage stands under SYNOPSIS, none under DESCRIPTION.
+    synopsis=$(sed -n '/^SYNOPSIS/,/^DESCRIPTION/p' <<<"$page")
+    forms=$("$prefix/bin/$program" --help | sed -n '/^usage:/,/^[^ u]/p' | grep -cE "^(usage: |       )$program ")
+    [[ $(grep -cE "^       $program " <<<"$synopsis") -eq $forms ]] ||
+        { echo "$program.1's synopsis lacks some of its $forms forms: $synopsis"; failed=1; }
 done
 
 page=$(MANWIDTH=80 man -l "$prefix/share/man/man1/quorvel.1.gz" 2>&1)

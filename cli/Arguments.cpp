@@ -50,9 +50,13 @@ std::string UsageText() {
            "                   quorvel-rescale --round --to R would move (events, notes\n"
            "                   by their start, notes lengthened), its largest error in\n"
            "                   the file's ticks and in ms, and the first event it moves\n"
+           "                   (in TSV, a row per file and resolution)\n"
            "  --targets R,...  list these resolutions too (1 to 32767)\n"
-           "  --within MS      recommend the coarsest listed resolution whose largest\n"
-           "                   error is at most MS milliseconds (\"recommended\" in JSON)\n"
+           "  --within MS      recommend, of the listed resolutions coarser than the\n"
+           "                   optimal whose largest error is at most MS milliseconds,\n"
+           "                   the one that moves the fewest note starts, then note\n"
+           "                   ends, then other events (\"recommended\" in JSON, beside\n"
+           "                   \"coarsestWithin\")\n"
            "  --tracks         each track's own optimal resolution, its name (its first\n"
            "                   track name event, read as UTF-8 or else Shift_JIS) and\n"
            "                   events, and the tracks without which the file's optimal\n"
@@ -230,13 +234,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
         },
         [&](const CommandLine& whole) -> std::optional<std::string> {
             const ReportDetails& details = options.details;
-            // A TSV row per track takes --tracks, alone.
-            const bool tsvTracks = details.tracks && options.format->flag == "--tsv" &&
-                                   !details.steps && !details.grid && !details.withinMs &&
-                                   !options.common;
+            // A TSV row per track takes --tracks, alone; a row per file and
+            // resolution, --grid (with --targets), alone.
+            const bool tsv = options.format->flag == "--tsv" && !details.steps &&
+                             !details.withinMs && !options.common;
+            const bool tsvTracks = tsv && details.tracks && !details.grid;
+            const bool tsvGrid = tsv && details.grid && !details.tracks;
             if ((details.steps || details.grid || details.withinMs || details.tracks ||
                  options.common) &&
-                !options.format->nestsDetails && !tsvTracks) {
+                !options.format->nestsDetails && !tsvTracks && !tsvGrid) {
                 return std::string(details.steps    ? "--explain"
                                    : details.grid   ? "--grid"
                                    : details.tracks ? "--tracks"

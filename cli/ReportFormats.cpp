@@ -338,8 +338,14 @@ std::string TextRecord(const FileReport& report, const ReportDetails& details) {
 std::string NoHeader(const ReportDetails& /*details*/) { return {}; }
 
 // With --tracks, a row per track of each file, where the file's row would
-// stand; a failed file keeps one row, its track fields empty.
+// stand; a failed file keeps one row, its track fields empty. With --grid, a
+// row per file and resolution, a flat table for a data frame.
 std::string TsvHeader(const ReportDetails& details) {
+    if (details.grid) {
+        return "path\tdivision\toptimal\tresolution\texact\toffGrid\toffGridNotes\t"
+               "notesLengthened\tnotesKeptShort\teventsPushed\tmaxError\tmaxErrorMs\t"
+               "firstTrack\tfirstTick\tkinds\twritable\tstatus\tmessage\n";
+    }
     return details.tracks ? "path\ttrack\tname\tnameEncoding\tevents\toptimal\tholdsBack\tnotes\t"
                             "notesOptimal\tstartsOptimal\tverdict\tgrid\tshare\tstray\t"
                             "medianMetricLevel\theldBack\tkinds\tstatus\tmessage\n"
@@ -385,7 +391,43 @@ std::string TsvTracks(const FileReport& report) {
     return out;
 }
 
+std::string TsvGrid(const FileReport& report) {
+    const CheckOutcome& outcome = report.outcome;
+    if (!Checked(report) || report.grid.empty()) {
+        return TsvField(report.path) + '\t' + Number(outcome.division, "") + '\t' +
+               Number(outcome.Optimal(), "") + std::string(14, '\t') +
+               (Checked(report) ? "ok" : "error") + '\t' + TsvField(FailureMessage(report)) + '\n';
+    }
+    std::string out;
+    for (const GridRow& row : report.grid) {
+        std::string kinds;
+        for (const EventKind kind : kAllEventKinds) {
+            if (const std::int64_t moved = row.offGridByKind[IndexOf(kind)]; moved != 0) {
+                kinds += std::string(kinds.empty() ? "" : ",") + std::string(KindName(kind)) + ":" +
+                         std::to_string(moved);
+            }
+        }
+        out += TsvField(report.path) + '\t' + Number(outcome.division, "") + '\t' +
+               Number(outcome.Optimal(), "") + '\t' + std::to_string(row.resolution) + '\t' +
+               (row.Exact() ? "true" : "false") + '\t' + std::to_string(row.offGrid) + '\t' +
+               std::to_string(row.offGridNotes) + '\t' + std::to_string(row.notesLengthened) +
+               '\t' + std::to_string(row.notesKeptShort) + '\t' + std::to_string(row.eventsPushed) +
+               '\t' + JsonNumber(row.maxError) + '\t' +
+               (row.tempoZero ? "" : Fixed(row.maxErrorMs, 3)) + '\t' +
+               (row.first ? std::to_string(row.first->track) : "") + '\t' +
+               (row.first ? std::to_string(row.first->tick) : "") + '\t' + kinds + '\t' +
+               (report.writability.Row(row.resolution) == nullptr && !report.writability.file
+                    ? "true"
+                    : "false") +
+               "\tok\t\n";
+    }
+    return out;
+}
+
 std::string TsvRecord(const FileReport& report, const ReportDetails& details) {
+    if (details.grid) {
+        return TsvGrid(report);
+    }
     if (details.tracks) {
         return TsvTracks(report);
     }

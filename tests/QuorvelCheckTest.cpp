@@ -432,6 +432,36 @@ TEST(QuorvelCheckUsageTest, ShortOptionsCombine) {
     EXPECT_EQ(run.err.rfind("quorvel-check: unknown option: -q\n", 0), 0U) << run.err;
 }
 
+// --tsv --grid: a flat table, one row per file and resolution, every row
+// with the header's columns; a failed file keeps one row.
+TEST_F(QuorvelCheckTest, TsvGridIsARowPerFileAndResolution) {
+    dir.Write("song.mid", MidiFile(480, {testing::WithEnd({0x05, 0x90, 0x3C, 0x64})}));
+    const Outcome run =
+        Check({"--tsv", "--grid", "--targets", "7", Path("song.mid"), Path("missing.mid")});
+    EXPECT_EQ(run.status, 1);
+    std::istringstream lines(run.out);
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) {
+        rows.push_back(line);
+    }
+    ASSERT_GE(rows.size(), 3U);
+    const auto columns = [](const std::string& row) {
+        return std::count(row.begin(), row.end(), '\t');
+    };
+    for (const std::string& row : rows) {
+        EXPECT_EQ(columns(row), columns(rows.front())) << row;
+    }
+    EXPECT_TRUE(rows.front().starts_with("path\tdivision\toptimal\tresolution\texact\t"));
+    // At 7, the note at tick 5 goes to tick 0 of 7 (5 × 7 / 480 rounds to 0),
+    // and End of Track with it.
+    EXPECT_NE(run.out.find(Path("song.mid") + "\t480\t96\t7\tfalse\t2\t1\t"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find(Path("song.mid") + "\t480\t96\t96\ttrue\t0\t0\t"), std::string::npos);
+    EXPECT_TRUE(run.out.ends_with(Path("missing.mid") + std::string(16, '\t') +
+                                  "error\tファイルがありません\n"))
+        << run.out;
+}
+
 TEST_F(QuorvelCheckTest, AFileThatFailsGetsItsLineAndNoGrid) {
     dir.Write("notmidi.mid", Bytes(20, 'x'));
     const Outcome run = Check({"--grid", Path("notmidi.mid")});
@@ -517,7 +547,7 @@ TEST_F(QuorvelCheckTest, GridListsEveryCandidateAndNothingForAFailedFile) {
                   .out.find(",\"recommended\":1,\"recommendedBecause\":\"the fewest note starts "
                             "move (1)\",\"coarsestWithin\":1}"),
               std::string::npos);
-    EXPECT_EQ(Check({"--tsv", "--grid", Path("grid.mid")}).status, 2);
+    EXPECT_EQ(Check({"--tsv", "--grid", "--tracks", Path("grid.mid")}).status, 2);
     EXPECT_EQ(Check({"--tsv", "--within", "1", Path("grid.mid")}).status, 2);
     for (const char* bad : {"0", "32768", "1,,2", "x", ""}) {
         EXPECT_EQ(Check({"--grid", "--targets", bad, Path("grid.mid")}).status, 2) << bad;

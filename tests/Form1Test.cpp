@@ -72,6 +72,10 @@ struct ShownComparison {
     QList<QStringList> rows;
     QString highlighted;
     bool sidewaysScroll = true;
+    int tableWidth = 0;
+    int width = 0;
+    int smallest = 0;
+    int screenWidth = 0;
     QString tracks; // the lines that tell each track
     QString recommendation;
 };
@@ -100,6 +104,10 @@ ShownComparison OpenComparison(const std::function<void()>& open) {
         shown.highlighted = selected.isEmpty() ? QString() : selected.front()->text();
         shown.sidewaysScroll = table->horizontalScrollBar()->isVisible() ||
                                table->horizontalHeader()->length() > table->viewport()->width();
+        shown.tableWidth = table->horizontalHeader()->length();
+        shown.width = dialog->width();
+        shown.smallest = dialog->minimumSizeHint().width();
+        shown.screenWidth = dialog->screen()->availableGeometry().width();
         dialog->reject();
     });
     open();
@@ -345,7 +353,12 @@ private slots:
                                               "0", "0.00", "0.00", "―", "―", "―"}));
         // A ÷1 file opens on its recommended row, here its division too.
         QCOMPARE(shown.highlighted, QStringLiteral("96"));
-        QVERIFY(!shown.sidewaysScroll);
+        // Every column in sight where the screen has room for them; on a
+        // smaller screen the dialog fits it and the table scrolls sideways.
+        QCOMPARE(shown.sidewaysScroll, shown.tableWidth + 60 > shown.screenWidth);
+        QVERIFY(shown.width <= shown.screenWidth);
+        // Nothing in it keeps it wider than a screen of 1024 × 768.
+        QVERIFY2(shown.smallest <= 1024 - 24, qPrintable(QString::number(shown.smallest)));
 
         // The context menu's action, whose key is Ctrl+G, opens the same
         // comparison.

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -25,6 +27,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -173,10 +176,15 @@ void GridDialog::ShowTable(const quorvel::window::ComparisonTable& table) {
         table_->selectRow(static_cast<int>(*table.chosenRow));
     }
     table_->resizeColumnsToContents();
-    // Wide enough for every column, so that nothing needs a sideways scroll.
-    const int width = table_->horizontalHeader()->length() + table_->frameWidth() * 2 +
-                      table_->verticalScrollBar()->sizeHint().width();
-    table_->setMinimumWidth(width);
+    // Wide enough for every column, so that nothing needs a sideways scroll,
+    // where the screen has room; on a smaller one (1024 × 768) the dialog
+    // fits it, and the table scrolls sideways instead.
+    const int needed = table_->horizontalHeader()->length() + table_->frameWidth() * 2 +
+                       table_->verticalScrollBar()->sizeHint().width();
+    const QScreen* shownOn = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    const int room = shownOn != nullptr ? shownOn->availableGeometry().width() - 24 : needed;
+    const int width = std::min(needed, room);
+    table_->setMinimumWidth(std::min(needed, 320));
     // The fields start from the table's values once; a table drawn again for
     // a new tolerance keeps what the user typed.
     if (!opened_) {
@@ -184,7 +192,8 @@ void GridDialog::ShowTable(const quorvel::window::ComparisonTable& table) {
         typed_->setRange(table.typedMin, table.typedMax);
         typed_->setValue(table.typedDefault);
         tolerance_->setText(FromUtf8(table.tolerance));
-        resize(width + 24, 640);
+        resize(width + 24,
+               std::min(640, shownOn != nullptr ? shownOn->availableGeometry().height() : 640));
     }
 }
 

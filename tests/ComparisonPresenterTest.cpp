@@ -2,6 +2,7 @@
 #include "ComparisonTexts.h"
 #include "DisplayTexts.h"
 #include "FileCheck.h"
+#include "FileLoading.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
 #include "Utf8Text.h"
@@ -606,18 +607,42 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     EXPECT_EQ(list.strip[1].shade, 1.0);
     EXPECT_EQ(list.stripText, "小節 2：最大 7.29 ms、小節 7：最大 13.54 ms");
     // In time, ties by track, in the window's words, the new tick in ticks
-    // of 4: track 2's note at 11,530 comes before track 1's at 11,533.
-    EXPECT_EQ(
-        presenter.MoveCells(0),
-        (std::vector<std::string>{"1", "2:1:007", "ノートオン C4 ch 1", "1927", "16", "7.29", ""}));
+    // of 4 and the new place, its tick in ticks of 4: track 2's note at
+    // 11,530 comes before track 1's at 11,533.
+    EXPECT_EQ(presenter.MoveCells(0),
+              (std::vector<std::string>{"1", "2:1:007", "ノートオン C4 ch 1", "1927", "16", "2:1:0",
+                                        "7.29", ""}));
     EXPECT_EQ(presenter.MoveCells(2),
               (std::vector<std::string>{"2", "7:1:010", "ノートオン E4 ch 2", "11530", "96",
-                                        "10.42", ""}));
+                                        "7:1:0", "10.42", ""}));
     EXPECT_EQ(presenter.MoveCells(3),
               (std::vector<std::string>{"1", "7:1:013", "ノートオン C4 ch 1", "11533", "96",
+                                        "7:1:0", "13.54", ""}));
+    EXPECT_EQ(presenter.MoveCells(5),
+              (std::vector<std::string>{"1", "7:1:133", "トラックの終わり", "11653", "97", "7:1:1",
                                         "13.54", ""}));
-    EXPECT_EQ(presenter.MoveCells(5), (std::vector<std::string>{"1", "7:1:133", "トラックの終わり",
-                                                                "11653", "97", "13.54", ""}));
+
+    // Copied rows are TSV under the header; the whole list is saved as CSV
+    // for a spreadsheet (UTF-8 with its mark, CR LF), as a file is written,
+    // beside the song under a name of its own unless the user says otherwise.
+    const std::size_t copied[] = {0, 2};
+    EXPECT_EQ(presenter.MovesAsTsv(copied),
+              "トラック\t位置（小節:拍:ティック）\tイベント\t元のティック\t新しい分解能のティック\t"
+              "新しい位置（小節:拍:ティック）\tずれ（ms）\tノートの長さ\n"
+              "1\t2:1:007\tノートオン C4 ch 1\t1927\t16\t2:1:0\t7.29\t\n"
+              "2\t7:1:010\tノートオン E4 ch 2\t11530\t96\t7:1:0\t10.42\t\n");
+    presenter.SaveMovesRequested();
+    ASSERT_FALSE(view.results.empty());
+    EXPECT_EQ(view.results.back(), "一覧を bars-4-moves.csv に保存しました（8 行）");
+    const auto csv = quorvel::ReadWholeFile(dir.path() / "bars-4-moves.csv", 1 << 20);
+    ASSERT_TRUE(csv);
+    const std::string text(csv->begin(), csv->end());
+    EXPECT_TRUE(text.starts_with("\xEF\xBB\xBFトラック,位置（小節:拍:ティック）,イベント,"))
+        << text;
+    EXPECT_NE(text.find("\r\n1,2:1:007,ノートオン C4 ch 1,1927,16,2:1:0,7.29,\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
 
     // A bar of the strip scrolls the list to its first move; a bar without
     // one beeps.

@@ -14,10 +14,13 @@
 #include "Utf8Text.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -130,6 +133,10 @@ struct FakeSaveQuestions : SaveQuestions {
     QString AskOutputPath(QWidget* /*parent*/, const QString& suggestion) override {
         suggested << suggestion;
         return output.isNull() ? suggestion : output;
+    }
+    QString AskListPath(QWidget* /*parent*/, const QString& suggestion) override {
+        suggested << suggestion;
+        return suggestion;
     }
     void Beep() override { ++beeps; }
 };
@@ -712,6 +719,8 @@ private slots:
                                                 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00},
                                                {0xDA, 0x0A, 0x91, 0x40, 0x64, 0x81, 0x70, 0x81,
                                                 0x40, 0x40, 0x00, 0xFF, 0x2F, 0x00}}));
+        FakeSaveQuestions questions;
+        form_->useSaveQuestions(questions);
         InComparisonOf(*form_, dir_->path(), "bars.mid", [&](GridDialog& dialog) {
             auto* table = dialog.findChild<QTableWidget*>("GridTable");
             auto* summary = dialog.findChild<QLabel*>("MovesSummary");
@@ -771,6 +780,22 @@ private slots:
             QTest::keyClick(strip, Qt::Key_Home);
             QTest::keyClick(strip, Qt::Key_Return);
             QCOMPARE(list->currentIndex().row(), 0);
+
+            // Ctrl+C copies the chosen rows under the header, not one cell;
+            // 一覧を保存… writes the whole list beside the song.
+            list->selectionModel()->select(list->model()->index(2, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+            const QStringList copied = QGuiApplication::clipboard()->text().split('\n');
+            QCOMPARE(copied.size(), 4); // the header, two rows, the last line's end
+            QVERIFY(copied[0].startsWith(QStringLiteral("トラック\t位置")));
+            QVERIFY(copied[1].startsWith(QStringLiteral("1\t2:1:007\tノートオン C4 ch 1\t")));
+            QVERIFY(copied[2].startsWith(QStringLiteral("2\t7:1:010\t")));
+            QTest::mouseClick(dialog.findChild<QPushButton*>("SaveMovesButton"), Qt::LeftButton);
+            QCOMPARE(ResultLine(dialog),
+                     QStringLiteral("一覧を bars-4-moves.csv に保存しました（8 行）"));
+            QVERIFY(QFileInfo::exists(
+                QString::fromStdString((dir_->path() / "bars-4-moves.csv").string())));
 
             // The optimal row moves nothing: no list, no strip.
             table->selectRow(rowOf(QStringLiteral("480")));

@@ -1,6 +1,7 @@
 #include "ComparedFile.h"
 
 #include "RescalePlan.h"
+#include "SafeWrite.h"
 #include "Utf8Text.h"
 
 #include <filesystem>
@@ -38,6 +39,43 @@ std::string FileOnDisk::SuggestedOutput(std::int32_t resolution) const {
 
 RescaleResult FileOnDisk::Write(const std::string& output, const RescaleOptions& options) {
     return RescaleFile(path_, output, options);
+}
+
+namespace {
+
+// "曲-96-moves.csv" for 曲.mid at 96.
+std::string ListName(const std::string& fileName, std::int32_t resolution) {
+    const std::filesystem::path name = PathFromUtf8(fileName);
+    return Utf8FromPath(name.stem()) + "-" + std::to_string(resolution) + "-moves.csv";
+}
+
+} // namespace
+
+std::string FileOnDisk::SuggestedList(std::int32_t resolution) const {
+    const std::filesystem::path input = PathFromUtf8(path_);
+    return Utf8FromPath(input.parent_path() /
+                        PathFromUtf8(ListName(Utf8FromPath(input.filename()), resolution)));
+}
+
+std::optional<RescaleRefusal> FileOnDisk::WriteList(const std::string& output,
+                                                    const std::string& text) {
+    // As a rescale writes: beside its place under a temporary name, read
+    // back, renamed into place; never over the MIDI file itself.
+    return WriteSafely(PathFromUtf8(path_), PathFromUtf8(output),
+                       FileImage(text.begin(), text.end()), true,
+                       [](std::span<const std::uint8_t>) -> std::optional<RescaleRefusal> {
+                           return std::nullopt; // a list, not a MIDI file: nothing to check
+                       });
+}
+
+std::string HandedBytes::SuggestedList(std::int32_t resolution) const {
+    return DownloadName(ListName(name_, resolution));
+}
+
+std::optional<RescaleRefusal> HandedBytes::WriteList(const std::string& output,
+                                                     const std::string& text) {
+    deliver_(output, FileImage(text.begin(), text.end()));
+    return std::nullopt;
 }
 
 RowMoves HandedBytes::Moves(const GridComparison& comparison, std::int32_t resolution) {

@@ -28,6 +28,11 @@ public:
     // Writes the file at options to output, as SuggestedOutput or the user
     // named it.
     virtual RescaleResult Write(const std::string& output, const RescaleOptions& options) = 0;
+    // Where the list of a row's moves goes unless the user says otherwise,
+    // and its writing there: why it could not be, or nothing.
+    virtual std::string SuggestedList(std::int32_t resolution) const = 0;
+    virtual std::optional<RescaleRefusal> WriteList(const std::string& output,
+                                                    const std::string& text) = 0;
 
 protected:
     ComparedFile() = default;
@@ -45,6 +50,9 @@ public:
     RescaleResult Estimate(const RescaleOptions& options) override;
     std::string SuggestedOutput(std::int32_t resolution) const override;
     RescaleResult Write(const std::string& output, const RescaleOptions& options) override;
+    std::string SuggestedList(std::int32_t resolution) const override;
+    std::optional<RescaleRefusal> WriteList(const std::string& output,
+                                            const std::string& text) override;
 
 private:
     std::string path_;
@@ -66,6 +74,9 @@ public:
     RescaleResult Estimate(const RescaleOptions& options) override;
     std::string SuggestedOutput(std::int32_t resolution) const override;
     RescaleResult Write(const std::string& output, const RescaleOptions& options) override;
+    std::string SuggestedList(std::int32_t resolution) const override;
+    std::optional<RescaleRefusal> WriteList(const std::string& output,
+                                            const std::string& text) override;
 
 private:
     std::string name_;

@@ -423,6 +423,40 @@ void ComparisonPresenter::Write(std::int32_t resolution) {
     SaveFinished(RescaleDoneMessage(name, std::get<RescaleReport>(*written)), false);
 }
 
+std::string ComparisonPresenter::MovesAsTsv(std::span<const std::size_t> rows) const {
+    if (!moves_ || moves_->events.empty() || rows.empty()) {
+        return {};
+    }
+    return MovesTsv(comparison_, *moves_, rows);
+}
+
+void ComparisonPresenter::SaveMovesRequested() {
+    if (!moves_ || moves_->events.empty()) {
+        SaveFinished(std::string(kMovesNothingToSave), true);
+        return;
+    }
+    const std::optional<std::string> output =
+        view_.AskListPath(file_.SuggestedList(moves_->resolution));
+    if (!output || output->empty()) {
+        SaveFinished("", false);
+        return;
+    }
+    std::optional<RescaleRefusal> refused;
+    const std::string csv = MovesCsv(comparison_, *moves_);
+    if (const BusyEnd end = view_.RunBusy([&] { refused = file_.WriteList(*output, csv); });
+        end != BusyEnd::Done) {
+        SaveFinished(BusyFailureText(end), true);
+        return;
+    }
+    if (refused) {
+        SaveFinished(RescaleRefusalMessage(*refused), true);
+        return;
+    }
+    SaveFinished(
+        MovesSavedText(Utf8FromPath(PathFromUtf8(*output).filename()), moves_->events.size()),
+        false);
+}
+
 void ComparisonPresenter::SaveFinished(const std::string& text, bool failed) {
     view_.ShowSaveResult(text, failed);
     if (failed) {

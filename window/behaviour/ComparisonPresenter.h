@@ -119,6 +119,12 @@ public:
     virtual void Beep() = 0;
     // The list of the chosen row's moved events and its strip, anew.
     virtual void ShowMoves(const MovesList& list) = 0;
+    // Where to save the list of moves, from a save dialog for CSV files that
+    // starts at suggested; nothing when the user cancelled. By default the
+    // save dialog of the file's own saves.
+    virtual std::optional<std::string> AskListPath(std::string_view suggested) {
+        return AskOutputPath(suggested);
+    }
     // Brings the list's row index into view and selects it.
     virtual void ScrollMovesTo(std::size_t index) = 0;
     // Selects the table's row, and gives it the keyboard.
@@ -174,6 +180,12 @@ public:
     void BarChosen(std::int64_t bar);
     // The cells of the list's row index, which a face asks for as it draws.
     std::vector<std::string> MoveCells(std::size_t index) const;
+    // The list's rows as TSV under its header, for the clipboard (Ctrl+C);
+    // empty while nothing is listed.
+    std::string MovesAsTsv(std::span<const std::size_t> rows) const;
+    // 一覧を保存…: the chosen row's whole list as CSV, where the user says;
+    // the line under the table says what came of it.
+    void SaveMovesRequested();
 
     const GridComparison& Comparison() const { return comparison_; }
 

@@ -167,4 +167,8 @@ std::string RecommendationText(const GridRow& row) {
                              : "ノートの開始は動かない（" + moved + "が動く）");
 }
 
+std::string MovesSavedText(std::string_view name, std::size_t rows) {
+    return "一覧を " + std::string(name) + " に保存しました（" + std::to_string(rows) + " 行）";
+}
+
 } // namespace quorvel::window

@@ -77,6 +77,8 @@ inline constexpr std::string_view kRoundingConfirm = "丸めて保存";
 inline constexpr std::string_view kRoundingCancel = "キャンセル";
 inline constexpr std::string_view kSaveDialogTitle = "この分解能で保存";
 inline constexpr std::string_view kMidiFilesFilter = "MIDI ファイル";
+inline constexpr std::string_view kSaveListDialogTitle = "一覧を保存";
+inline constexpr std::string_view kCsvFilesFilter = "CSV ファイル";
 
 // Where the input's folder is too deep for the system's save dialog to open:
 // whether to save beside the input under the suggested name (replacing a file
@@ -92,6 +94,11 @@ inline constexpr std::string_view kMovePositionHeader = "位置（小節:拍:テ
 inline constexpr std::string_view kMoveEventHeader = "イベント";
 inline constexpr std::string_view kMoveTickHeader = "元のティック";
 inline constexpr std::string_view kMoveNewTickHeader = "新しい分解能のティック";
+inline constexpr std::string_view kMoveNewPositionHeader = "新しい位置（小節:拍:ティック）";
+// Saving the list of a row's moves, and copying its rows.
+inline constexpr std::string_view kSaveMovesButton = "一覧を保存(&L)…";
+inline constexpr std::string_view kMovesNothingToSave = "保存する一覧がありません";
+std::string MovesSavedText(std::string_view name, std::size_t rows);
 inline constexpr std::string_view kMoveErrorHeader = "ずれ（ms）";
 inline constexpr std::string_view kMoveChangeHeader = "ノートの長さ";
 inline constexpr std::string_view kLengthenedChange = "延ばす";

@@ -22,6 +22,25 @@ std::optional<BarBeat> PlaceOf(const GridComparison& comparison, std::int32_t tr
     return comparison.meters.At(track, tick, comparison.division);
 }
 
+// Where a moved event lands, in bars and beats of the file's meters and in
+// ticks of the new resolution: the beat it falls in, and how far into it.
+std::string NewPlaceText(const GridComparison& comparison, std::int32_t resolution,
+                         const MovedEvent& moved) {
+    const std::int32_t division = std::max(comparison.division, 1);
+    const auto atFile = static_cast<std::int64_t>(std::floor(moved.newTick));
+    const std::optional<BarBeat> place = PlaceOf(comparison, moved.track, atFile);
+    const auto newTick =
+        static_cast<std::int64_t>(std::llround(moved.newTick * resolution / division));
+    if (!place) {
+        return "ティック " + std::to_string(newTick);
+    }
+    BarBeat atResolution = *place;
+    const double beatStart = static_cast<double>(atFile) - place->beatTick;
+    atResolution.beatTick = std::round((moved.newTick - beatStart) * resolution / division);
+    atResolution.beatLength = place->beatLength * resolution / division;
+    return PositionText(atResolution);
+}
+
 // Counts per track and per bar, once the events are listed.
 void Tally(const GridComparison& comparison, RowMoves& moves) {
     std::map<std::int64_t, BarMoves> bars;
@@ -159,11 +178,13 @@ RowMoves FindRowMoves(const GridComparison& comparison, std::span<const std::uin
 std::vector<std::string> MovesHeaders() {
     return {std::string(kMoveTrackHeader),   std::string(kMovePositionHeader),
             std::string(kMoveEventHeader),   std::string(kMoveTickHeader),
-            std::string(kMoveNewTickHeader), std::string(kMoveErrorHeader),
-            std::string(kMoveChangeHeader)};
+            std::string(kMoveNewTickHeader), std::string(kMoveNewPositionHeader),
+            std::string(kMoveErrorHeader),   std::string(kMoveChangeHeader)};
 }
 
-std::vector<bool> MovesWordColumns() { return {false, false, true, false, false, false, true}; }
+std::vector<bool> MovesWordColumns() {
+    return {false, false, true, false, false, false, false, true};
+}
 
 std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMoves& moves,
                                    std::size_t index) {
@@ -176,8 +197,71 @@ std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMo
             MoveWords(moved),
             std::to_string(moved.event.tick),
             std::to_string(newTick),
+            NewPlaceText(comparison, moves.resolution, moved),
             moved.errorMs ? Fixed(*moved.errorMs, 2) : std::string(kTempoZero),
             Change(moved)};
+}
+
+namespace {
+
+// A CSV field (RFC 4180): quoted where it holds a comma, a quote or a line
+// end, its quotes doubled.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char c : text) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+// A TSV field: a tab or a line end in it would start a cell or a row.
+std::string TsvCell(std::string text) {
+    for (char& c : text) {
+        if (c == '\t' || c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+std::string Joined(const std::vector<std::string>& cells, char separator,
+                   std::string (*field)(const std::string&)) {
+    std::string line;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        line += (i == 0 ? "" : std::string(1, separator)) + field(cells[i]);
+    }
+    return line;
+}
+
+std::string TsvField(const std::string& text) { return TsvCell(text); }
+
+} // namespace
+
+std::string MovesCsv(const GridComparison& comparison, const RowMoves& moves) {
+    // A spreadsheet program reads a file with this mark as UTF-8, and one
+    // without it in the system's code page.
+    std::string csv = "\xEF\xBB\xBF" + Joined(MovesHeaders(), ',', CsvField) + "\r\n";
+    for (std::size_t i = 0; i < moves.events.size(); ++i) {
+        csv += Joined(MoveCells(comparison, moves, i), ',', CsvField) + "\r\n";
+    }
+    return csv;
+}
+
+std::string MovesTsv(const GridComparison& comparison, const RowMoves& moves,
+                     std::span<const std::size_t> rows) {
+    std::string tsv = Joined(MovesHeaders(), '\t', TsvField) + "\n";
+    for (const std::size_t i : rows) {
+        if (i < moves.events.size()) {
+            tsv += Joined(MoveCells(comparison, moves, i), '\t', TsvField) + "\n";
+        }
+    }
+    return tsv;
 }
 
 std::string MovesSummary(const RowMoves& moves) {

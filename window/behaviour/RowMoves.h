@@ -65,6 +65,14 @@ std::vector<bool> MovesWordColumns();
 std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMoves& moves,
                                    std::size_t index);
 
+// The whole list as CSV, the header first, for a spreadsheet: UTF-8 with a
+// byte order mark, lines ended CR LF.
+std::string MovesCsv(const GridComparison& comparison, const RowMoves& moves);
+// The list's rows (indices into moves.events) as TSV under the header, as a
+// table pasted into a spreadsheet takes it.
+std::string MovesTsv(const GridComparison& comparison, const RowMoves& moves,
+                     std::span<const std::size_t> rows);
+
 // The line above the list: how many events move and in which tracks, or why
 // nothing is listed.
 std::string MovesSummary(const RowMoves& moves);

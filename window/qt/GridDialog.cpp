@@ -8,6 +8,7 @@
 #include "SaveQuestions.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -64,7 +65,9 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
     movesView_->verticalHeader()->hide();
     movesView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     movesView_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    movesView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows chosen together are copied together (Ctrl+C).
+    movesView_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    movesView_->installEventFilter(this);
     // Every row one line high, so that the view never measures a row it
     // does not draw.
     movesView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -120,6 +123,10 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
     movesLayout->addWidget(movesSummary_);
     movesLayout->addWidget(strip_);
     movesLayout->addWidget(movesView_);
+    auto* saveMoves = new QPushButton(FromUtf8(texts::kSaveMovesButton), this);
+    saveMoves->setObjectName(QStringLiteral("SaveMovesButton"));
+    connect(saveMoves, &QPushButton::clicked, this, [this] { presenter_.SaveMovesRequested(); });
+    movesLayout->addWidget(saveMoves, 0, Qt::AlignLeft);
     // The file's tracks, a line each: what each needs, how its notes were
     // put down, what in it holds the file back.
     tracks_ = new QPlainTextEdit(this);
@@ -221,6 +228,34 @@ quorvel::window::Reply GridDialog::ConfirmRounding(std::string_view question) {
 std::optional<std::string> GridDialog::AskOutputPath(std::string_view suggested) {
     const QString output = questions_.AskOutputPath(this, FromUtf8(suggested));
     return output.isEmpty() ? std::nullopt : std::optional(ToUtf8(output));
+}
+
+std::optional<std::string> GridDialog::AskListPath(std::string_view suggested) {
+    const QString output = questions_.AskListPath(this, FromUtf8(suggested));
+    return output.isEmpty() ? std::nullopt : std::optional(ToUtf8(output));
+}
+
+bool GridDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == movesView_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        CopyMoves();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void GridDialog::CopyMoves() {
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& index : movesView_->selectionModel()->selectedRows()) {
+        rows.push_back(static_cast<std::size_t>(index.row()));
+    }
+    std::sort(rows.begin(), rows.end());
+    const std::string tsv = presenter_.MovesAsTsv(rows);
+    if (tsv.empty()) {
+        QApplication::beep();
+        return;
+    }
+    QGuiApplication::clipboard()->setText(FromUtf8(tsv));
 }
 
 void GridDialog::SetBusy(bool busy) { SetBusyCursor(busy); }

@@ -33,8 +33,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Ctrl+C in the list of moves copies its chosen rows, not one cell.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The list's chosen rows to the clipboard, as TSV under the header.
+    void CopyMoves();
     void ShowTable(const quorvel::window::ComparisonTable& table) override;
     std::optional<std::size_t> SelectedRow() const override;
     std::optional<std::int64_t> TypedResolution() const override;
@@ -42,6 +46,7 @@ private:
     void Beep() override;
     quorvel::window::Reply ConfirmRounding(std::string_view question) override;
     std::optional<std::string> AskOutputPath(std::string_view suggested) override;
+    std::optional<std::string> AskListPath(std::string_view suggested) override;
     void SetBusy(bool busy) override;
     quorvel::window::BusyEnd RunBusy(const std::function<void()>& work) override;
     void ShowMoves(const quorvel::window::MovesList& list) override;

@@ -28,4 +28,11 @@ QString DialogSaveQuestions::AskOutputPath(QWidget* parent, const QString& sugge
                                             QStringLiteral(" (*.mid *.midi)"));
 }
 
+QString DialogSaveQuestions::AskListPath(QWidget* parent, const QString& suggested) {
+    namespace texts = quorvel::window;
+    return QFileDialog::getSaveFileName(parent, FromUtf8(texts::kSaveListDialogTitle), suggested,
+                                        FromUtf8(texts::kCsvFilesFilter) +
+                                            QStringLiteral(" (*.csv)"));
+}
+
 void DialogSaveQuestions::Beep() { QApplication::beep(); }

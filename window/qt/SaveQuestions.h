@@ -16,6 +16,8 @@ public:
     // in the input's folder); empty when the user cancelled. The dialog asks
     // itself before an existing file is replaced.
     virtual QString AskOutputPath(QWidget* parent, const QString& suggested) = 0;
+    // Where to save the list of moves, from a save dialog for CSV files.
+    virtual QString AskListPath(QWidget* parent, const QString& suggested) = 0;
     virtual void Beep() = 0;
 
 protected:
@@ -29,5 +31,6 @@ class DialogSaveQuestions : public SaveQuestions {
 public:
     bool ConfirmRounding(QWidget* parent, const QString& question) override;
     QString AskOutputPath(QWidget* parent, const QString& suggested) override;
+    QString AskListPath(QWidget* parent, const QString& suggested) override;
     void Beep() override;
 };

@@ -454,10 +454,10 @@ TEST_F(QuorvelCheckTest, TsvGridIsARowPerFileAndResolution) {
     EXPECT_TRUE(rows.front().starts_with("path\tdivision\toptimal\tresolution\texact\t"));
     // At 7, the note at tick 5 goes to tick 0 of 7 (5 × 7 / 480 rounds to 0),
     // and End of Track with it.
-    EXPECT_NE(run.out.find(Path("song.mid") + "\t480\t96\t7\tfalse\t2\t1\t"), std::string::npos)
+    EXPECT_NE(run.out.find(TsvPath("song.mid") + "\t480\t96\t7\tfalse\t2\t1\t"), std::string::npos)
         << run.out;
-    EXPECT_NE(run.out.find(Path("song.mid") + "\t480\t96\t96\ttrue\t0\t0\t"), std::string::npos);
-    EXPECT_TRUE(run.out.ends_with(Path("missing.mid") + std::string(16, '\t') +
+    EXPECT_NE(run.out.find(TsvPath("song.mid") + "\t480\t96\t96\ttrue\t0\t0\t"), std::string::npos);
+    EXPECT_TRUE(run.out.ends_with(TsvPath("missing.mid") + std::string(16, '\t') +
                                   "error\tファイルがありません\n"))
         << run.out;
 }

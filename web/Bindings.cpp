@@ -236,6 +236,8 @@ public:
             }
         } else if (action == "saveRow") {
             presenter_.SaveRowRequested();
+        } else if (action == "saveMoves") {
+            presenter_.SaveMovesRequested();
         } else if (action == "saveTyped" || action == "enterTyped") {
             // A field that holds no resolution holds none the presenter
             // takes, and it says so.
@@ -430,6 +432,7 @@ private:
 val ComparisonTexts() {
     val texts = val::object();
     texts.set("saveRow", window::WithoutAccessKey(window::kSaveRowButton));
+    texts.set("saveMoves", window::WithoutAccessKey(window::kSaveMovesButton));
     texts.set("typedLabel", window::WithoutAccessKey(window::kTypedLabel));
     texts.set("saveTyped", window::WithoutAccessKey(window::kSaveTypedButton));
     texts.set("toleranceLabel", window::WithoutAccessKey(window::kToleranceLabel));

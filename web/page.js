@@ -714,7 +714,8 @@ function report(text, failed) {
 
 // While the presenter works (a save, or a row's moves), the page shows it,
 // and the buttons that would start it again wait.
-const saveButtons = [document.getElementById('save-row'), document.getElementById('save-typed')];
+const saveButtons = [document.getElementById('save-row'), document.getElementById('save-typed'),
+                     document.getElementById('save-moves')];
 function setBusy(on) {
     if (on) {
         comparison.setAttribute('aria-busy', 'true');
@@ -774,6 +775,7 @@ function pressed(button, action, argument = () => null) {
     });
 }
 pressed(document.getElementById('save-row'), 'saveRow');
+pressed(document.getElementById('save-moves'), 'saveMoves');
 pressed(document.getElementById('save-typed'), 'saveTyped', () => typed.value);
 typed.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {

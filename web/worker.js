@@ -25,7 +25,8 @@ onmessage = async (message) => {
 // held it 0.5 s).
 function viewMessage(id, message) {
     if (message.view === 'download') {
-        const blob = new Blob([message.bytes], { type: 'audio/midi' });
+        const type = message.name.endsWith('.csv') ? 'text/csv' : 'audio/midi';
+        const blob = new Blob([message.bytes], { type });
         postMessage({ id, view: { view: 'download', name: message.name, blob } });
         return;
     }

@@ -516,7 +516,18 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     const firstRow = page.locator('#moves-rows .moves-row[aria-rowindex="2"] span');
     await firstRow.first().waitFor();
     assert.deepEqual(await firstRow.allTextContents(),
-                     ['1', '2:1:007', 'ノートオン C4 ch 1', '1927', '16', '7.29', '']);
+                     ['1', '2:1:007', 'ノートオン C4 ch 1', '1927', '16', '2:1:0', '7.29', '']);
+    // The list downloads as CSV for a spreadsheet, the windows' file.
+    const [list] = await Promise.all([page.waitForEvent('download'), page.click('#save-moves')]);
+    assert.equal(list.suggestedFilename(), 'bars-4-moves.csv');
+    const csvFolder = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-web-'));
+    const csvFile = path.join(csvFolder, list.suggestedFilename());
+    await list.saveAs(csvFile);
+    const csv = fs.readFileSync(csvFile);
+    fs.rmSync(csvFolder, { recursive: true, force: true });
+    assert.deepEqual([...csv.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
+    assert.equal(csv.toString('utf8').split('\r\n').length, 10); // header, 8 moves, the end
+    await page.locator('#save-result', { hasText: 'bars-4-moves.csv' }).waitFor();
     const strip = page.locator('#moves-strip');
     assert.equal(await strip.getAttribute('aria-label'),
                  '小節 2：最大 7.29 ms、小節 7：最大 13.54 ms');

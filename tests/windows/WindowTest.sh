@@ -308,6 +308,24 @@ $texts"
     [[ "$(awk -F '\t' '$1 == "212.chosen" { print $3 }' <<<"$texts")" == 0 ]] ||
         fail "Enter on the strip chose no move:
 $texts"
+    # Alt+L saves the list of moves, as CSV for a spreadsheet, beside the song.
+    xdotool key --window "$comparison" alt+l 2>/dev/null
+    list=$(window_named "一覧を保存")
+    [[ -n "$list" ]] || fail "Alt+L in the comparison opened no save dialog for the list"
+    sleep 1
+    xdotool key --window "$list" Return 2>/dev/null
+    texts=$(texts_when QuorvelComparison 202 "song-1-moves.csv")
+    result=$(awk -F '\t' '$1 == 202 { print $3 }' <<<"$texts")
+    [[ "$result" == "一覧を song-1-moves.csv に保存しました（4 行）" ]] ||
+        fail "after saving the list the comparison says: $result"
+    [[ "$(head -c 3 "$work/songs/song-1-moves.csv" | od -An -tx1 | tr -d ' ')" == efbbbf ]] ||
+        fail "song-1-moves.csv does not start with UTF-8's mark"
+    [[ $(grep -c $'\r$' "$work/songs/song-1-moves.csv") -eq 5 ]] ||
+        fail "song-1-moves.csv holds not the header and 4 rows, each ended CR LF"
+    # The focus goes on in the list, not on the button, which is no Tab stop.
+    [[ "$(awk -F '\t' '$1 == "focus" { print $2 }' <<<"$texts")" == 212 ]] ||
+        fail "after saving the list the focus is not on the list:
+$texts"
 
     # Escape closes it, and the main window's control that had the focus has
     # it again.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,7 @@ constexpr int kStripId = 211;
 constexpr int kMovesId = 212;
 constexpr int kTracksId = 213;
 constexpr int kRecommendationId = 214;
+constexpr int kSaveMovesId = 215;
 
 // Pixels at 96 dots per inch, at the window's DPI.
 int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
@@ -89,11 +91,14 @@ void ComparisonWindow::CreateControls() {
     movesSummary_ = child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kMovesSummaryId);
     strip_ = std::make_unique<MovesStrip>(instance_, window_, kStripId,
                                           [this](std::int64_t bar) { presenter_.BarChosen(bar); });
+    // Rows chosen together are copied together (Ctrl+C).
     moves_ = child(WC_LISTVIEWW, L"",
-                   LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS | WS_TABSTOP |
-                       WS_VSCROLL,
+                   LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | WS_TABSTOP | WS_VSCROLL,
                    kMovesId, WS_EX_CLIENTEDGE);
     ListView_SetExtendedListViewStyle(moves_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
+    // Reached by its access key; not a stop of the Tab key, whose round
+    // stays the table's, the list's and the saving rows'.
+    saveMoves_ = child(WC_BUTTONW, Wide(window::kSaveMovesButton), BS_PUSHBUTTON, kSaveMovesId);
     result_ = child(WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kResultId);
     // In the order they stand, top to bottom, left to right, which the Tab
     // key follows: the tolerance's row, then the saving row.
@@ -255,7 +260,10 @@ void ComparisonWindow::LayOut() {
     top += line;
     MoveWindow(table_, margin, top, width, tableHeight, TRUE);
     top += tableHeight + Scaled(6, dpi_);
-    MoveWindow(movesSummary_, margin, top, width, line, TRUE);
+    const int saveMovesWidth = Scaled(130, dpi_);
+    MoveWindow(movesSummary_, margin, top, std::max<int>(width - saveMovesWidth - margin, 0), line,
+               TRUE);
+    MoveWindow(saveMoves_, margin + width - saveMovesWidth, top, saveMovesWidth, line, TRUE);
     top += line + Scaled(2, dpi_);
     MoveWindow(strip_->Handle(), margin, top, width, stripHeight, TRUE);
     top += stripHeight + Scaled(4, dpi_);
@@ -351,6 +359,14 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
         case kSaveTypedId:
             Saving([this] { presenter_.SaveTypedRequested(); });
             return 0;
+        case kSaveMovesId:
+            Saving([this] { presenter_.SaveMovesRequested(); });
+            // The button is no stop of the Tab key: the list, whose rows
+            // were saved, has the keyboard again.
+            if (GetFocus() == saveMoves_) {
+                SetFocus(moves_);
+            }
+            return 0;
         case kToleranceId:
             if (HIWORD(w) == EN_CHANGE && !settingTolerance_) {
                 std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(tolerance_)) + 1,
@@ -381,6 +397,10 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
         }
         if (header->hwndFrom == moves_ && header->code == LVN_GETDISPINFOW) {
             FillMoveCell(*reinterpret_cast<NMLVDISPINFOW*>(l));
+        }
+        if (header->hwndFrom == moves_ && header->code == LVN_KEYDOWN &&
+            reinterpret_cast<const NMLVKEYDOWN*>(l)->wVKey == 'C' && GetKeyState(VK_CONTROL) < 0) {
+            CopyMoves();
         }
         return 0;
     }
@@ -558,6 +578,72 @@ std::optional<std::string> ComparisonWindow::AskOutputPath(std::string_view sugg
         return std::nullopt;
     }
     return Utf8(file.c_str());
+}
+
+std::optional<std::string> ComparisonWindow::AskListPath(std::string_view suggested) {
+    const std::filesystem::path path = PathFromUtf8(suggested);
+    std::filesystem::path start = path.parent_path();
+    while (TooDeepForTheDialog(start) && start.has_relative_path()) {
+        start = start.parent_path();
+    }
+    const std::wstring folder = start.native();
+    std::wstring file(32768, L'\0');
+    const std::wstring name = path.filename().native();
+    name.copy(file.data(), std::min(name.size(), file.size() - 1));
+    const std::wstring title = Wide(window::kSaveListDialogTitle);
+    const std::wstring filter =
+        Wide(std::string(window::kCsvFilesFilter) + " (*.csv)") + L'\0' + L"*.csv" + L'\0' + L'\0';
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = window_;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = folder.c_str();
+    dialog.lpstrTitle = title.c_str();
+    dialog.lpstrDefExt = L"csv";
+    dialog.Flags =
+        OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    if (!GetSaveFileNameW(&dialog)) {
+        return std::nullopt;
+    }
+    return Utf8(file.c_str());
+}
+
+void ComparisonWindow::CopyMoves() {
+    std::vector<std::size_t> rows;
+    for (int row = ListView_GetNextItem(moves_, -1, LVNI_SELECTED); row >= 0;
+         row = ListView_GetNextItem(moves_, row, LVNI_SELECTED)) {
+        rows.push_back(static_cast<std::size_t>(row));
+    }
+    const std::string tsv = presenter_.MovesAsTsv(rows);
+    if (tsv.empty()) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    // The clipboard's text ends its lines as Windows does.
+    std::string crlf;
+    for (const char c : tsv) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    const std::wstring text = Wide(crlf);
+    if (!OpenClipboard(window_)) {
+        return;
+    }
+    EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes); memory != nullptr) {
+        if (void* into = GlobalLock(memory); into != nullptr) {
+            std::memcpy(into, text.c_str(), bytes);
+            GlobalUnlock(memory);
+            if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+                GlobalFree(memory);
+            }
+        } else {
+            GlobalFree(memory);
+        }
+    }
+    CloseClipboard();
 }
 
 void ComparisonWindow::SetBusy(bool busy) { busy_.Set(busy); }

@@ -66,6 +66,9 @@ private:
     void Beep() override;
     window::Reply ConfirmRounding(std::string_view question) override;
     std::optional<std::string> AskOutputPath(std::string_view suggested) override;
+    std::optional<std::string> AskListPath(std::string_view suggested) override;
+    // The list's chosen rows to the clipboard, as TSV under the header.
+    void CopyMoves();
     void SetBusy(bool busy) override;
     window::BusyEnd RunBusy(const std::function<void()>& work) override;
     void ShowMoves(const window::MovesList& list) override;
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<MovesStrip> strip_;
     // A virtual list view: it asks for the cells of the rows it draws.
     HWND moves_ = nullptr;
+    HWND saveMoves_ = nullptr;
     bool movesColumns_ = false;
     std::size_t cachedMove_ = static_cast<std::size_t>(-1);
     std::vector<std::string> cachedCells_;

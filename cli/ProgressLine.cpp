@@ -3,6 +3,7 @@
 #include "ReportFormats.h"
 #include "Utf8Text.h"
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -19,12 +20,30 @@ namespace quorvel::cli {
 
 namespace {
 
+#ifdef _WIN32
+// A console that does not read "erase the line" takes its three bytes as
+// text, three columns that wrap the line (Wine's among them): spaces over
+// the line erase it on every console.
+constexpr bool kEraseWithSpaces = true;
+#else
+constexpr bool kEraseWithSpaces = false;
+#endif
 constexpr std::string_view kErase = "\r\033[K";
+constexpr std::size_t kMostColumns = 512;
 constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 // Whether a line is on the terminal now, for the interrupt handler, which
 // can reach nothing else: one line, one terminal, in a process.
 std::atomic<bool> lineDrawn{false};
+std::atomic<std::size_t> lineColumns{80};
+
+// What takes a line of columns off the terminal, from its start.
+std::string EraseText(std::size_t columns) {
+    if (!kEraseWithSpaces) {
+        return std::string(kErase);
+    }
+    return "\r" + std::string(std::min(columns, kMostColumns) - 1, ' ') + "\r";
+}
 
 // The columns a character takes: one for ASCII, two for anything else, so
 // that a line of Japanese names never wraps (a wrapped line leaves its first
@@ -70,7 +89,8 @@ bool ProgressShown(ProgressMode mode, bool errIsTerminal, std::size_t files) {
 
 ProgressLine::ProgressLine(std::ostream& err, bool shown, std::size_t columns,
                            Clock::time_point (*now)())
-    : err_(err), shown_(shown), columns_(columns), now_(now), started_(now()) {}
+    : err_(err), shown_(shown), columns_(std::clamp<std::size_t>(columns, 2, kMostColumns)),
+      now_(now), started_(now()) {}
 
 ProgressLine::~ProgressLine() { Erase(); }
 
@@ -93,7 +113,10 @@ std::string ProgressLine::Text(std::size_t done, std::size_t total, double perSe
         text += "  ";
         if (Columns(field) <= nameRoom) {
             text += field;
-        } else if (constexpr std::string_view kEllipsis = "…"; nameRoom > Columns(kEllipsis)) {
+        } else if (constexpr std::string_view kEllipsis = "..."; nameRoom > Columns(kEllipsis)) {
+            // Three dots, not "…": its width is one column on some terminals
+            // and two on others (Wine's console among them), and a line one
+            // column too wide wraps and is left behind.
             text += kEllipsis;
             text += TailWithin(field, nameRoom - Columns(kEllipsis));
         }
@@ -112,14 +135,15 @@ void ProgressLine::Show(std::size_t done, std::size_t total, std::string_view na
     drawnAt_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
     const double perSecond = seconds > 0.5 ? static_cast<double>(done) / seconds : 0;
-    err_ << kErase << Text(done, total, perSecond, name, columns_) << std::flush;
+    err_ << EraseText(columns_) << Text(done, total, perSecond, name, columns_) << std::flush;
     drawn_ = true;
+    lineColumns = columns_;
     lineDrawn = true;
 }
 
 void ProgressLine::Erase() {
     if (drawn_) {
-        err_ << kErase << std::flush;
+        err_ << EraseText(columns_) << std::flush;
         drawn_ = false;
         lineDrawn = false;
     }
@@ -128,7 +152,17 @@ void ProgressLine::Erase() {
 void EraseProgressAfterInterrupt() {
     if (lineDrawn.exchange(false)) {
 #ifdef _WIN32
-        _write(2, kErase.data(), static_cast<unsigned>(kErase.size()));
+        // Spaces over the line, as EraseText writes them, from no memory of
+        // the heap's.
+        static char spaces[kMostColumns + 1];
+        const std::size_t columns =
+            std::min<std::size_t>(std::max<std::size_t>(lineColumns, 2), kMostColumns);
+        spaces[0] = '\r';
+        for (std::size_t i = 1; i < columns; ++i) {
+            spaces[i] = ' ';
+        }
+        spaces[columns] = '\r';
+        _write(2, spaces, static_cast<unsigned>(columns + 1));
 #else
         [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kErase.data(), kErase.size());
 #endif

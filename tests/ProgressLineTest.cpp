@@ -50,12 +50,12 @@ TEST(ProgressLineTest, NotShownDrawsNothing) {
 }
 
 // The text within the width: the rate once there is one, a long name's end
-// after an ellipsis, a character that is not ASCII taken as two columns.
+// after three dots, a character that is not ASCII taken as two columns.
 TEST(ProgressLineTest, TextFitsTheWidth) {
     EXPECT_EQ(ProgressLine::Text(3, 10, 0, "songs/a.mid", 80), "3/10  songs/a.mid");
     EXPECT_EQ(ProgressLine::Text(3, 10, 241.6, "a.mid", 80), "3/10  242 files/s  a.mid");
-    EXPECT_EQ(ProgressLine::Text(3, 10, 0, "songs/abcdefgh.mid", 16), "3/10  …fgh.mid");
-    EXPECT_EQ(ProgressLine::Text(3, 10, 0, "曲曲曲曲.mid", 16), "3/10  …曲.mid");
+    EXPECT_EQ(ProgressLine::Text(3, 10, 0, "songs/abcdefgh.mid", 16), "3/10  ...gh.mid");
+    EXPECT_EQ(ProgressLine::Text(3, 10, 0, "曲曲曲曲.mid", 17), "3/10  ...曲.mid");
     EXPECT_EQ(ProgressLine::Text(123456, 999999, 0, "a.mid", 8), "/999999");
 }
 

@@ -240,7 +240,7 @@ TEST(TerminalTest, TheProgressLineFitsTheTerminalAndLeavesNothing) {
     }
     EXPECT_TRUE(shown);
     EXPECT_NE(std::find(screen.linesEverShown.begin(), screen.linesEverShown.end(),
-                        "0/2  …e-terminal-is-wide.mid"),
+                        "0/2  ...-terminal-is-wide.mid"),
               screen.linesEverShown.end());
     // What stays is the summary alone.
     ASSERT_FALSE(screen.rows.empty());

@@ -23,15 +23,21 @@ TEST(ProgressLineTest, DrawsAtMostTenTimesASecondAndErasesAtTheEnd) {
         }
     }
     const std::string drawn = err.str();
-    std::size_t erasures = 0;
-    for (std::size_t at = drawn.find("\r\033[K"); at != std::string::npos;
-         at = drawn.find("\r\033[K", at + 1)) {
-        ++erasures;
+    std::size_t drawings = 0;
+    for (std::size_t at = drawn.find("/1000  "); at != std::string::npos;
+         at = drawn.find("/1000  ", at + 1)) {
+        ++drawings;
     }
-    // Half a second: five drawings, then the erasing at the end.
-    EXPECT_EQ(erasures, 6U) << drawn;
-    EXPECT_TRUE(drawn.starts_with("\r\033[K0/1000  a.mid")) << drawn;
-    EXPECT_TRUE(drawn.ends_with("\r\033[K")) << drawn;
+    // Half a second: five drawings, each over the last, then the erasing at
+    // the end (spaces on Windows, where a console may not read the sequence).
+#ifdef _WIN32
+    const std::string erase = "\r" + std::string(79, ' ') + "\r";
+#else
+    const std::string erase = "\r\033[K";
+#endif
+    EXPECT_EQ(drawings, 5U) << drawn;
+    EXPECT_TRUE(drawn.starts_with(erase + "0/1000  a.mid")) << drawn;
+    EXPECT_TRUE(drawn.ends_with("a.mid" + erase)) << drawn;
 }
 
 TEST(ProgressLineTest, NotShownDrawsNothing) {

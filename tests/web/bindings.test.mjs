@@ -113,7 +113,7 @@ test('the comparison as the windows lay it out, and the tolerance marks its rows
     assert.equal(act('open'), 'missing');
     store.delete();
     assert.deepEqual(module.comparisonTexts(),
-                     { saveRow: 'この分解能で保存…', typedLabel: '分解能を指定', saveTyped: '保存',
+                     { saveRow: 'この分解能で保存…', saveMoves: '一覧を保存…', typedLabel: '分解能を指定', saveTyped: '保存',
                        toleranceLabel: '許容するずれ（ms）', noFile: 'ファイルがありません',
                        abnormalFile: 'ファイルが異常です', reading: '読み込み中', checked: 'OK',
                        tooLarge: 'ファイルが大きすぎて、このページでは読めません（1.5 GB まで）',

@@ -671,7 +671,7 @@ test('on a phone nothing scrolls sideways', async () => {
             await page.locator('#moves-rows .moves-row span').first().waitFor();
             const rights = await page.locator('#moves-rows .moves-row').first().locator('span')
                 .evaluateAll((cells) => cells.map((c) => c.getBoundingClientRect().right));
-            assert.equal(rights.length, 7);
+            assert.equal(rights.length, 8);
             assert.ok(rights.every((right) => right <= width),
                       `at ${width} px the move's cells end at ${rights.join(', ')}`);
         }

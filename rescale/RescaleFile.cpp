@@ -211,7 +211,7 @@ template <class Job> auto WithinMemory(Job job) -> decltype(job()) {
 RescaleResult Rescale(const std::string& input, const std::string& output,
                       const RescaleOptions& options) {
     const std::filesystem::path inputPath = PathFromUtf8(input);
-    const std::filesystem::path outputPath = PathFromUtf8(output);
+    const std::filesystem::path outputPath = OutputThroughLinks(PathFromUtf8(output));
     if (auto refusal = RefusedOutput(inputPath, outputPath, options.replace)) {
         return std::move(*refusal);
     }

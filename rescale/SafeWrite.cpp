@@ -25,6 +25,25 @@ RescaleRefusal OutputRefusal(RescaleRefusalKind kind, const std::filesystem::pat
 
 } // namespace
 
+std::filesystem::path OutputThroughLinks(const std::filesystem::path& output) {
+    std::filesystem::path path = output;
+    // A loop of links ends where the system would give up on it.
+    constexpr int kMostLinks = 40;
+    for (int link = 0; link < kMostLinks; ++link) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(
+                std::filesystem::symlink_status(SystemPath(path), error))) {
+            return path;
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(SystemPath(path), error);
+        if (error) {
+            return path;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
 std::optional<RescaleRefusal> RefusedOutput(const std::filesystem::path& input,
                                             const std::filesystem::path& output, bool replace) {
     if (output.empty()) {

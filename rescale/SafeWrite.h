@@ -11,6 +11,11 @@
 
 namespace quorvel {
 
+// Where writing to output goes: output itself, or, where it is a symbolic
+// link, the file it leads to (through every link on the way), so that the
+// link stays and what it points to is what is replaced, as cp replaces it.
+std::filesystem::path OutputThroughLinks(const std::filesystem::path& output);
+
 // Why output may not be written in place of what is there: there is no
 // name, it is the input (by identity, not by name), a folder, a file that
 // may not be replaced, or its folder does not exist. Nothing when it may.

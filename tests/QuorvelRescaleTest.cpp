@@ -1,4 +1,5 @@
 #include "CheckCommand.h"
+#include "FileCheck.h"
 #include "MemoryLimit.h"
 #include "MidiBytes.h"
 #include "ReportFormats.h"
@@ -226,6 +227,24 @@ TEST_F(QuorvelRescaleTest, ConvertsAFolderIntoAnotherOneFileAtATime) {
     EXPECT_EQ(flat.status, 1);
     EXPECT_EQ(Snapshot(dir.path() / "flat").size(), 2U); // a.mid and in.mid
 }
+
+#ifndef _WIN32
+// Through a symbolic link, --force replaces the file the link points to, as
+// cp does, and the link stays; a link to the input is the input, refused.
+TEST_F(QuorvelRescaleTest, ForceWritesThroughASymbolicLink) {
+    dir.Write("real.mid", {'o', 'l', 'd'});
+    std::filesystem::create_symlink("real.mid", dir.path() / "link.mid");
+    const ProgramRun run = Rescale({"--force", Path("in.mid"), Path("link.mid")});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.mid"));
+    FileCheck check;
+    EXPECT_EQ(check.CheckPath(dir.path() / "real.mid").Optimal(), 4);
+    std::filesystem::create_symlink("in.mid", dir.path() / "input-link.mid");
+    const ProgramRun input = Rescale({"--force", Path("in.mid"), Path("input-link.mid")});
+    EXPECT_EQ(input.status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "input-link.mid"));
+}
+#endif
 
 // A batch stopped halfway goes on where it stopped: what its first run wrote
 // stays as it is, untouched and said to be skipped, and the rest is written.

@@ -61,7 +61,7 @@ std::optional<RescaleRefusal> FileOnDisk::WriteList(const std::string& output,
                                                     const std::string& text) {
     // As a rescale writes: beside its place under a temporary name, read
     // back, renamed into place; never over the MIDI file itself.
-    return WriteSafely(PathFromUtf8(path_), PathFromUtf8(output),
+    return WriteSafely(PathFromUtf8(path_), OutputThroughLinks(PathFromUtf8(output)),
                        FileImage(text.begin(), text.end()), true,
                        [](std::span<const std::uint8_t>) -> std::optional<RescaleRefusal> {
                            return std::nullopt; // a list, not a MIDI file: nothing to check

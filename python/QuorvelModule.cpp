@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -182,22 +183,21 @@ public:
         producer_.join();
     }
 
-    std::string Next() {
-        std::string record;
+    // Every record made by now, at least one; none once all are handed out.
+    // Taken together, so that the lock on the interpreter is let go and
+    // taken again once for many small files, not once a file.
+    std::vector<std::string> Next() {
+        std::vector<std::string> records;
         {
             py::gil_scoped_release unlocked;
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return !ready_.empty() || finished_; });
-            if (ready_.empty()) {
-                lock.unlock();
-                py::gil_scoped_acquire locked;
-                throw py::stop_iteration();
-            }
-            record = std::move(ready_.front());
-            ready_.pop_front();
+            records.assign(std::make_move_iterator(ready_.begin()),
+                           std::make_move_iterator(ready_.end()));
+            ready_.clear();
             changed_.notify_all();
         }
-        return record;
+        return records;
     }
 
 private:
@@ -280,6 +280,5 @@ PYBIND11_MODULE(_quorvel, module) {
              }),
              py::arg("paths"), py::arg("jobs"), py::arg("grid"), py::arg("tracks"),
              py::arg("within"), py::arg("targets"))
-        .def("__iter__", [](CheckMany& many) -> CheckMany& { return many; })
-        .def("__next__", &CheckMany::Next);
+        .def("next_records", &CheckMany::Next);
 }

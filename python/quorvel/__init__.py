@@ -150,8 +150,12 @@ def check_many(
         within,
         [int(t) for t in targets],
     )
-    for line in many:
-        yield json.loads(line)
+    while True:
+        lines = many.next_records()
+        if not lines:
+            return
+        for line in lines:
+            yield json.loads(line)
 
 
 def common(

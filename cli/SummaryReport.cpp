@@ -150,6 +150,40 @@ std::string SummaryText(const Summary& summary) {
     return out + "\n";
 }
 
+std::vector<std::string> SummaryLinesJapanese(const Summary& summary) {
+    std::vector<std::string> lines;
+    std::size_t failed = 0;
+    for (const auto& kind : summary.failed) {
+        failed += kind.second;
+    }
+    lines.push_back(std::to_string(summary.files) + " 個のファイルのうち " +
+                    std::to_string(summary.checked) + " 個を調べました" +
+                    (failed != 0 ? "（" + std::to_string(failed) + " 個は読めません）" : ""));
+    const auto histogram = [](const std::map<std::int32_t, std::size_t>& counts) {
+        std::string text;
+        for (const auto& [value, files] : counts) {
+            text += (text.empty() ? "" : "、") + std::to_string(value) + "：" +
+                    std::to_string(files) + " 個";
+        }
+        return text.empty() ? std::string("なし") : text;
+    };
+    lines.push_back("分解能：" + histogram(summary.divisions));
+    lines.push_back("最適分解能：" + histogram(summary.optimal));
+    lines.push_back("トラック：クオンタイズ済み " + std::to_string(summary.tracksByVerdict[0]) +
+                    "、ほぼクオンタイズ済み " + std::to_string(summary.tracksByVerdict[1]) +
+                    "、手弾き " + std::to_string(summary.tracksByVerdict[2]));
+    const CommonResolution& common = summary.common;
+    if (common.recommended && common.cost) {
+        lines.push_back(
+            "共通の分解能 " + std::to_string(*common.recommended) + "（" +
+            Fixed(summary.withinMs, 2) + " ms 以内）：" + std::to_string(common.cost->filesExact) +
+            " 個はそのまま正確、動くイベント " + std::to_string(common.cost->eventsMoved) +
+            "（ノート " + std::to_string(common.cost->notesMoved) + "）、最大のずれ " +
+            Fixed(common.cost->maxErrorMs, 2) + " ms");
+    }
+    return lines;
+}
+
 std::string SummaryJson(const Summary& summary) {
     const CommonResolution& common = summary.common;
     std::string tracks = "{";

@@ -52,6 +52,8 @@ private:
 };
 
 std::string SummaryText(const Summary& summary);
+// The same in the window's words, a line each, for the page.
+std::vector<std::string> SummaryLinesJapanese(const Summary& summary);
 // One JSON record, "record":"summary".
 std::string SummaryJson(const Summary& summary);
 

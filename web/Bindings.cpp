@@ -13,6 +13,7 @@
 #include "GridComparison.h"
 #include "NumberText.h"
 #include "ReportFormats.h"
+#include "SummaryReport.h"
 #include "TrackResolutions.h"
 #include "WindowTexts.h"
 
@@ -87,6 +88,118 @@ val TableObject(const window::ComparisonTable& table) {
     return object;
 }
 
+// What the picture of a set needs of a file's report, as an object the page
+// keeps with the file's row, and the report again from it.
+val SummaryPart(const cli::FileReport& report) {
+    const CheckOutcome& outcome = report.outcome;
+    val part = val::object();
+    part.set("path", report.path);
+    part.set("completed", outcome.completed);
+    part.set("failure", static_cast<int>(outcome.failureKind));
+    part.set("outOfMemory", report.outOfMemory);
+    part.set("division", outcome.division ? val(*outcome.division) : val::null());
+    part.set("divisor", outcome.divisor ? val(*outcome.divisor) : val::null());
+    part.set("notes", static_cast<double>(report.kinds.notes.count));
+    part.set("notesOptimal", report.kinds.notes.optimal);
+    part.set("recommended", report.recommended ? val(*report.recommended) : val::null());
+    val verdicts = val::array();
+    for (const TrackResolution& track : report.tracks) {
+        if (track.music) {
+            verdicts.call<void>("push", static_cast<int>(track.music->verdict));
+        }
+    }
+    part.set("verdicts", verdicts);
+    part.set("fileRefusal", report.writability.file
+                                ? val(static_cast<int>(report.writability.file->kind))
+                                : val::null());
+    val rows = val::array();
+    for (const GridRow& row : report.grid) {
+        val cells = val::array();
+        for (const double figure :
+             {static_cast<double>(row.resolution), static_cast<double>(row.offGrid),
+              static_cast<double>(row.offGridNotes), row.maxErrorMs, row.tempoZero ? 1.0 : 0.0}) {
+            cells.call<void>("push", figure);
+        }
+        for (const std::int64_t moved : row.offGridByKind) {
+            cells.call<void>("push", static_cast<double>(moved));
+        }
+        const RescaleRefusal* refused =
+            report.writability.file ? nullptr : report.writability.Row(row.resolution);
+        cells.call<void>("push", refused ? static_cast<double>(refused->kind) : -1.0);
+        rows.call<void>("push", cells);
+    }
+    part.set("rows", rows);
+    return part;
+}
+
+cli::FileReport ReportOfPart(const val& part) {
+    cli::FileReport report;
+    report.path = part["path"].as<std::string>();
+    report.outcome.completed = part["completed"].as<bool>();
+    report.outcome.found = true;
+    report.outcome.failureKind = static_cast<CheckFailureKind>(part["failure"].as<int>());
+    report.outOfMemory = part["outOfMemory"].as<bool>();
+    if (!part["division"].isNull()) {
+        report.outcome.division = part["division"].as<std::int32_t>();
+    }
+    if (!part["divisor"].isNull()) {
+        report.outcome.divisor = part["divisor"].as<std::int32_t>();
+    }
+    report.kinds.notes.count = static_cast<std::int64_t>(part["notes"].as<double>());
+    report.kinds.notes.optimal = part["notesOptimal"].as<std::int32_t>();
+    if (!part["recommended"].isNull()) {
+        report.recommended = part["recommended"].as<std::int32_t>();
+    }
+    for (const int verdict : emscripten::vecFromJSArray<int>(part["verdicts"])) {
+        TrackResolution track;
+        track.music = TrackMusic{};
+        track.music->verdict = static_cast<MusicVerdict>(verdict);
+        report.tracks.push_back(track);
+    }
+    if (!part["fileRefusal"].isNull()) {
+        report.writability.file = RescaleRefusal{};
+        report.writability.file->kind =
+            static_cast<RescaleRefusalKind>(part["fileRefusal"].as<int>());
+    }
+    const val rows = part["rows"];
+    const int count = rows["length"].as<int>();
+    for (int i = 0; i < count; ++i) {
+        const std::vector<double> cells = emscripten::vecFromJSArray<double>(rows[i]);
+        GridRow row;
+        row.resolution = static_cast<std::int32_t>(cells.at(0));
+        row.offGrid = static_cast<std::int64_t>(cells.at(1));
+        row.offGridNotes = static_cast<std::int64_t>(cells.at(2));
+        row.maxErrorMs = cells.at(3);
+        row.tempoZero = cells.at(4) != 0;
+        for (std::size_t kind = 0; kind < row.offGridByKind.size(); ++kind) {
+            row.offGridByKind[kind] = static_cast<std::int64_t>(cells.at(5 + kind));
+        }
+        if (const double refused = cells.at(5 + row.offGridByKind.size()); refused >= 0) {
+            RescaleRefusal refusal;
+            refusal.kind = static_cast<RescaleRefusalKind>(static_cast<int>(refused));
+            refusal.resolution = row.resolution;
+            report.writability.rows.push_back(refusal);
+        }
+        report.grid.push_back(row);
+    }
+    return report;
+}
+
+// The picture of the files whose parts the page kept, as quorvel-check
+// --summary --json gives it, and its lines in the window's words.
+val SummaryOf(const val& parts) {
+    cli::SetSummary summary(std::nullopt);
+    const int count = parts["length"].as<int>();
+    for (int i = 0; i < count; ++i) {
+        summary.Add(ReportOfPart(parts[i]));
+    }
+    const cli::Summary picture = summary.Result();
+    val result = val::object();
+    result.set("record", cli::SummaryJson(picture));
+    result.set("lines", StringArray(cli::SummaryLinesJapanese(picture)));
+    return result;
+}
+
 // quorvel-check --json --grid's record of the bytes, under name, with the
 // window's result lines and its comparison beside it: its rows with targets
 // (the resolutions the user typed) among them, its recommended row within
@@ -129,6 +242,20 @@ val CheckBytesInto(const std::string& name, const val& bytes, const std::string&
     const auto json = std::find_if(formats.begin(), formats.end(),
                                    [](const cli::ReportFormat& f) { return f.flag == "--json"; });
     result.set("record", json->record(report, details));
+    {
+        // The file's share of the picture of the set, which the page keeps
+        // with its row: a Worker may be replaced between two files.
+        cli::FileReport summarised = report;
+        if (report.outcome.completed) {
+            summarised.tracks = tracks.Tracks();
+            summarised.kinds = tracks.File();
+            if (!report.writability.file) {
+                summarised.recommended =
+                    RecommendedWritable(report.grid, kDefaultToleranceMs, report.writability);
+            }
+        }
+        result.set("summaryPart", SummaryPart(summarised));
+    }
     if (report.outcome.completed) {
         result.set("resolutionLine", ResolutionText(*report.outcome.division));
         result.set("optimalLine",
@@ -444,6 +571,10 @@ val ComparisonTexts() {
     texts.set("checked", std::string(window::kCheckedOnThePage));
     texts.set("tooLarge", std::string(window::kTooLargeForThePage));
     texts.set("outOfMemory", std::string(window::kOutOfMemoryOnThePage));
+    texts.set("summaryTitle", std::string(window::kSummaryTitle));
+    texts.set("summaryChart", std::string(window::kSummaryChart));
+    texts.set("summaryResolution", std::string(window::kSummaryResolution));
+    texts.set("summaryFiles", std::string(window::kSummaryFiles));
     // What the page refuses before it reads a file: what the check calls
     // abnormal unread, and what the page cannot hold; the limits are the
     // C++'s, not a copy in the page.
@@ -465,5 +596,6 @@ EMSCRIPTEN_BINDINGS(quorvel) {
         .function("act", &quorvel::web::ComparisonStore::Act)
         .class_function("reads", &quorvel::web::ComparisonStore::Reads)
         .function("moveRows", &quorvel::web::ComparisonStore::MoveRows);
+    emscripten::function("summaryOf", &quorvel::web::SummaryOf);
     emscripten::function("comparisonTexts", &quorvel::web::ComparisonTexts);
 }

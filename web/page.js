@@ -234,6 +234,9 @@ async function checkFile(file, list) {
     if (list !== listNumber) {
         return; // the list was cleared meanwhile
     }
+    // A file that failed its check counts in the picture of the set too.
+    row.summaryPart = answer.summaryPart;
+    drawSummary(list);
     const failure = await failureOf(answer);
     if (failure !== null) {
         failRow(row, status, failure);
@@ -798,11 +801,69 @@ async function checkAll(files) {
     }
 }
 
+// More than one file checked: the picture of the set, as quorvel-check
+// --summary gives it, from the parts each file's row keeps (a Worker may
+// have been replaced since), with a chart of the files' optimal resolutions
+// and the same figures as a table for a screen reader.
+const summary = document.getElementById('summary');
+async function drawSummary(list) {
+    const parts = [...results.rows].map((row) => row.summaryPart).filter((part) => part);
+    if (parts.length < 2) {
+        summary.hidden = true;
+        return;
+    }
+    const answer = await ask({ op: 'summary', parts });
+    if (list !== listNumber) {
+        return;
+    }
+    const lines = document.getElementById('summary-lines');
+    lines.replaceChildren(...answer.lines.map((text) => {
+        const item = document.createElement('li');
+        item.textContent = text;
+        return item;
+    }));
+    const bars = answer.record.optimal;
+    const table = document.querySelector('#summary-table tbody');
+    table.replaceChildren(...bars.map(({ value, files }) => {
+        const tableRow = document.createElement('tr');
+        for (const figure of [value, files]) {
+            const cell = document.createElement('td');
+            cell.textContent = String(figure);
+            tableRow.append(cell);
+        }
+        return tableRow;
+    }));
+    const chart = document.getElementById('summary-chart');
+    const svg = 'http://www.w3.org/2000/svg';
+    const most = Math.max(1, ...bars.map((bar) => bar.files));
+    const width = 100 / Math.max(bars.length, 1);
+    chart.replaceChildren(...bars.flatMap(({ value, files }, i) => {
+        const bar = document.createElementNS(svg, 'rect');
+        const height = 120 * files / most;
+        bar.setAttribute('x', `${i * width + width * 0.1}%`);
+        bar.setAttribute('width', `${width * 0.8}%`);
+        bar.setAttribute('y', String(130 - height));
+        bar.setAttribute('height', String(height));
+        bar.setAttribute('class', 'summary-bar');
+        const tip = document.createElementNS(svg, 'title');
+        tip.textContent = `${value}: ${files}`;
+        bar.append(tip);
+        const label = document.createElementNS(svg, 'text');
+        label.setAttribute('x', `${i * width + width / 2}%`);
+        label.setAttribute('y', '150');
+        label.setAttribute('text-anchor', 'middle');
+        label.textContent = String(value);
+        return [bar, label];
+    }));
+    summary.hidden = false;
+}
+
 // The list cleared: the files' rows and the comparison go, and with them
 // every reference the page kept to the files.
 document.getElementById('clear').addEventListener('click', () => {
     ++listNumber;
     results.textContent = '';
+    summary.hidden = true;
     hideComparison();
 });
 

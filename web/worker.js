@@ -67,7 +67,11 @@ async function answer(ask) {
             optimalLine: answer.optimalLine,
             holdingTracks: answer.holdingTracks,
             comparison: answer.comparison,
+            summaryPart: answer.summaryPart,
         });
+    } else if (ask.op === 'summary') {
+        const answer = module.summaryOf(ask.parts);
+        postMessage({ id: ask.id, record: JSON.parse(answer.record), lines: answer.lines });
     } else if (ask.op === 'act') {
         const answer = store.act(ask.comparison, ask.action, ask.argument ?? null, bytes,
                                  (message) => viewMessage(ask.id, message));

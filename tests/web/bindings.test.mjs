@@ -118,6 +118,8 @@ test('the comparison as the windows lay it out, and the tolerance marks its rows
                        abnormalFile: 'ファイルが異常です', reading: '読み込み中', checked: 'OK',
                        tooLarge: 'ファイルが大きすぎて、このページでは読めません（1.5 GB まで）',
                        outOfMemory: 'メモリが足りず、このページでは最後まで処理できませんでした',
+                       summaryTitle: 'まとめ', summaryChart: '最適分解能ごとのファイル数',
+                       summaryResolution: '最適分解能', summaryFiles: 'ファイル数',
                        largestCheckedFile: 2 ** 31 - 1, largestFile: 1.5 * 2 ** 30 });
 });
 
@@ -181,4 +183,61 @@ test('what a save refuses is said, beeped, and asks nothing', () => {
     assert.equal(only(smpte.act('open'), 'table')[0].table.rows.length, 0);
     assert.match(only(smpte.act('saveTyped', '48'), 'saveResult')[0].text, /SMPTE/);
     smpte.store.delete();
+});
+
+// The records the page writes hold to the schemas quorvel-check's do, as
+// Python's jsonschema reads them; and the picture of a set made from the
+// files' parts is quorvel-check --summary's of the same files.
+test('the page\'s records hold to their schemas, and its summary is the CLI\'s', async (t) => {
+    const { execFileSync } = await import('node:child_process');
+    const fs = await import('node:fs');
+    const os = await import('node:os');
+    const records = checks.map((c) => module.checkBytes(c.name, c.bytes, '', [], null).record);
+    const parts = checks.map((c) => new module.ComparisonStore().check(c.name, c.bytes, '', [],
+                                                                        null).summaryPart);
+    const summary = module.summaryOf(parts);
+    records.push(summary.record);
+    const schemas = path.join(here, '..', '..', 'docs', 'schemas');
+    const validator = `
+import json, pathlib, sys
+import jsonschema
+schemas = {p.name.split(".")[0]: json.loads(p.read_text()) for p in pathlib.Path(sys.argv[1]).glob("*.json")}
+for line in sys.stdin:
+    record = json.loads(line)
+    jsonschema.validate(record, schemas[record["record"]], cls=jsonschema.Draft202012Validator)
+print("valid")`;
+    try {
+        execFileSync('/usr/bin/python3', ['-c', 'import jsonschema']);
+    } catch {
+        t.skip('no jsonschema for Python here');
+        return;
+    }
+    assert.equal(execFileSync('/usr/bin/python3', ['-c', validator, schemas],
+                              { input: records.map((r) => r.trim()).join('\n') + '\n', encoding: 'utf8' }).trim(),
+                 'valid');
+    const checkProgram = process.env.QUORVEL_CHECK_PROGRAM
+        ?? path.join(here, '..', '..', 'build', 'cli', 'quorvel-check');
+    if (!fs.existsSync(checkProgram)) {
+        t.skip(`no quorvel-check at ${checkProgram}`);
+        return;
+    }
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-web-'));
+    try {
+        for (const c of checks) {
+            fs.writeFileSync(path.join(folder, c.name), c.bytes);
+        }
+        const cli = JSON.parse(execFileSync(checkProgram, ['--json', '--summary',
+            ...checks.map((c) => c.name)], { cwd: folder, encoding: 'utf8' }).trim() || '{}');
+        const page = JSON.parse(summary.record);
+        assert.deepEqual(page, cli);
+    } catch (error) {
+        // quorvel-check exits 1 where a file fails: its output is the record.
+        if (error.stdout === undefined) {
+            throw error;
+        }
+        assert.deepEqual(JSON.parse(summary.record), JSON.parse(error.stdout));
+    } finally {
+        fs.rmSync(folder, { recursive: true, force: true });
+    }
+    assert.equal(summary.lines[0], '4 個のファイルのうち 2 個を調べました（2 個は読めません）');
 });

@@ -109,6 +109,13 @@ test('files given to the page are checked, with the window\'s texts', async () =
                      ['song.mid', '96', '24', '最適分解能－96÷24＝4', 'OK']);
     assert.deepEqual(await rowTexts('broken.mid'),
                      ['broken.mid', '96', '', '', 'トラック番号 2が異常です (オフセット－0x1A)']);
+    // Two files: the picture of the set, its chart's figures as a table too.
+    await page.locator('#summary-lines li', { hasText: '2 個のファイルのうち 1 個' }).waitFor();
+    assert.equal(await page.locator('#summary-lines li').first().textContent(),
+                 '2 個のファイルのうち 1 個を調べました（1 個は読めません）');
+    assert.deepEqual(await page.locator('#summary-table tbody td').allTextContents(), ['4', '1']);
+    assert.equal(await page.locator('#summary-chart rect').count(), 1);
+    assert.equal(await page.locator('#summary-chart').getAttribute('role'), 'img');
 });
 
 test('the comparison downloads the optimal rescale at once', async () => {

@@ -78,6 +78,11 @@ inline constexpr std::string_view kRoundingCancel = "キャンセル";
 inline constexpr std::string_view kSaveDialogTitle = "この分解能で保存";
 inline constexpr std::string_view kMidiFilesFilter = "MIDI ファイル";
 inline constexpr std::string_view kSaveListDialogTitle = "一覧を保存";
+// The page's picture of the files it was given, beside their rows.
+inline constexpr std::string_view kSummaryTitle = "まとめ";
+inline constexpr std::string_view kSummaryChart = "最適分解能ごとのファイル数";
+inline constexpr std::string_view kSummaryResolution = "最適分解能";
+inline constexpr std::string_view kSummaryFiles = "ファイル数";
 inline constexpr std::string_view kCsvFilesFilter = "CSV ファイル";
 
 // Where the input's folder is too deep for the system's save dialog to open:

@@ -42,7 +42,10 @@ std::string EraseText(std::size_t columns) {
     if (!kEraseWithSpaces) {
         return std::string(kErase);
     }
-    return "\r" + std::string(std::min(columns, kMostColumns) - 1, ' ') + "\r";
+    std::string erase(1, '\r');
+    erase.append(std::min(columns, kMostColumns) - 1, ' ');
+    erase += '\r';
+    return erase;
 }
 
 // The columns a character takes: one for ASCII, two for anything else, so

@@ -234,7 +234,10 @@ std::string Joined(const std::vector<std::string>& cells, char separator,
                    std::string (*field)(const std::string&)) {
     std::string line;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        line += (i == 0 ? "" : std::string(1, separator)) + field(cells[i]);
+        if (i != 0) {
+            line += separator;
+        }
+        line += field(cells[i]);
     }
     return line;
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,8 +44,11 @@ ProgramUnderTest Program() {
 // Runs the program with arguments in folder, on a fresh pseudo-terminal (wide
 // enough for every line unless columns says otherwise), and returns all it
 // wrote there.
+// With interruptOn, Ctrl-C's signal goes to the program as soon as it has
+// written that text.
 std::string RunOnTerminal(const std::filesystem::path& folder,
-                          const std::vector<std::string>& arguments, unsigned short columns = 200) {
+                          const std::vector<std::string>& arguments, unsigned short columns = 200,
+                          const std::string& interruptOn = "") {
     int terminal = -1;
     winsize size{};
     size.ws_row = 40;
@@ -65,10 +69,15 @@ std::string RunOnTerminal(const std::filesystem::path& folder,
     }
     std::string written;
     char buffer[4096];
+    std::string waitingFor = interruptOn; // sent once
     for (;;) {
         const ssize_t got = read(terminal, buffer, sizeof buffer);
         if (got > 0) {
             written.append(buffer, static_cast<std::size_t>(got));
+            if (!waitingFor.empty() && written.find(waitingFor) != std::string::npos) {
+                kill(child, SIGINT);
+                waitingFor.clear();
+            }
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else {
@@ -250,6 +259,31 @@ TEST(TerminalTest, TheProgressLineFitsTheTerminalAndLeavesNothing) {
     EXPECT_NE(RunOnTerminal(dir.path(), {"--progress=sometimes", "."})
                   .find("--progress is auto, always or never"),
               std::string::npos);
+}
+
+// Ctrl-C while the line is drawn takes it off the terminal before the
+// program ends: nothing of it is left above the shell's prompt.
+TEST(TerminalTest, TheProgressLineIsErasedOnCtrlC) {
+    if (std::getenv("QUORVEL_WINDOWS_CHECK_PROGRAM") != nullptr) {
+        GTEST_SKIP() << "Wine's console takes Ctrl-C as its own";
+    }
+    const testing::TempDirectory dir;
+    dir.Write("a.mid", MidiFile(96, {WithEnd({0x18, 0x90, 0x3C, 0x64})}));
+    // Long enough to check that the signal comes while it is checked: four
+    // million note events a tick apart, their grid and tracks for --summary.
+    std::vector<std::uint8_t> notes;
+    notes.reserve(16'000'004);
+    for (int i = 0; i < 2'000'000; ++i) {
+        notes.insert(notes.end(), {0x01, 0x90, 0x3C, 0x64, 0x01, 0x80, 0x3C, 0x40});
+    }
+    dir.Write("b.mid", MidiFile(960, {WithEnd(notes)}));
+    const std::string written = RunOnTerminal(dir.path(), {"--summary", "."}, 80, "0/2  ");
+    const Screen screen = ScreenOf(written);
+    EXPECT_NE(written.find("0/2  ./a.mid"), std::string::npos) << written;
+    // Interrupted, it wrote no summary, and left no line behind.
+    for (const std::string& row : screen.rows) {
+        EXPECT_TRUE(row.empty()) << "left on the terminal: " << row;
+    }
 }
 
 } // namespace

@@ -499,6 +499,36 @@ int AskWithButtons(HWND owner, std::string_view title, std::string_view question
     return pressed;
 }
 
+// The system's save dialog, starting in folder with name filled in, for
+// files of one kind; it asks itself before replacing a file.
+std::optional<std::string> AskSavePath(HWND owner, const std::filesystem::path& folder,
+                                       const std::filesystem::path& name, std::string_view title,
+                                       const std::string& kind, const wchar_t* pattern,
+                                       const wchar_t* extension) {
+    const std::wstring start = folder.native();
+    // Room for a path of any length the system takes.
+    std::wstring file(32768, L'\0');
+    const std::wstring named = name.native();
+    named.copy(file.data(), std::min(named.size(), file.size() - 1));
+    const std::wstring caption = Wide(title);
+    const std::wstring filter = Wide(kind) + L'\0' + pattern + L'\0' + L'\0';
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = file.data();
+    dialog.nMaxFile = static_cast<DWORD>(file.size());
+    dialog.lpstrInitialDir = start.c_str();
+    dialog.lpstrTitle = caption.c_str();
+    dialog.lpstrDefExt = extension;
+    dialog.Flags =
+        OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    if (!GetSaveFileNameW(&dialog)) {
+        return std::nullopt;
+    }
+    return Utf8(file.c_str());
+}
+
 // The save dialog faults when it starts in a folder whose path reaches
 // MAX_PATH, and cannot open one.
 bool TooDeepForTheDialog(const std::filesystem::path& folder) {
@@ -555,29 +585,9 @@ std::optional<std::string> ComparisonWindow::AskOutputPath(std::string_view sugg
             start = start.parent_path();
         }
     }
-    const std::wstring folder = start.native();
-    // Room for a path of any length the system takes.
-    std::wstring file(32768, L'\0');
-    const std::wstring name = path.filename().native();
-    name.copy(file.data(), std::min(name.size(), file.size() - 1));
-    const std::wstring title = Wide(window::kSaveDialogTitle);
-    const std::wstring filter = Wide(std::string(window::kMidiFilesFilter) + " (*.mid;*.midi)") +
-                                L'\0' + L"*.mid;*.midi" + L'\0' + L'\0';
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = window_;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.lpstrInitialDir = folder.c_str();
-    dialog.lpstrTitle = title.c_str();
-    dialog.lpstrDefExt = L"mid";
-    dialog.Flags =
-        OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&dialog)) {
-        return std::nullopt;
-    }
-    return Utf8(file.c_str());
+    return AskSavePath(window_, start, path.filename(), window::kSaveDialogTitle,
+                       std::string(window::kMidiFilesFilter) + " (*.mid;*.midi)", L"*.mid;*.midi",
+                       L"mid");
 }
 
 std::optional<std::string> ComparisonWindow::AskListPath(std::string_view suggested) {
@@ -586,28 +596,8 @@ std::optional<std::string> ComparisonWindow::AskListPath(std::string_view sugges
     while (TooDeepForTheDialog(start) && start.has_relative_path()) {
         start = start.parent_path();
     }
-    const std::wstring folder = start.native();
-    std::wstring file(32768, L'\0');
-    const std::wstring name = path.filename().native();
-    name.copy(file.data(), std::min(name.size(), file.size() - 1));
-    const std::wstring title = Wide(window::kSaveListDialogTitle);
-    const std::wstring filter =
-        Wide(std::string(window::kCsvFilesFilter) + " (*.csv)") + L'\0' + L"*.csv" + L'\0' + L'\0';
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = window_;
-    dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = file.data();
-    dialog.nMaxFile = static_cast<DWORD>(file.size());
-    dialog.lpstrInitialDir = folder.c_str();
-    dialog.lpstrTitle = title.c_str();
-    dialog.lpstrDefExt = L"csv";
-    dialog.Flags =
-        OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
-    if (!GetSaveFileNameW(&dialog)) {
-        return std::nullopt;
-    }
-    return Utf8(file.c_str());
+    return AskSavePath(window_, start, path.filename(), window::kSaveListDialogTitle,
+                       std::string(window::kCsvFilesFilter) + " (*.csv)", L"*.csv", L"csv");
 }
 
 void ComparisonWindow::CopyMoves() {

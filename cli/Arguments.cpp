@@ -88,7 +88,7 @@ std::string UsageText() {
            "                   (within --within MS, 1 ms where none); tracks by verdict;\n"
            "                   and what the common resolution --common recommends costs\n"
            "  --moves R        instead of the records, every event quorvel-rescale --round\n"
-           "                   --to R moves, in the order it writes them: its track, its\n"
+           "                   --to R moves, in time (ties by track): its track, its\n"
            "                   place as bar:beat:tick, what it is (C4 is middle C), its\n"
            "                   tick and new tick in the file's ticks, its error in ms,\n"
            "                   and whether its note was lengthened or kept short\n"

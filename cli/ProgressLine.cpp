@@ -138,14 +138,17 @@ void ProgressLine::Show(std::size_t done, std::size_t total, std::string_view na
     drawnAt_ = now;
     const double seconds = std::chrono::duration<double>(now - started_).count();
     const double perSecond = seconds > 0.5 ? static_cast<double>(done) / seconds : 0;
-    err_ << EraseText(columns_) << Text(done, total, perSecond, name, columns_) << std::flush;
-    drawn_ = true;
+    // Said to be there before it is: an interrupt that comes as the line is
+    // written finds it to erase.
     lineColumns = columns_;
     lineDrawn = true;
+    drawn_ = true;
+    err_ << EraseText(columns_) << Text(done, total, perSecond, name, columns_) << std::flush;
 }
 
 void ProgressLine::Erase() {
     if (drawn_) {
+        // Said to be gone only once it is.
         err_ << EraseText(columns_) << std::flush;
         drawn_ = false;
         lineDrawn = false;

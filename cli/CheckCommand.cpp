@@ -85,7 +85,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
             },
             [&](std::size_t /*i*/, const MovesReport& report) {
                 allListed = allListed && report.outcome.completed && !report.refused;
-                out << MovesRecord(options.format->flag, report);
+                WriteMovesRecord(out, options.format->flag, report);
                 return static_cast<bool>(out);
             });
         return allListed ? 0 : 1;

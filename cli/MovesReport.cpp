@@ -10,7 +10,9 @@
 #include "SmfLayout.h"
 #include "Utf8Text.h"
 
+#include <functional>
 #include <new>
+#include <ostream>
 #include <utility>
 
 namespace quorvel::cli {
@@ -136,8 +138,12 @@ std::string MovesHeader(std::string_view flag) {
     return flag == "--tsv" ? "path\ttrack\tposition\tevent\ttick\tnewTick\terrorMs\tchange\n" : "";
 }
 
-std::string MovesRecord(std::string_view flag, const MovesReport& report) {
-    std::string out;
+namespace {
+
+// Hands the record's lines to emit, a move at a time: a file of millions of
+// moves is written as it is said, not first held whole as one text.
+void EmitMoves(std::string_view flag, const MovesReport& report,
+               const std::function<void(const std::string&)>& emit) {
     if (flag == "--json") {
         if (Failed(report)) {
             // A stable kind beside the words: the rescale's refusal, or the
@@ -147,55 +153,59 @@ std::string MovesRecord(std::string_view flag, const MovesReport& report) {
             const std::string kind = report.refused
                                          ? std::string(RefusalRow(report.refused->kind).name)
                                          : FailureKindName(failed);
-            return "{\"record\":\"refusal\",\"path\":" + JsonString(report.path) +
-                   ",\"resolution\":" + std::to_string(report.resolution) + ",\"kind\":\"" + kind +
-                   "\",\"message\":" + JsonString(Failure(report)) + "}\n";
+            emit("{\"record\":\"refusal\",\"path\":" + JsonString(report.path) +
+                 ",\"resolution\":" + std::to_string(report.resolution) + ",\"kind\":\"" + kind +
+                 "\",\"message\":" + JsonString(Failure(report)) + "}\n");
+            return;
         }
         for (const MovesReport::Move& move : report.moves) {
             const MovedEvent& moved = move.moved;
-            out += "{\"record\":\"move\",\"path\":" + JsonString(report.path) +
-                   ",\"resolution\":" + std::to_string(report.resolution) +
-                   ",\"track\":" + std::to_string(moved.track) +
-                   ",\"tick\":" + std::to_string(moved.event.tick) +
-                   ",\"newTick\":" + JsonNumber(moved.newTick) +
-                   (move.place ? ",\"bar\":" + std::to_string(move.place->bar) +
-                                     ",\"beat\":" + std::to_string(move.place->beat) +
-                                     ",\"beatTick\":" + TickText(move.place->beatTick)
-                               : "") +
-                   ",\"event\":" + JsonString(move.words) + JsonEventFields(moved) +
-                   ",\"errorMs\":" + (moved.errorMs ? Fixed(*moved.errorMs, 3) : "null") +
-                   ",\"lengthened\":" + (moved.lengthened ? "true" : "false") +
-                   ",\"keptShort\":" + (moved.keptShort ? "true" : "false") + "}\n";
+            emit("{\"record\":\"move\",\"path\":" + JsonString(report.path) + ",\"resolution\":" +
+                 std::to_string(report.resolution) + ",\"track\":" + std::to_string(moved.track) +
+                 ",\"tick\":" + std::to_string(moved.event.tick) +
+                 ",\"newTick\":" + JsonNumber(moved.newTick) +
+                 (move.place ? ",\"bar\":" + std::to_string(move.place->bar) +
+                                   ",\"beat\":" + std::to_string(move.place->beat) +
+                                   ",\"beatTick\":" + TickText(move.place->beatTick)
+                             : "") +
+                 ",\"event\":" + JsonString(move.words) + JsonEventFields(moved) +
+                 ",\"errorMs\":" + (moved.errorMs ? Fixed(*moved.errorMs, 3) : "null") +
+                 ",\"lengthened\":" + (moved.lengthened ? "true" : "false") +
+                 ",\"keptShort\":" + (moved.keptShort ? "true" : "false") + "}\n");
         }
-        return out;
+        return;
     }
     if (flag == "--tsv") {
         if (Failed(report)) {
-            return TsvField(report.path) + "\t\t\t\t\t\t\t" + TsvField(Failure(report)) + "\n";
+            emit(TsvField(report.path) + "\t\t\t\t\t\t\t" + TsvField(Failure(report)) + "\n");
+            return;
         }
         for (const MovesReport::Move& move : report.moves) {
             const MovedEvent& moved = move.moved;
-            out += TsvField(report.path) + "\t" + std::to_string(moved.track) + "\t" +
-                   Position(move) + "\t" + move.words + "\t" + std::to_string(moved.event.tick) +
-                   "\t" + TickText(moved.newTick) + "\t" +
-                   (moved.errorMs ? Fixed(*moved.errorMs, 3) : "") + "\t" + Change(moved) + "\n";
+            emit(TsvField(report.path) + "\t" + std::to_string(moved.track) + "\t" +
+                 Position(move) + "\t" + move.words + "\t" + std::to_string(moved.event.tick) +
+                 "\t" + TickText(moved.newTick) + "\t" +
+                 (moved.errorMs ? Fixed(*moved.errorMs, 3) : "") + "\t" + Change(moved) + "\n");
         }
-        return out;
+        return;
     }
-    out = TextField(report.path) + "  ";
+    std::string head = TextField(report.path) + "  ";
     if (Failed(report)) {
-        return out + Failure(report) + "\n";
+        emit(head + Failure(report) + "\n");
+        return;
     }
-    out += ResolutionText(*report.outcome.division) + "  " +
-           OptimalResolutionText(*report.outcome.division, *report.outcome.divisor) + "\n" +
-           "    at " + std::to_string(report.resolution) + ": " +
-           std::to_string(report.moves.size()) +
-           (report.moves.size() == 1 ? " event moves\n" : " events move\n");
+    head += ResolutionText(*report.outcome.division) + "  " +
+            OptimalResolutionText(*report.outcome.division, *report.outcome.divisor) + "\n" +
+            "    at " + std::to_string(report.resolution) + ": " +
+            std::to_string(report.moves.size()) +
+            (report.moves.size() == 1 ? " event moves\n" : " events move\n");
     if (report.moves.empty()) {
-        return out;
+        emit(head);
+        return;
     }
-    out += "    track  position (bar:beat:tick)  event                      tick   new tick  "
-           "   ms\n";
+    head += "    track  position (bar:beat:tick)  event                      tick   new tick  "
+            "   ms\n";
+    emit(head);
     for (const MovesReport::Move& move : report.moves) {
         const MovedEvent& moved = move.moved;
         std::string words = move.words;
@@ -203,13 +213,24 @@ std::string MovesRecord(std::string_view flag, const MovesReport& report) {
         std::string position = Position(move);
         position.resize(std::max<std::size_t>(position.size(), 24), ' ');
         const std::string change = Change(moved);
-        out += "    " + Padded(std::to_string(moved.track), 5) + "  " + position + "  " + words +
-               "  " + Padded(std::to_string(moved.event.tick), 5) + "  " +
-               Padded(TickText(moved.newTick), 9) + "  " +
-               Padded(moved.errorMs ? Fixed(*moved.errorMs, 2) : "tempo 0", 6) +
-               (change.empty() ? "" : "  " + change) + "\n";
+        emit("    " + Padded(std::to_string(moved.track), 5) + "  " + position + "  " + words +
+             "  " + Padded(std::to_string(moved.event.tick), 5) + "  " +
+             Padded(TickText(moved.newTick), 9) + "  " +
+             Padded(moved.errorMs ? Fixed(*moved.errorMs, 2) : "tempo 0", 6) +
+             (change.empty() ? "" : "  " + change) + "\n");
     }
+}
+
+} // namespace
+
+std::string MovesRecord(std::string_view flag, const MovesReport& report) {
+    std::string out;
+    EmitMoves(flag, report, [&](const std::string& line) { out += line; });
     return out;
+}
+
+void WriteMovesRecord(std::ostream& out, std::string_view flag, const MovesReport& report) {
+    EmitMoves(flag, report, [&](const std::string& line) { out << line; });
 }
 
 } // namespace quorvel::cli

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,5 +42,7 @@ MovesReport CheckMovesOfBytes(const std::string& name, FileImage* bytes, std::in
 // of flag ("" for text, "--tsv", "--json").
 std::string MovesHeader(std::string_view flag);
 std::string MovesRecord(std::string_view flag, const MovesReport& report);
+// The same, written to out a move at a time.
+void WriteMovesRecord(std::ostream& out, std::string_view flag, const MovesReport& report);
 
 } // namespace quorvel::cli

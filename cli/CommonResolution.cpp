@@ -46,6 +46,16 @@ std::optional<std::string> WhyLeftOut(const FileReport& report) {
 
 } // namespace
 
+void CountKind(KindCounts& counts, const std::string& kind) {
+    const auto seen = std::find_if(counts.begin(), counts.end(),
+                                   [&](const auto& counted) { return counted.first == kind; });
+    if (seen == counts.end()) {
+        counts.emplace_back(kind, 1);
+    } else {
+        ++seen->second;
+    }
+}
+
 void CommonResolutionFinder::Add(const FileReport& report) {
     if (const auto why = WhyLeftOut(report)) {
         leftOut_.push_back({report.path, *why});
@@ -88,15 +98,7 @@ void CommonResolutionFinder::Add(const FileReport& report) {
         }
         at.filesExact += row.Exact() ? 1 : 0;
         if (const RescaleRefusal* refusal = report.writability.Row(row.resolution)) {
-            const std::string kind(RefusalRow(refusal->kind).name);
-            const auto seen =
-                std::find_if(at.refused.begin(), at.refused.end(),
-                             [&](const auto& counted) { return counted.first == kind; });
-            if (seen == at.refused.end()) {
-                at.refused.emplace_back(kind, 1);
-            } else {
-                ++seen->second;
-            }
+            CountKind(at.refused, std::string(RefusalRow(refusal->kind).name));
         }
     }
 }
@@ -178,16 +180,9 @@ std::string CommonText(const CommonResolution& common) {
                       (common.files == 1 ? "" : "s");
     if (!common.leftOut.empty()) {
         // By kind, in the order each kind first comes.
-        std::vector<std::pair<std::string, std::size_t>> kinds;
+        KindCounts kinds;
         for (const CommonResolution::LeftOut& file : common.leftOut) {
-            const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const auto& seen) {
-                return seen.first == file.kind;
-            });
-            if (kind == kinds.end()) {
-                kinds.emplace_back(file.kind, 1);
-            } else {
-                ++kind->second;
-            }
+            CountKind(kinds, file.kind);
         }
         out += " (" + std::to_string(common.leftOut.size()) + " left out:";
         for (std::size_t i = 0; i < kinds.size(); ++i) {

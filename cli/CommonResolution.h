@@ -64,6 +64,11 @@ struct CommonResolution {
     std::optional<Cost> cost;
 };
 
+// Counts of kinds (of refusal, of failure), in the order each kind first
+// comes: one more of kind.
+using KindCounts = std::vector<std::pair<std::string, std::size_t>>;
+void CountKind(KindCounts& counts, const std::string& kind);
+
 // Gathers the files' reports one by one, in the order they are printed.
 class CommonResolutionFinder {
 public:

@@ -10,16 +10,6 @@ namespace quorvel::cli {
 
 namespace {
 
-void Count(std::vector<std::pair<std::string, std::size_t>>& counts, const std::string& kind) {
-    const auto seen = std::find_if(counts.begin(), counts.end(),
-                                   [&](const auto& counted) { return counted.first == kind; });
-    if (seen == counts.end()) {
-        counts.emplace_back(kind, 1);
-    } else {
-        ++seen->second;
-    }
-}
-
 std::string HistogramText(const std::map<std::int32_t, std::size_t>& histogram) {
     if (histogram.empty()) {
         return "none";
@@ -78,7 +68,7 @@ void SetSummary::Add(const FileReport& report) {
     common_.Add(report);
     if (!Checked(report)) {
         const std::string kind = FailureKindName(report);
-        Count(summary_.failed, kind.empty() ? "check-failed" : kind);
+        CountKind(summary_.failed, kind.empty() ? "check-failed" : kind);
         return;
     }
     ++summary_.checked;
@@ -143,7 +133,7 @@ std::string SummaryText(const Summary& summary) {
     if (!common.leftOut.empty()) {
         std::vector<std::pair<std::string, std::size_t>> kinds;
         for (const CommonResolution::LeftOut& file : common.leftOut) {
-            Count(kinds, file.kind);
+            CountKind(kinds, file.kind);
         }
         out += "; left out: " + CountsText(kinds);
     }
@@ -194,7 +184,7 @@ std::string SummaryJson(const Summary& summary) {
     tracks += "}";
     std::vector<std::pair<std::string, std::size_t>> leftOut;
     for (const CommonResolution::LeftOut& file : common.leftOut) {
-        Count(leftOut, file.kind);
+        CountKind(leftOut, file.kind);
     }
     std::string commonJson = "null";
     if (common.recommended && common.cost) {

@@ -90,29 +90,32 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
             });
         return allListed ? 0 : 1;
     }
+    ProgressLine progress(err, ProgressShown(options.progress, errIsTerminal, files.size()),
+                          TerminalColumns());
+    if (progress.Shown()) {
+        EraseProgressOnInterrupt();
+    }
+    // A file's report with details, or that of a folder that could not be
+    // listed.
+    const auto checkOne = [&](std::size_t i, const ReportDetails& details) {
+        const InputFile& file = files[i];
+        if (!file.unlisted) {
+            return CheckFile(file.path, details);
+        }
+        FileReport report;
+        report.path = file.path;
+        report.unlistedFolder = true;
+        report.reason = file.reason;
+        return report;
+    };
     if (options.summary) {
         // The set in one record: nothing of each file but what fails.
         const ReportDetails details = SummaryDetails(options.details.withinMs);
         SetSummary summary(options.details.withinMs);
-        ProgressLine progress(err, ProgressShown(options.progress, errIsTerminal, files.size()),
-                              TerminalColumns());
-        if (progress.Shown()) {
-            EraseProgressOnInterrupt();
-        }
         progress.Show(0, files.size(), files[0].path);
         bool allChecked = true;
         RunInOrder<FileReport>(
-            files.size(), options.jobs,
-            [&](std::size_t i) {
-                FileReport report;
-                report.path = files[i].path;
-                if (files[i].unlisted) {
-                    report.unlistedFolder = true;
-                    report.reason = files[i].reason;
-                    return report;
-                }
-                return CheckFile(files[i].path, details);
-            },
+            files.size(), options.jobs, [&](std::size_t i) { return checkOne(i, details); },
             [&](std::size_t i, const FileReport& report) {
                 allChecked = allChecked && Checked(report);
                 summary.Add(report);
@@ -134,23 +137,7 @@ int RunCheckCommand(const std::vector<std::string>& arguments, std::ostream& out
     out << options.format->header(options.details);
     bool allChecked = true;
     CommonResolutionFinder common(options.details.withinMs);
-    ProgressLine progress(err, ProgressShown(options.progress, errIsTerminal, files.size()),
-                          TerminalColumns());
-    if (progress.Shown()) {
-        EraseProgressOnInterrupt();
-    }
-    const auto check = [&](std::size_t i) {
-        const InputFile& file = files[i];
-        FileReport report;
-        if (file.unlisted) {
-            report.path = file.path;
-            report.unlistedFolder = true;
-            report.reason = file.reason;
-        } else {
-            report = CheckFile(file.path, options.details);
-        }
-        return report;
-    };
+    const auto check = [&](std::size_t i) { return checkOne(i, options.details); };
     // The progress line names the file whose record comes next.
     progress.Show(0, files.size(), files[0].path);
     RunInOrder<FileReport>(

@@ -49,8 +49,12 @@ cli::ReportDetails Details(bool grid, bool tracks, std::optional<double> within,
     return details;
 }
 
-FileImage ImageOf(const py::bytes& data) {
-    const std::string_view view(data);
+// The file's bytes, copied out of Python's object, when they were given.
+std::optional<FileImage> ImageOf(const std::optional<py::bytes>& data) {
+    if (!data) {
+        return std::nullopt;
+    }
+    const std::string_view view(*data);
     return FileImage(view.begin(), view.end());
 }
 
@@ -68,10 +72,7 @@ std::optional<MoveChoice> ChoiceOf(const std::optional<std::string>& only) {
 // The record of one file, by path or by its bytes under a name.
 std::string CheckRecord(const std::string& name, const std::optional<py::bytes>& data,
                         const cli::ReportDetails& details) {
-    std::optional<FileImage> image;
-    if (data) {
-        image = ImageOf(*data);
-    }
+    std::optional<FileImage> image = ImageOf(data);
     py::gil_scoped_release unlocked;
     const cli::FileReport report = cli::CheckFileBytes(name, image ? &*image : nullptr, details);
     return JsonFormat().record(report, details);
@@ -84,10 +85,7 @@ std::vector<std::string> MovesRecords(const std::string& name, const std::option
         throw py::value_error("a resolution is from 1 to 32767");
     }
     const std::optional<MoveChoice> choice = ChoiceOf(only);
-    std::optional<FileImage> image;
-    if (data) {
-        image = ImageOf(*data);
-    }
+    std::optional<FileImage> image = ImageOf(data);
     std::string lines;
     {
         py::gil_scoped_release unlocked;
@@ -116,10 +114,7 @@ std::pair<std::optional<py::bytes>, std::string> Rescale(const std::string& name
     RescaleOptions options(to, round);
     options.only = ChoiceOf(only);
     options.keepDivision = keepDivision;
-    std::optional<FileImage> image;
-    if (data) {
-        image = ImageOf(*data);
-    }
+    std::optional<FileImage> image = ImageOf(data);
     std::optional<std::variant<RescaledBytes, RescaleRefusal>> result;
     {
         py::gil_scoped_release unlocked;

@@ -626,7 +626,7 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     // for a spreadsheet (UTF-8 with its mark, CR LF), as a file is written,
     // beside the song under a name of its own unless the user says otherwise.
     const std::size_t copied[] = {0, 2};
-    EXPECT_EQ(presenter.MovesAsTsv(copied),
+    EXPECT_EQ(presenter.CopyMoves(copied),
               "トラック\t位置（小節:拍:ティック）\tイベント\t元のティック\t新しい分解能のティック\t"
               "新しい位置（小節:拍:ティック）\tずれ（ms）\tノートの長さ\n"
               "1\t2:1:007\tノートオン C4 ch 1\t1927\t16\t2:1:0\t7.29\t\n"
@@ -651,6 +651,10 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     presenter.BarChosen(3);
     EXPECT_EQ(view.scrolledTo.size(), 1U);
     EXPECT_EQ(view.beeps, 1);
+    // Nothing chosen, nothing copied: a beep.
+    const int beepsBefore = view.beeps;
+    EXPECT_EQ(presenter.CopyMoves({}), "");
+    EXPECT_EQ(view.beeps, beepsBefore + 1);
 
     // The tolerance only marks the rows again: the list stays, unread.
     const std::size_t busyBefore = view.busy.size();

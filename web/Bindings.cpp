@@ -186,7 +186,8 @@ cli::FileReport ReportOfPart(const val& part) {
 }
 
 // The picture of the files whose parts the page kept, as quorvel-check
-// --summary --json gives it, and its lines in the window's words.
+// --summary --json gives it, and its lines in the window's words; shown
+// only for a set, more than one file.
 val SummaryOf(const val& parts) {
     cli::SetSummary summary(std::nullopt);
     const int count = parts["length"].as<int>();
@@ -195,6 +196,7 @@ val SummaryOf(const val& parts) {
     }
     const cli::Summary picture = summary.Result();
     val result = val::object();
+    result.set("shown", count > 1);
     result.set("record", cli::SummaryJson(picture));
     result.set("lines", StringArray(cli::SummaryLinesJapanese(picture)));
     return result;

@@ -808,12 +808,12 @@ async function checkAll(files) {
 const summary = document.getElementById('summary');
 async function drawSummary(list) {
     const parts = [...results.rows].map((row) => row.summaryPart).filter((part) => part);
-    if (parts.length < 2) {
-        summary.hidden = true;
-        return;
-    }
     const answer = await ask({ op: 'summary', parts });
     if (list !== listNumber) {
+        return;
+    }
+    if (!answer.shown) {
+        summary.hidden = true;
         return;
     }
     const lines = document.getElementById('summary-lines');

@@ -71,7 +71,8 @@ async function answer(ask) {
         });
     } else if (ask.op === 'summary') {
         const answer = module.summaryOf(ask.parts);
-        postMessage({ id: ask.id, record: JSON.parse(answer.record), lines: answer.lines });
+        postMessage({ id: ask.id, shown: answer.shown, record: JSON.parse(answer.record),
+                      lines: answer.lines });
     } else if (ask.op === 'act') {
         const answer = store.act(ask.comparison, ask.action, ask.argument ?? null, bytes,
                                  (message) => viewMessage(ask.id, message));

@@ -196,6 +196,8 @@ test('the page\'s records hold to their schemas, and its summary is the CLI\'s',
     const parts = checks.map((c) => new module.ComparisonStore().check(c.name, c.bytes, '', [],
                                                                         null).summaryPart);
     const summary = module.summaryOf(parts);
+    assert.equal(summary.shown, true);
+    assert.equal(module.summaryOf(parts.slice(0, 1)).shown, false);
     records.push(summary.record);
     const schemas = path.join(here, '..', '..', 'docs', 'schemas');
     const validator = `

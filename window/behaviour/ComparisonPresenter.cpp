@@ -423,8 +423,9 @@ void ComparisonPresenter::Write(std::int32_t resolution) {
     SaveFinished(RescaleDoneMessage(name, std::get<RescaleReport>(*written)), false);
 }
 
-std::string ComparisonPresenter::MovesAsTsv(std::span<const std::size_t> rows) const {
+std::string ComparisonPresenter::CopyMoves(std::span<const std::size_t> rows) {
     if (!moves_ || moves_->events.empty() || rows.empty()) {
+        view_.Beep();
         return {};
     }
     return MovesTsv(comparison_, *moves_, rows);

@@ -180,9 +180,10 @@ public:
     void BarChosen(std::int64_t bar);
     // The cells of the list's row index, which a face asks for as it draws.
     std::vector<std::string> MoveCells(std::size_t index) const;
-    // The list's rows as TSV under its header, for the clipboard (Ctrl+C);
-    // empty while nothing is listed.
-    std::string MovesAsTsv(std::span<const std::size_t> rows) const;
+    // Ctrl+C in the list: its rows as TSV under its header, for the face to
+    // put on the clipboard; with nothing listed or chosen, a beep and
+    // nothing to copy.
+    std::string CopyMoves(std::span<const std::size_t> rows);
     // 一覧を保存…: the chosen row's whole list as CSV, where the user says;
     // the line under the table says what came of it.
     void SaveMovesRequested();

@@ -250,12 +250,9 @@ void GridDialog::CopyMoves() {
         rows.push_back(static_cast<std::size_t>(index.row()));
     }
     std::sort(rows.begin(), rows.end());
-    const std::string tsv = presenter_.MovesAsTsv(rows);
-    if (tsv.empty()) {
-        QApplication::beep();
-        return;
+    if (const std::string tsv = presenter_.CopyMoves(rows); !tsv.empty()) {
+        QGuiApplication::clipboard()->setText(FromUtf8(tsv));
     }
-    QGuiApplication::clipboard()->setText(FromUtf8(tsv));
 }
 
 void GridDialog::SetBusy(bool busy) { SetBusyCursor(busy); }

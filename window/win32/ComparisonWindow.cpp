@@ -606,10 +606,9 @@ void ComparisonWindow::CopyMoves() {
          row = ListView_GetNextItem(moves_, row, LVNI_SELECTED)) {
         rows.push_back(static_cast<std::size_t>(row));
     }
-    const std::string tsv = presenter_.MovesAsTsv(rows);
+    const std::string tsv = presenter_.CopyMoves(rows);
     if (tsv.empty()) {
-        MessageBeep(MB_OK);
-        return;
+        return; // the presenter beeped
     }
     // The clipboard's text ends its lines as Windows does.
     std::string crlf;

@@ -983,6 +983,26 @@ TEST_F(QuorvelCheckTest, MovesListWhereARowMovesWhat) {
     EXPECT_EQ(Check({"--only", "pedal", Path("moves.mid")}).status, 2);
 }
 
+// A list of a hundred thousand moves, written a move at a time: every one
+// of them is there, as many as the grid's row counts, the last complete.
+TEST_F(QuorvelCheckTest, AListOfManyMovesIsWrittenWhole) {
+    Bytes notes;
+    for (int i = 0; i < 50'000; ++i) {
+        notes.insert(notes.end(), {0x01, 0x90, 0x3C, 0x64, 0x02, 0x80, 0x3C, 0x40});
+    }
+    dir.Write("many.mid", MidiFile(960, {testing::WithEnd(notes)}));
+    const Outcome json = Check({"--json", "--moves", "7", Path("many.mid")});
+    EXPECT_EQ(json.status, 0);
+    const auto lines = std::count(json.out.begin(), json.out.end(), '\n');
+    const Outcome grid = Check({"--json", "--grid", "--targets", "7", Path("many.mid")});
+    const std::size_t at = grid.out.find("{\"resolution\":7,\"exact\":false,\"offGrid\":");
+    ASSERT_NE(at, std::string::npos) << grid.out;
+    const long long offGrid = std::stoll(grid.out.substr(at + 40));
+    EXPECT_EQ(lines, offGrid);
+    EXPECT_GT(lines, 50'000);
+    EXPECT_TRUE(json.out.ends_with("}\n"));
+}
+
 // A note left short because its key plays again on its tick, told apart from
 // the one before it, which ends a note held far longer: at 24, the note off
 // at 101 ends the note begun at 0, and the one at 102 the note begun at 100,

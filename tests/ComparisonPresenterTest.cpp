@@ -405,6 +405,23 @@ TEST(StripGeometryTest, APixelFindsTheCellDrawnThere) {
     }
 }
 
+// What the faces paint: each column as dark as its darkest bar, whichever
+// was drawn last; neighbours of one darkness one run; blank columns none.
+TEST(StripGeometryTest, EachColumnIsPaintedAsDarkAsItsDarkestBar) {
+    using quorvel::window::StripRun;
+    const std::vector<quorvel::window::StripCell> cells = {
+        {1, 0.0, ""}, {2, 1.0, ""}, {3, 0.0, ""}, {4, 0.0, ""}, {7, 1.0, ""}, {8, 0.0, ""}};
+    // Two bars a pixel: bar 2 darkens the column bar 1 shares, bar 8 drawn
+    // over bar 7 leaves it dark; bars 5 and 6 are blank.
+    EXPECT_EQ(quorvel::window::StripRuns(cells, 8, 4),
+              (std::vector<StripRun>{{0, 1, 1.0}, {1, 2, 0.25}, {3, 4, 1.0}}));
+    // Ten pixels a bar: each cell one run, bars 3 and 4 joined.
+    EXPECT_EQ(quorvel::window::StripRuns(std::span(cells).first(4), 4, 40),
+              (std::vector<StripRun>{{0, 10, 0.25}, {10, 20, 1.0}, {20, 40, 0.25}}));
+    EXPECT_TRUE(quorvel::window::StripRuns(cells, 8, 0).empty());
+    EXPECT_TRUE(quorvel::window::StripRuns(cells, 0, 40).empty());
+}
+
 TEST_F(ComparisonPresenterTest, NoRowChosenBeepsAndAsksNothing) {
     view_.selected.reset();
     presenter_->SaveRowRequested();
@@ -649,8 +666,9 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     presenter.BarChosen(7);
     EXPECT_EQ(view.scrolledTo, std::vector<std::size_t>{2});
     presenter.BarChosen(3);
+    presenter.BarChosen(std::nullopt);
     EXPECT_EQ(view.scrolledTo.size(), 1U);
-    EXPECT_EQ(view.beeps, 1);
+    EXPECT_EQ(view.beeps, 2);
     // Nothing chosen, nothing copied: a beep.
     const int beepsBefore = view.beeps;
     EXPECT_EQ(presenter.CopyMoves({}), "");

@@ -303,8 +303,6 @@ val MovesObject(const window::MovesList& list) {
         const window::StripCell& cell = list.strip[i];
         val object = val::object();
         object.set("bar", static_cast<double>(cell.bar));
-        object.set("shade", cell.shade);
-        object.set("darkness", window::StripDarkness(cell));
         object.set("tip", cell.tip);
         val after = val::object();
         for (const auto& [name, key] : kStripKeys) {
@@ -381,7 +379,11 @@ public:
         } else if (action == "rounding") {
             presenter_.RoundingAnswered(argument.as<bool>());
         } else if (action == "bar") {
-            presenter_.BarChosen(static_cast<std::int64_t>(argument.as<double>()));
+            // A bar, or none where the page's strip is blank.
+            const double bar = argument.isNumber() ? argument.as<double>() : 0;
+            presenter_.BarChosen(bar >= 1 && bar <= 1e15
+                                     ? std::optional(static_cast<std::int64_t>(bar))
+                                     : std::nullopt);
         }
         file_.Hand(std::nullopt);
         post_ = val::undefined();
@@ -414,6 +416,42 @@ public:
         return rows;
     }
 
+    // The strip of the list shown, as the windows paint theirs at width
+    // pixels: its runs ([left, right, darkness] each), each cell's span
+    // ([left, right] each) for the focus frame, and which cell each pixel
+    // column chooses (-1 for none), so that the page neither lays out nor
+    // finds a bar itself.
+    val StripPicture(double width) const {
+        val picture = val::object();
+        const int pixels = width >= 1 && width <= 1e5 ? static_cast<int>(width) : 0;
+        std::vector<double> runs;
+        for (const window::StripRun& run : window::StripRuns(strip_, songBars_, pixels)) {
+            runs.insert(runs.end(), {static_cast<double>(run.left), static_cast<double>(run.right),
+                                     run.darkness});
+        }
+        std::vector<std::int32_t> spans;
+        for (const window::StripCell& cell : strip_) {
+            const window::StripSpan span = window::StripCellSpan(cell.bar, songBars_, pixels);
+            spans.insert(spans.end(), {span.left, span.right});
+        }
+        std::vector<std::int32_t> cellAt(static_cast<std::size_t>(pixels), -1);
+        for (int x = 0; x < pixels; ++x) {
+            if (const auto at = window::StripCellAt(x, strip_, songBars_, pixels)) {
+                cellAt[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(*at);
+            }
+        }
+        // Copies that belong to JavaScript.
+        const auto copy = [](const auto& values) {
+            return val(emscripten::typed_memory_view(values.size(), values.data()))
+                .template call<val>("slice");
+        };
+        picture.set("width", pixels);
+        picture.set("runs", copy(runs));
+        picture.set("spans", copy(spans));
+        picture.set("cellAt", copy(cellAt));
+        return picture;
+    }
+
 private:
     static val Message(const char* view) {
         val message = val::object();
@@ -442,6 +480,8 @@ private:
     }
     void Beep() override { Post(Message("beep")); }
     void ShowMoves(const window::MovesList& list) override {
+        strip_ = list.strip;
+        songBars_ = list.songBars;
         val message = Message("moves");
         message.set("moves", MovesObject(list));
         Post(message);
@@ -479,6 +519,9 @@ private:
     window::ComparisonPresenter presenter_;
     std::optional<std::size_t> selected_;
     std::optional<std::int64_t> typed_;
+    // The strip of the list last shown, which the page asks to see drawn.
+    std::vector<window::StripCell> strip_;
+    std::int64_t songBars_ = 0;
     val post_ = val::undefined();
 };
 
@@ -548,6 +591,13 @@ public:
         return open_->MoveRows(first, count);
     }
 
+    val StripPicture(int comparison, double width) const {
+        if (!open_ || openOf_ != comparison) {
+            return val::null();
+        }
+        return open_->StripPicture(width);
+    }
+
 private:
     static constexpr std::size_t kKept = 64;
     std::vector<std::pair<int, window::GridComparison>> kept_;
@@ -597,7 +647,8 @@ EMSCRIPTEN_BINDINGS(quorvel) {
         .function("forget", &quorvel::web::ComparisonStore::Forget)
         .function("act", &quorvel::web::ComparisonStore::Act)
         .class_function("reads", &quorvel::web::ComparisonStore::Reads)
-        .function("moveRows", &quorvel::web::ComparisonStore::MoveRows);
+        .function("moveRows", &quorvel::web::ComparisonStore::MoveRows)
+        .function("stripPicture", &quorvel::web::ComparisonStore::StripPicture);
     emscripten::function("summaryOf", &quorvel::web::SummaryOf);
     emscripten::function("comparisonTexts", &quorvel::web::ComparisonTexts);
 }

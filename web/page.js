@@ -564,44 +564,41 @@ function listGeometry() {
     };
 }
 
+// The strip as the windows paint theirs, from the picture the Worker made
+// of it at the strip's width; a picture of another width is asked for, and
+// the strip drawn when it comes.
 function drawStrip() {
     const list = moves?.list;
     if (!list || list.strip.length === 0) {
         return;
     }
     const width = movesStrip.clientWidth || 600;
+    const picture = moves.picture;
+    if (picture?.width !== width) {
+        const current = moves;
+        if (current.pictureAsked !== width && current.comparison.from === worker) {
+            current.pictureAsked = width;
+            ask({ op: 'stripPicture', comparison: current.comparison.id, width })
+                .then((answer) => {
+                    if (moves === current && answer.picture) {
+                        current.picture = answer.picture;
+                        drawStrip();
+                    }
+                });
+        }
+        return;
+    }
     movesStrip.width = width;
     const context = movesStrip.getContext('2d');
     context.clearRect(0, 0, width, movesStrip.height);
-    const bars = list.songBars;
-    const spanOf = (cell) => {
-        const left = Math.floor((cell.bar - 1) * width / bars);
-        return [left, Math.max(Math.floor(cell.bar * width / bars), left + 1)];
-    };
-    // Each pixel column shaded once, as dark as its darkest bar: a long song
-    // has many bars a pixel, and a rectangle for each of them kept the page
-    // from answering for tens of milliseconds at every key on the strip.
-    const shade = new Float32Array(width);
-    for (const cell of list.strip) {
-        const [left, right] = spanOf(cell);
-        for (let x = left; x < right && x < width; ++x) {
-            shade[x] = Math.max(shade[x], cell.darkness);
-        }
+    const runs = picture.runs;
+    for (let i = 0; i < runs.length; i += 3) {
+        context.fillStyle = `rgba(51, 102, 204, ${runs[i + 2]})`;
+        context.fillRect(runs[i], 0, runs[i + 1] - runs[i], movesStrip.height);
     }
-    for (let x = 0; x < width;) {
-        let end = x + 1;
-        while (end < width && shade[end] === shade[x]) {
-            ++end;
-        }
-        if (shade[x] > 0) {
-            context.fillStyle = `rgba(51, 102, 204, ${shade[x]})`;
-            context.fillRect(x, 0, end - x, movesStrip.height);
-        }
-        x = end;
-    }
-    const focused = list.strip[moves.focusedCell];
-    if (focused && document.activeElement === movesStrip) {
-        const [left, right] = spanOf(focused);
+    if (document.activeElement === movesStrip) {
+        const left = picture.spans[2 * moves.focusedCell];
+        const right = picture.spans[2 * moves.focusedCell + 1];
         context.strokeStyle = '#000';
         context.strokeRect(left + 0.5, 0.5, right - left - 1, movesStrip.height - 1);
     }
@@ -668,19 +665,18 @@ function scrollMovesTo(index) {
     drawMoveRows();
 }
 
-// A click on the strip names the bar under it; the presenter says where the
-// list goes, or beeps where nothing in that bar moves.
+// A click on the strip chooses the cell the picture drew there; the presenter
+// says where the list goes, or beeps where nothing moves.
 movesStrip.addEventListener('click', (event) => {
-    const list = moves?.list;
-    if (!list || list.strip.length === 0) {
+    const picture = moves?.picture;
+    if (!picture || picture.width !== movesStrip.clientWidth) {
         return;
     }
-    const bar = Math.floor(event.offsetX * list.songBars / movesStrip.clientWidth) + 1;
-    const index = list.strip.findIndex((cell) => cell.bar === bar);
-    if (index >= 0) {
-        moves.focusedCell = index;
+    const cell = picture.cellAt[Math.floor(event.offsetX)] ?? -1;
+    if (cell >= 0) {
+        moves.focusedCell = cell;
     }
-    act('bar', bar);
+    act('bar', cell >= 0 ? moves.list.strip[cell].bar : null);
 });
 movesStrip.addEventListener('keydown', (event) => {
     const list = moves?.list;

@@ -40,6 +40,10 @@ async function answer(ask) {
         postMessage({ id: ask.id, texts: module.comparisonTexts() });
         return;
     }
+    if (ask.op === 'stripPicture') {
+        postMessage({ id: ask.id, picture: store.stripPicture(ask.comparison, ask.width) });
+        return;
+    }
     if (ask.op === 'moveRows') {
         postMessage({ id: ask.id, rows: store.moveRows(ask.comparison, ask.first, ask.count) });
         return;

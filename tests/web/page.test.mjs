@@ -539,7 +539,11 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     assert.equal(await strip.getAttribute('aria-label'),
                  '小節 2：最大 7.29 ms、小節 7：最大 13.54 ms');
     // The picture: seven bars across, bars 2 and 7 shaded, bar 4 blank,
-    // bar 7 the darkest.
+    // bar 7 the darkest; it is drawn once the Worker has laid it out.
+    await page.waitForFunction(() => {
+        const canvas = document.getElementById('moves-strip');
+        return canvas.getContext('2d').getImageData(canvas.width - 2, 9, 1, 1).data[3] > 0;
+    });
     const alphaOfBar = (bar) => strip.evaluate((canvas, at) => canvas.getContext('2d')
         .getImageData(Math.floor((2 * at - 1) * canvas.width / 14), 9, 1, 1).data[3], bar);
     assert.equal(await alphaOfBar(4), 0);

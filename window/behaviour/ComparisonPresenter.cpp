@@ -155,6 +155,35 @@ std::optional<std::size_t> StripCellAt(int x, std::span<const StripCell> cells,
     return static_cast<std::size_t>(at - cells.begin());
 }
 
+std::vector<StripRun> StripRuns(std::span<const StripCell> cells, std::int64_t songBars,
+                                int width) {
+    std::vector<StripRun> runs;
+    if (songBars <= 0 || width <= 0) {
+        return runs;
+    }
+    std::vector<double> columns(static_cast<std::size_t>(width), 0.0);
+    for (const StripCell& cell : cells) {
+        const StripSpan span = StripCellSpan(cell.bar, songBars, width);
+        const double darkness = StripDarkness(cell);
+        for (int x = std::max(span.left, 0); x < std::min(span.right, width); ++x) {
+            double& column = columns[static_cast<std::size_t>(x)];
+            column = std::max(column, darkness);
+        }
+    }
+    for (int x = 0; x < width;) {
+        const double darkness = columns[static_cast<std::size_t>(x)];
+        int end = x + 1;
+        while (end < width && columns[static_cast<std::size_t>(end)] == darkness) {
+            ++end;
+        }
+        if (darkness > 0) {
+            runs.push_back({x, end, darkness});
+        }
+        x = end;
+    }
+    return runs;
+}
+
 std::size_t StripCellAfter(StripKey key, std::size_t focused, std::size_t count) {
     if (count == 0) {
         return 0;
@@ -238,14 +267,14 @@ void ComparisonPresenter::RowChosen() {
     view_.ShowMoves(MakeMovesList(*moves_));
 }
 
-void ComparisonPresenter::BarChosen(std::int64_t bar) {
+void ComparisonPresenter::BarChosen(std::optional<std::int64_t> bar) {
     if (!moves_) {
         return;
     }
     const auto at = std::lower_bound(
-        moves_->bars.begin(), moves_->bars.end(), bar,
+        moves_->bars.begin(), moves_->bars.end(), bar.value_or(0),
         [](const BarMoves& cell, std::int64_t wanted) { return cell.bar < wanted; });
-    if (at == moves_->bars.end() || at->bar != bar) {
+    if (!bar || at == moves_->bars.end() || at->bar != *bar) {
         view_.Beep();
         return;
     }

@@ -70,6 +70,19 @@ StripSpan StripCellSpan(std::int64_t bar, std::int64_t songBars, int width);
 std::optional<std::size_t> StripCellAt(int x, std::span<const StripCell> cells,
                                        std::int64_t songBars, int width);
 
+// What a face paints on a strip `width` pixels wide: runs of pixel columns,
+// each column as dark as the darkest cell over it (a long song has many bars
+// a pixel: a rectangle a bar painted each column over and over), blank
+// columns left out.
+struct StripRun {
+    int left = 0;
+    int right = 0;
+    double darkness = 0;
+
+    friend bool operator==(const StripRun&, const StripRun&) = default;
+};
+std::vector<StripRun> StripRuns(std::span<const StripCell> cells, std::int64_t songBars, int width);
+
 // The strip's keys, as every face reads them: Left, Right, Home, End, and
 // Enter or Space, which chooses the cell the keyboard is on. A table's rows
 // go by the same keys, Up and Down for Left and Right.
@@ -176,8 +189,9 @@ public:
     // work, unless the row is the one listed.
     void RowChosen();
     // A cell of the strip was clicked, or Enter pressed on it: the list
-    // scrolls to the bar's first moved event.
-    void BarChosen(std::int64_t bar);
+    // scrolls to the bar's first moved event. None: a click where the strip
+    // is blank, which beeps as a bar where nothing moves does.
+    void BarChosen(std::optional<std::int64_t> bar);
     // The cells of the list's row index, which a face asks for as it draws.
     std::vector<std::string> MoveCells(std::size_t index) const;
     // Ctrl+C in the list: its rows as TSV under its header, for the face to

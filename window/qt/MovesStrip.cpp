@@ -44,16 +44,17 @@ void MovesStrip::paintEvent(QPaintEvent* /*event*/) {
     const QPalette& colours = palette();
     painter.fillRect(rect(), colours.base());
     const QColor dark = colours.color(QPalette::Highlight);
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        const quorvel::window::StripCell& cell = cells_[i];
-        const auto [left, right] = quorvel::window::StripCellSpan(cell.bar, songBars_, width());
+    for (const quorvel::window::StripRun& run :
+         quorvel::window::StripRuns(cells_, songBars_, width())) {
         QColor shade = dark;
-        shade.setAlphaF(quorvel::window::StripDarkness(cell));
-        painter.fillRect(QRect(left, 0, right - left, height()), shade);
-        if (hasFocus() && i == focused_) {
-            painter.setPen(colours.color(QPalette::Text));
-            painter.drawRect(QRect(left, 0, right - left - 1, height() - 1));
-        }
+        shade.setAlphaF(run.darkness);
+        painter.fillRect(QRect(run.left, 0, run.right - run.left, height()), shade);
+    }
+    if (hasFocus() && focused_ < cells_.size()) {
+        const auto [left, right] =
+            quorvel::window::StripCellSpan(cells_[focused_].bar, songBars_, width());
+        painter.setPen(colours.color(QPalette::Text));
+        painter.drawRect(QRect(left, 0, right - left - 1, height() - 1));
     }
     painter.setPen(colours.color(QPalette::Mid));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

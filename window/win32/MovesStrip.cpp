@@ -73,24 +73,24 @@ void MovesStrip::Paint() {
     HBRUSH background = CreateSolidBrush(blank);
     FillRect(dc, &client, background);
     DeleteObject(background);
-    for (std::size_t i = 0; i < cells_.size(); ++i) {
-        const window::StripCell& cell = cells_[i];
-        const window::StripSpan span = window::StripCellSpan(cell.bar, songBars_, client.right);
-        RECT box{span.left, 0, span.right, client.bottom};
-        HBRUSH shade = CreateSolidBrush(Mixed(blank, dark, window::StripDarkness(cell)));
+    for (const window::StripRun& run : window::StripRuns(cells_, songBars_, client.right)) {
+        RECT box{run.left, 0, run.right, client.bottom};
+        HBRUSH shade = CreateSolidBrush(Mixed(blank, dark, run.darkness));
         FillRect(dc, &box, shade);
         DeleteObject(shade);
-        if (i == focused_ && GetFocus() == window_) {
-            // Two pixels in the text's colour around the cell, wider than a
-            // cell of one pixel: a dotted focus frame of one grey pixel was
-            // all but lost on the shading.
-            RECT mark{box.left - 2, 0, box.right + 2, client.bottom};
-            HBRUSH text = CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
-            FrameRect(dc, &mark, text);
-            InflateRect(&mark, -1, -1);
-            FrameRect(dc, &mark, text);
-            DeleteObject(text);
-        }
+    }
+    if (focused_ < cells_.size() && GetFocus() == window_) {
+        // Two pixels in the text's colour around the cell, wider than a
+        // cell of one pixel: a dotted focus frame of one grey pixel was
+        // all but lost on the shading.
+        const window::StripSpan span =
+            window::StripCellSpan(cells_[focused_].bar, songBars_, client.right);
+        RECT mark{span.left - 2, 0, span.right + 2, client.bottom};
+        HBRUSH text = CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
+        FrameRect(dc, &mark, text);
+        InflateRect(&mark, -1, -1);
+        FrameRect(dc, &mark, text);
+        DeleteObject(text);
     }
     FrameRect(dc, &client, GetSysColorBrush(COLOR_BTNSHADOW));
     EndPaint(window_, &paint);

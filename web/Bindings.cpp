@@ -277,6 +277,45 @@ val CheckBytes(const std::string& name, const val& bytes, const std::string& tol
     return CheckBytesInto(name, bytes, tolerance, targets, progress, unkept);
 }
 
+// The browser's names of the keys the page's tables take, and what each is
+// to the presenter; the comparison's table takes them all, its Escape from
+// anywhere in the comparison.
+constexpr std::pair<const char*, window::TableKey> kTableKeys[] = {
+    {"ArrowUp", window::TableKey::Up},   {"ArrowDown", window::TableKey::Down},
+    {"Home", window::TableKey::Home},    {"End", window::TableKey::End},
+    {" ", window::TableKey::Space},      {"Enter", window::TableKey::Enter},
+    {"Escape", window::TableKey::Escape}};
+
+// The keys of the page's list of checked files, by the same names: a row
+// above or below, the first or the last, and Enter, which opens the file's
+// comparison as a click does. The page moves the focus where each says.
+val FileListKeys() {
+    val keys = val::object();
+    for (const auto& [name, key] : kTableKeys) {
+        switch (key) {
+        case window::TableKey::Up:
+            keys.set(name, std::string("previous"));
+            break;
+        case window::TableKey::Down:
+            keys.set(name, std::string("next"));
+            break;
+        case window::TableKey::Home:
+            keys.set(name, std::string("first"));
+            break;
+        case window::TableKey::End:
+            keys.set(name, std::string("last"));
+            break;
+        case window::TableKey::Enter:
+            keys.set(name, std::string("open"));
+            break;
+        case window::TableKey::Space:
+        case window::TableKey::Escape:
+            break;
+        }
+    }
+    return keys;
+}
+
 // The list of a row's moves, as the windows' presenter lays it out, with
 // where each of the strip's keys leads from each cell, as the windows'
 // strips go: the page looks its keys up here.
@@ -351,12 +390,7 @@ public:
             presenter_.RowChosen();
         } else if (action == "key") {
             const std::string key = argument.as<std::string>();
-            constexpr std::pair<const char*, window::TableKey> kKeys[] = {
-                {"ArrowUp", window::TableKey::Up},   {"ArrowDown", window::TableKey::Down},
-                {"Home", window::TableKey::Home},    {"End", window::TableKey::End},
-                {" ", window::TableKey::Space},      {"Enter", window::TableKey::Enter},
-                {"Escape", window::TableKey::Escape}};
-            for (const auto& [name, tableKey] : kKeys) {
+            for (const auto& [name, tableKey] : kTableKeys) {
                 if (key == name) {
                     presenter_.TableKeyPressed(tableKey);
                 }
@@ -632,6 +666,17 @@ val ComparisonTexts() {
     // C++'s, not a copy in the page.
     texts.set("largestCheckedFile", static_cast<double>(kMaxOffset));
     texts.set("largestFile", static_cast<double>(window::kLargestFileForThePage));
+    texts.set("largeFile", static_cast<double>(window::kLargeFileForThePage));
+    // The keys each table of the page takes, decided here with the
+    // presenter's.
+    val tableKeys = val::array();
+    for (const auto& [name, key] : kTableKeys) {
+        if (key != window::TableKey::Escape) {
+            tableKeys.call<void>("push", std::string(name));
+        }
+    }
+    texts.set("tableKeys", tableKeys);
+    texts.set("fileListKeys", FileListKeys());
     return texts;
 }
 

@@ -59,8 +59,7 @@ let worker = startWorker();
 // A Worker's WebAssembly memory grows to the largest file it held and never
 // shrinks: after a large file, once it has nothing more to answer and no
 // comparison of its is open, another Worker takes its place and the memory is
-// given back.
-const kLargeFile = 64 * 1024 * 1024;
+// given back. What a large file is comes with the texts (knownTexts).
 
 function retireIfIdle() {
     if (worker.heldLarge && waiting.size === 0 && shown?.comparison.from !== worker) {
@@ -75,7 +74,7 @@ function ask(question, { progress = () => {}, view = () => {} } = {}) {
     return new Promise((resolve) => {
         const id = nextId++;
         const asked = worker;
-        if ((question.file?.size ?? 0) > kLargeFile) {
+        if ((question.file?.size ?? 0) > (knownTexts?.largeFile ?? 0)) {
             asked.heldLarge = true;
         }
         waiting.set(id, {
@@ -94,7 +93,14 @@ function ask(question, { progress = () => {}, view = () => {} } = {}) {
 }
 
 // The comparison's and the check's words, as the windows show them.
-const pageTexts = ask({ op: 'texts' }).then(({ texts }) => texts);
+// The texts, and what the keys do and which file is large, from the C++;
+// knownTexts has them at hand for a key's handler, which cannot wait: no
+// file is checked and no row is there before they come.
+let knownTexts = null;
+const pageTexts = ask({ op: 'texts' }).then(({ texts }) => {
+    knownTexts = texts;
+    return texts;
+});
 
 // Served over http(s), the page can be installed and works offline: its
 // manifest is named and its service worker keeps it. Opened from the disk it
@@ -150,26 +156,24 @@ function rovingFocus(body, row) {
     }
 }
 
-// The file list's rows take the focus: the arrow keys, Home and End move
-// between them, Enter opens the file's comparison, as a click does.
+// The file list's rows take the focus: the keys the C++ gives for it move
+// between them, or open the file's comparison, as a click does.
 function keyboardRows(body, enter) {
     body.addEventListener('keydown', (event) => {
         const row = event.target.closest('tr');
-        if (!row || row.parentElement !== body) {
+        const what = knownTexts?.fileListKeys[event.key];
+        if (!row || row.parentElement !== body || what === undefined) {
             return;
         }
-        const next = event.key === 'ArrowDown' ? row.nextElementSibling
-                   : event.key === 'ArrowUp' ? row.previousElementSibling
-                   : event.key === 'Home' ? body.rows[0]
-                   : event.key === 'End' ? body.rows[body.rows.length - 1] : null;
-        if (next) {
-            event.preventDefault();
-            rovingFocus(body, next);
-            next.focus();
-        } else if (event.key === 'Enter') {
-            event.preventDefault();
+        event.preventDefault();
+        if (what === 'open') {
             enter(row);
+            return;
         }
+        const next = { previous: row.previousElementSibling, next: row.nextElementSibling,
+                       first: body.rows[0], last: body.rows[body.rows.length - 1] }[what] ?? row;
+        rovingFocus(body, next);
+        next.focus();
     });
 }
 
@@ -877,7 +881,7 @@ document.getElementById('pick').addEventListener('click', () => input.click());
 keyboardRows(results, (row) => row.open?.());
 // The comparison's table: its keys go to the presenter.
 gridBody.addEventListener('keydown', (event) => {
-    if (['ArrowUp', 'ArrowDown', 'Home', 'End', ' ', 'Enter'].includes(event.key)) {
+    if (knownTexts?.tableKeys.includes(event.key)) {
         event.preventDefault();
         act('key', event.key);
     }

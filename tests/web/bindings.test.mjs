@@ -120,7 +120,11 @@ test('the comparison as the windows lay it out, and the tolerance marks its rows
                        outOfMemory: 'メモリが足りず、このページでは最後まで処理できませんでした',
                        summaryTitle: 'まとめ', summaryChart: '最適分解能ごとのファイル数',
                        summaryResolution: '最適分解能', summaryFiles: 'ファイル数',
-                       largestCheckedFile: 2 ** 31 - 1, largestFile: 1.5 * 2 ** 30 });
+                       largestCheckedFile: 2 ** 31 - 1, largestFile: 1.5 * 2 ** 30,
+                       largeFile: 64 * 2 ** 20,
+                       tableKeys: ['ArrowUp', 'ArrowDown', 'Home', 'End', ' ', 'Enter'],
+                       fileListKeys: { ArrowUp: 'previous', ArrowDown: 'next', Home: 'first',
+                                       End: 'last', Enter: 'open' } });
 });
 
 test('an exact save downloads at once, with the check of what was written', () => {

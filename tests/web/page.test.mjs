@@ -288,8 +288,16 @@ test('the keyboard alone reaches and uses the comparison', async () => {
                  'two<b>.mid: 最適分解能－96÷24＝4');
     const first = page.locator('#results tbody tr[data-name="one.mid"]');
     await first.focus();
+    const focusedFile = () => page.evaluate(() => document.activeElement.dataset.name);
     await page.keyboard.press('ArrowDown');
-    assert.equal(await page.evaluate(() => document.activeElement.dataset.name), 'two<b>.mid');
+    assert.equal(await focusedFile(), 'two<b>.mid');
+    // The last row stays the last; Home and End go to the ends.
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focusedFile(), 'two<b>.mid');
+    await page.keyboard.press('Home');
+    assert.equal(await focusedFile(), 'one.mid');
+    await page.keyboard.press('End');
+    assert.equal(await focusedFile(), 'two<b>.mid');
     await page.keyboard.press('Enter');
     await page.locator('#comparison-title', { hasText: 'two<b>.mid' }).waitFor();
     assert.equal(await page.locator('#comparison-title').textContent(),

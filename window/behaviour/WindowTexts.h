@@ -41,6 +41,10 @@ inline constexpr std::string_view kCheckedOnThePage = "OK";
 // and what the check and the rescale make of them), and a Worker that ran
 // out of memory.
 inline constexpr std::int64_t kLargestFileForThePage = std::int64_t{3} << 29;
+// A Worker's WebAssembly memory grows to the largest file it held and never
+// shrinks: one that held a file over this is replaced once it is idle, and
+// the memory given back.
+inline constexpr std::int64_t kLargeFileForThePage = std::int64_t{64} << 20;
 inline constexpr std::string_view kTooLargeForThePage =
     "ファイルが大きすぎて、このページでは読めません（1.5 GB まで）";
 inline constexpr std::string_view kOutOfMemoryOnThePage =

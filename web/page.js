@@ -378,6 +378,13 @@ async function actNow(entry, action, argument) {
     if (failure !== null && shown === entry) {
         setBusy(false);
         report(failure, true);
+        if (answer.crashed) {
+            // The list's rows were the failed Worker's: none is shown for a
+            // row it may not describe. The table keeps the row chosen, and
+            // the next key checks the file again and lists that row anew.
+            movesPart.hidden = true;
+            moves = null;
+        }
     }
     while (entry.question !== undefined && shown === entry) {
         const question = entry.question;

@@ -464,11 +464,20 @@ test('after a Worker is replaced, the comparison keeps its tolerance and its row
     const row32 = page.locator('#grid tbody tr[data-resolution="32"]');
     await row32.click();
     await page.locator('#grid tbody tr.selected[data-resolution="32"]').waitFor();
-    const answer = await page.evaluate(async () => ask({ op: 'act', comparison: 1, action: 5 }));
-    assert.equal(answer.crashed, true);
+    await page.locator('#moves-summary', { hasText: '分解能 32 で' }).waitFor();
+    // The comparison's own Worker fails in the middle of what the user did:
+    // the line under the table says so, and the list, which that Worker
+    // held, is no longer shown for a row it may not describe.
+    await page.evaluate(() => act(5));
+    assert.equal(await page.locator('#save-result').textContent(),
+                 'メモリが足りず、このページでは最後まで処理できませんでした');
+    assert.equal(await page.locator('#moves').isVisible(), false);
+    assert.equal(await page.locator('#grid tbody tr.selected').getAttribute('data-resolution'),
+                 '32');
     await row32.focus();
     await page.keyboard.press('ArrowDown');
     await page.locator('#grid tbody tr.selected[data-resolution="48"]').waitFor();
+    await page.locator('#moves-summary', { hasText: '分解能 48 で' }).waitFor();
     assert.equal(await page.inputValue('#tolerance'), '5');
     assert.equal(await page.locator('#grid tbody tr.selected').count(), 1);
 });

@@ -7,7 +7,11 @@ import path from 'node:path';
 
 const [modulePath, file, runsText] = process.argv.slice(2);
 const QuorvelModule = createRequire(import.meta.url)(path.resolve(modulePath));
-const module = await QuorvelModule();
+// Its WebAssembly handed to it, as the page's Worker hands it (node's fetch
+// takes no file path).
+const module = await QuorvelModule({
+    wasmBinary: fs.readFileSync(path.resolve(modulePath).replace(/\.js$/, '.wasm')),
+});
 const bytes = new Uint8Array(fs.readFileSync(file));
 const times = [];
 for (let run = 0; run < Number(runsText ?? 15); run++) {

@@ -11,10 +11,17 @@ usable offline: the web app manifest, the icon and the service worker that
 keeps the three in the browser's cache. The page uses them only when it is
 served over http(s); opened from the disk it needs none of them.
 
-  web/assemble.py GLUE.js OUT.html
+The Worker's source goes in gzipped, and the compiled module's WebAssembly
+inside it gzipped again (the Worker hands it to the module), in all a third
+of their size: a browser paints the page once it has all of it, and on a
+phone's network the first paint waited seconds for their bytes. The page and
+the Worker unpack them with the browser's own DecompressionStream.
+
+  web/assemble.py GLUE.js OUT.html       (GLUE.wasm beside GLUE.js)
 """
 
 import base64
+import gzip
 import hashlib
 import os
 import sys
@@ -35,20 +42,19 @@ def main():
     glue_path, out_path = sys.argv[1:3]
     with open(glue_path, encoding="utf-8") as f:
         glue = f.read()
+    with open(os.path.splitext(glue_path)[0] + ".wasm", "rb") as f:
+        # mtime 0: the same build makes the same page, and the same cache.
+        engine = base64.b64encode(gzip.compress(f.read(), 9, mtime=0)).decode()
     css = read("page.css")
     page = read("page.js")
-    worker = glue + "\n" + read("worker.js")
-    for name, text in (("the compiled module", glue), ("page.js", page), ("worker.js", worker)):
-        if "</script" in text.lower():
-            sys.exit(f"assemble: {name} holds '</script', which would end its element early")
+    worker = glue + "\nconst kEngine = '" + engine + "';\n" + read("worker.js")
+    if "</script" in page.lower():
+        sys.exit("assemble: page.js holds '</script', which would end its element early")
+    packed_worker = base64.b64encode(gzip.compress(worker.encode("utf-8"), 9, mtime=0)).decode()
     policy = "; ".join([
         "default-src 'none'",
         "script-src " + digest(page) + " 'wasm-unsafe-eval'",
         "worker-src blob: 'self'",
-        # The compiled module fetches its own bytes from the data: address it
-        # is inlined in; refused, it falls back to decoding them, and says so
-        # in red on every start. Nothing leaves the page by it.
-        "connect-src data:",
         "manifest-src 'self'",
         "style-src " + digest(css),
         "img-src data: 'self'",
@@ -56,7 +62,7 @@ def main():
         "form-action 'none'",
     ])
     html = read("page.html")
-    for key, value in (("@CSP@", policy), ("@CSS@", css), ("@WORKER@", worker), ("@PAGE@", page)):
+    for key, value in (("@CSP@", policy), ("@CSS@", css), ("@WORKER@", packed_worker), ("@PAGE@", page)):
         if html.count(key) != 1:
             sys.exit(f"assemble: page.html must hold {key} once")
         html = html.replace(key, value)

@@ -5,15 +5,57 @@
 // decision of the comparison, is made here.
 'use strict';
 
-const workerUrl = URL.createObjectURL(new Blob(
-    [document.getElementById('worker-source').textContent], { type: 'text/javascript' }));
+// The Worker's source, which the page carries gzipped (a phone's first
+// paint waits for every byte of the page), unpacked once by the browser.
+async function unpacked(base64) {
+    const packed = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+    return new Response(new Blob([packed]).stream()
+        .pipeThrough(new DecompressionStream('gzip'))).blob();
+}
+const workerUrl = unpacked(document.getElementById('worker-source').textContent.trim())
+    .then((source) => URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
 const waiting = new Map(); // question id -> { resolve, progress }
 let nextId = 1;
+
+// A Worker as the page uses one, started at once: what is posted to it
+// before its source is unpacked waits, in order, and goes to it then.
+function pendingWorker() {
+    const started = {
+        running: null,
+        waitingMessages: [],
+        ended: false,
+        postMessage(message) {
+            if (this.running) {
+                this.running.postMessage(message);
+            } else {
+                this.waitingMessages.push(message);
+            }
+        },
+        terminate() {
+            this.ended = true;
+            this.running?.terminate();
+        },
+    };
+    workerUrl.then((url) => {
+        if (started.ended) {
+            return;
+        }
+        const running = new Worker(url);
+        running.onmessage = (message) => started.onmessage(message);
+        running.onerror = (event) => started.onerror(event);
+        started.running = running;
+        for (const message of started.waitingMessages) {
+            running.postMessage(message);
+        }
+        started.waitingMessages = [];
+    });
+    return started;
+}
 
 // A Worker whose C++ aborted (out of memory) is of no more use: the questions
 // it left are answered as failed, and another Worker takes its place.
 function startWorker() {
-    const started = new Worker(workerUrl);
+    const started = pendingWorker();
     started.onmessage = (message) => {
         const answer = message.data;
         const asked = waiting.get(answer.id);

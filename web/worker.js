@@ -5,7 +5,19 @@
 // cannot be read is answered as such; should the C++ abort (out of memory),
 // the error reaches the page, which starts another Worker.
 'use strict';
-const ready = QuorvelModule();
+// The compiled C++'s WebAssembly, which the page carries gzipped (kEngine,
+// before this text), unpacked by the browser and handed to the module.
+async function engineBytes() {
+    const packed = Uint8Array.from(atob(kEngine), (c) => c.charCodeAt(0));
+    const unpacked = new Blob([packed]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Response(unpacked).arrayBuffer();
+}
+const ready = engineBytes().then((wasm) => QuorvelModule({
+    instantiateWasm(imports, done) {
+        WebAssembly.instantiate(wasm, imports).then(({ instance, module }) => done(instance, module));
+        return {};
+    },
+}));
 // The comparisons this Worker made, and the one open on its presenter.
 let store = null;
 onmessage = async (message) => {

@@ -1,5 +1,6 @@
 // The binding layer under node, with the very module the page runs.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -10,7 +11,11 @@ import { endOfTrack, midiFile, song } from './midi.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildWeb = process.env.QUORVEL_BUILD_WEB ?? path.join(here, '..', '..', 'build-web');
 const QuorvelModule = createRequire(import.meta.url)(path.join(buildWeb, 'web', 'quorvel_web.js'));
-const module = await QuorvelModule();
+// Its WebAssembly handed to it, as the page's Worker hands it (node's fetch
+// takes no file path).
+const module = await QuorvelModule({
+    wasmBinary: fs.readFileSync(path.join(buildWeb, 'web', 'quorvel_web.wasm')),
+});
 
 const misnamed = midiFile(96, [endOfTrack, endOfTrack]);
 misnamed[0x1a] = 0x58; // "XTrk": the second chunk is refused at 0x1A

@@ -1,10 +1,13 @@
 // The native check of one file in memory, as the browser page runs it (with
-// the grid), for comparing the WebAssembly build with the native one: the
-// median of several runs, each on a fresh copy of the file's bytes.
+// the grid, each track's resolution and the comparison made of them), for
+// comparing the WebAssembly build with the native one: the median of several
+// runs, each on a fresh copy of the file's bytes.
 //   quorvel_check_time FILE [RUNS]
 #include "FileCheck.h"
 #include "FileLoading.h"
+#include "GridComparison.h"
 #include "ResolutionGrid.h"
+#include "TrackResolutions.h"
 #include "Utf8Text.h"
 
 #include <algorithm>
@@ -28,10 +31,13 @@ int main(int argc, char* argv[]) {
     for (int run = 0; run < runs; ++run) {
         quorvel::FileCheck check;
         quorvel::ResolutionGrid grid;
+        quorvel::TrackResolutions tracks(quorvel::kDefaultToleranceMs);
         check.AddObserver(grid);
+        check.AddObserver(tracks);
         const auto start = std::chrono::steady_clock::now();
         check.CheckBytes(quorvel::FileImage(image->begin(), image->end()));
-        const auto rows = grid.Rows();
+        const auto comparison = quorvel::window::MakeGridComparison(check, grid, {});
+        const auto& rows = comparison.rows;
         milliseconds.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());

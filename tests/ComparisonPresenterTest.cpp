@@ -674,6 +674,52 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     EXPECT_EQ(presenter.CopyMoves({}), "");
     EXPECT_EQ(view.beeps, beepsBefore + 1);
 
+    // A header sorts the list by its column, a second click the other way;
+    // moves alike in it stay in time. Copying, saving and the strip's bars
+    // go by the list as shown.
+    const auto column = [&](std::size_t index) {
+        std::vector<std::string> cells;
+        for (std::size_t i = 0; i < 8; ++i) {
+            cells.push_back(presenter.MoveCells(i).at(index));
+        }
+        return cells;
+    };
+    const std::vector<std::string> inTime = column(3);
+    presenter.MovesHeaderClicked(6);
+    EXPECT_EQ(view.lists.back().sortColumn, std::optional<std::size_t>(6));
+    EXPECT_FALSE(view.lists.back().descending);
+    EXPECT_EQ(view.lists.back().count, 8U);
+    EXPECT_EQ(column(6), (std::vector<std::string>{"7.29", "7.29", "10.42", "10.42", "10.42",
+                                                   "13.54", "13.54", "13.54"}));
+    presenter.MovesHeaderClicked(6);
+    EXPECT_TRUE(view.lists.back().descending);
+    EXPECT_EQ(column(6), (std::vector<std::string>{"13.54", "13.54", "13.54", "10.42", "10.42",
+                                                   "10.42", "7.29", "7.29"}));
+    // 13.54 ms: track 1's note on at 11,533, then its note off and End of
+    // Track, in time.
+    EXPECT_EQ(column(3), (std::vector<std::string>{"11533", "11653", "11653", "11530", "11770",
+                                                   "11770", "1927", "2047"}));
+    const std::size_t first[] = {0};
+    EXPECT_NE(presenter.CopyMoves(first).find("\n1\t7:1:013\tノートオン C4 ch 1\t11533\t"),
+              std::string::npos);
+    view.scrolledTo.clear();
+    presenter.BarChosen(7);
+    presenter.BarChosen(2);
+    EXPECT_EQ(view.scrolledTo, (std::vector<std::size_t>{0, 6}));
+    presenter.SaveMovesRequested();
+    const auto sorted = quorvel::ReadWholeFile(dir.path() / "bars-4-moves.csv", 1 << 20);
+    ASSERT_TRUE(sorted);
+    const std::string sortedText(sorted->begin(), sorted->end());
+    EXPECT_NE(sortedText.find("ノートの長さ\r\n1,7:1:013,ノートオン C4 ch 1,11533,"),
+              std::string::npos)
+        << sortedText;
+    // Words sort as their text; the place before is the list's time again.
+    presenter.MovesHeaderClicked(2);
+    const std::vector<std::string> words = column(2);
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end())) << words.front();
+    presenter.MovesHeaderClicked(1);
+    EXPECT_EQ(column(3), inTime);
+
     // The tolerance only marks the rows again: the list stays, unread.
     const std::size_t busyBefore = view.busy.size();
     const std::size_t listsBefore = view.lists.size();
@@ -686,6 +732,7 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
         static_cast<std::size_t>(std::find(rows.begin(), rows.end(), 480) - rows.begin());
     presenter.RowChosen();
     EXPECT_EQ(view.lists.back().summary, "分解能 480 で動くイベントはありません");
+    EXPECT_EQ(view.lists.back().sortColumn, std::nullopt);
     EXPECT_EQ(view.lists.back().count, 0U);
     EXPECT_TRUE(view.lists.back().strip.empty());
 

@@ -228,7 +228,7 @@ void ComparisonPresenter::ShowTable(const ComparisonTable& table, List list) {
     if (list == List::AfterSave && table.chosenRow) {
         const std::int32_t resolution = comparison_.rows[*table.chosenRow].resolution;
         listAfterSave_ = resolution;
-        moves_.reset();
+        TakeMoves(std::nullopt);
         view_.ShowMoves(ListSaying(MovesAfterSaveText(resolution), false));
         return;
     }
@@ -256,10 +256,10 @@ void ComparisonPresenter::RowChosen() {
     // goes on drawing the list it shows, which reads moves_ on this thread.
     std::optional<RowMoves> found;
     const BusyEnd end = view_.RunBusy([&] { found = file_.Moves(comparison_, resolution); });
-    moves_ = std::move(found);
+    TakeMoves(std::move(found));
     if (end != BusyEnd::Done) {
         // The row stays chosen, and the list says why it lists nothing.
-        moves_.reset();
+        TakeMoves(std::nullopt);
         view_.ShowMoves(ListSaying(BusyFailureText(end), true));
         view_.Beep();
         return;
@@ -278,14 +278,38 @@ void ComparisonPresenter::BarChosen(std::optional<std::int64_t> bar) {
         view_.Beep();
         return;
     }
-    view_.ScrollMovesTo(at->firstMove);
+    view_.ScrollMovesTo(order_.empty()
+                            ? at->firstMove
+                            : barsFirst_.at(static_cast<std::size_t>(at - moves_->bars.begin())));
+}
+
+void ComparisonPresenter::TakeMoves(std::optional<RowMoves> moves) {
+    moves_ = std::move(moves);
+    order_.clear();
+    sortColumn_.reset();
+    descending_ = false;
+    barsFirst_.clear();
+}
+
+void ComparisonPresenter::MovesHeaderClicked(std::size_t column) {
+    if (!moves_ || moves_->events.empty() || column >= MovesHeaders().size()) {
+        return;
+    }
+    descending_ = sortColumn_ == column && !descending_;
+    sortColumn_ = column;
+    order_ = MovesOrder(*moves_, column, descending_);
+    barsFirst_ = FirstMovesOfBars(comparison_, *moves_, order_);
+    MovesList list = MakeMovesList(*moves_);
+    list.sortColumn = sortColumn_;
+    list.descending = descending_;
+    view_.ShowMoves(list);
 }
 
 std::vector<std::string> ComparisonPresenter::MoveCells(std::size_t index) const {
     if (!moves_ || index >= moves_->events.size()) {
         return {};
     }
-    return window::MoveCells(comparison_, *moves_, index);
+    return window::MoveCells(comparison_, *moves_, Shown(index));
 }
 
 void ComparisonPresenter::AddRow(std::int32_t resolution, const RescaleReport& estimate) {
@@ -457,7 +481,13 @@ std::string ComparisonPresenter::CopyMoves(std::span<const std::size_t> rows) {
         view_.Beep();
         return {};
     }
-    return MovesTsv(comparison_, *moves_, rows);
+    std::vector<std::size_t> shown;
+    for (const std::size_t row : rows) {
+        if (row < moves_->events.size()) {
+            shown.push_back(Shown(row));
+        }
+    }
+    return MovesTsv(comparison_, *moves_, shown);
 }
 
 void ComparisonPresenter::SaveMovesRequested() {
@@ -472,7 +502,7 @@ void ComparisonPresenter::SaveMovesRequested() {
         return;
     }
     std::optional<RescaleRefusal> refused;
-    const std::string csv = MovesCsv(comparison_, *moves_);
+    const std::string csv = MovesCsv(comparison_, *moves_, order_);
     if (const BusyEnd end = view_.RunBusy([&] { refused = file_.WriteList(*output, csv); });
         end != BusyEnd::Done) {
         SaveFinished(BusyFailureText(end), true);

@@ -111,6 +111,9 @@ struct MovesList {
     std::int64_t songBars = 0;
     std::vector<StripCell> strip; // ascending bars; the others are blank
     std::string stripText;
+    // The column the list is sorted by, and which way; none: in time.
+    std::optional<std::size_t> sortColumn;
+    bool descending = false;
 };
 
 MovesList MakeMovesList(const RowMoves& moves);
@@ -192,6 +195,10 @@ public:
     // scrolls to the bar's first moved event. None: a click where the strip
     // is blank, which beeps as a bar where nothing moves does.
     void BarChosen(std::optional<std::int64_t> bar);
+    // A header of the list was clicked: the list is shown sorted by that
+    // column, the other way round when it already was. Another row's list
+    // comes in time again.
+    void MovesHeaderClicked(std::size_t column);
     // The cells of the list's row index, which a face asks for as it draws.
     std::vector<std::string> MoveCells(std::size_t index) const;
     // Ctrl+C in the list: its rows as TSV under its header, for the face to
@@ -209,6 +216,10 @@ private:
     // the cost its save estimated, and is chosen; its moves are listed once
     // the save is over, so that its question comes at once.
     void AddRow(std::int32_t resolution, const RescaleReport& estimate);
+    // The moves listed are these (none: nothing listed), shown in time.
+    void TakeMoves(std::optional<RowMoves> moves);
+    // The list's row shown at place: an index into moves_->events.
+    std::size_t Shown(std::size_t place) const { return order_.empty() ? place : order_[place]; }
     // A list of nothing whose line says text: why nothing is listed, or not yet.
     static MovesList ListSaying(std::string text, bool failed);
     // The view draws table, and the list follows its chosen row, now or,
@@ -233,6 +244,13 @@ private:
     std::optional<std::int32_t> asking_;
     // The chosen row's moved events, once found.
     std::optional<RowMoves> moves_;
+    // How the list is sorted: its order (indices into moves_->events, none
+    // when in time), the column and which way, and where each bar's first
+    // move stands in that order.
+    std::vector<std::uint32_t> order_;
+    std::optional<std::size_t> sortColumn_;
+    bool descending_ = false;
+    std::vector<std::size_t> barsFirst_;
     bool showingTable_ = false;
     // The resolution whose moves wait for its save to be over, while it is
     // the row chosen.

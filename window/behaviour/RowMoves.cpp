@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
 #include <tuple>
 
 namespace quorvel::window {
@@ -246,12 +247,86 @@ std::string TsvField(const std::string& text) { return TsvCell(text); }
 
 } // namespace
 
-std::string MovesCsv(const GridComparison& comparison, const RowMoves& moves) {
+std::vector<std::uint32_t> MovesOrder(const RowMoves& moves, std::size_t column, bool descending) {
+    std::vector<std::uint32_t> order(moves.events.size());
+    std::iota(order.begin(), order.end(), 0U);
+    const auto sortBy = [&](const auto& key) {
+        // Stable, from time order: moves alike in the column stay in time,
+        // whichever way the column goes.
+        std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return descending ? key(b) < key(a) : key(a) < key(b);
+        });
+    };
+    const auto& events = moves.events;
+    const auto words = [&](std::string (*text)(const MovedEvent&)) {
+        std::vector<std::string> cells;
+        cells.reserve(events.size());
+        for (const MovedEvent& moved : events) {
+            cells.push_back(text(moved));
+        }
+        sortBy([&](std::uint32_t i) -> const std::string& { return cells[i]; });
+    };
+    switch (column) {
+    case 0:
+        sortBy([&](std::uint32_t i) { return events[i].track; });
+        break;
+    case 1:
+    case 3:
+        // The place before and the tick before: the list's own time order.
+        sortBy([&](std::uint32_t i) { return std::pair(events[i].event.tick, i); });
+        break;
+    case 2:
+        words(MoveWords);
+        break;
+    case 4:
+    case 5:
+        sortBy([&](std::uint32_t i) { return events[i].newTick; });
+        break;
+    case 6:
+        // No figure at a tempo of 0: after every figure.
+        sortBy([&](std::uint32_t i) {
+            return std::pair(!events[i].errorMs.has_value(), events[i].errorMs.value_or(0));
+        });
+        break;
+    case 7:
+        words(Change);
+        break;
+    default:
+        break;
+    }
+    return order;
+}
+
+std::vector<std::size_t> FirstMovesOfBars(const GridComparison& comparison, const RowMoves& moves,
+                                          std::span<const std::uint32_t> order) {
+    std::vector<std::size_t> first(moves.bars.size(), 0);
+    std::vector<bool> found(moves.bars.size(), false);
+    for (std::size_t place = 0; place < order.size(); ++place) {
+        const MovedEvent& moved = moves.events.at(order[place]);
+        const std::optional<BarBeat> at = PlaceOf(comparison, moved.track, moved.event.tick);
+        if (!at) {
+            continue;
+        }
+        const auto bar = std::lower_bound(
+            moves.bars.begin(), moves.bars.end(), at->bar,
+            [](const BarMoves& cell, std::int64_t wanted) { return cell.bar < wanted; });
+        const auto index = static_cast<std::size_t>(bar - moves.bars.begin());
+        if (bar != moves.bars.end() && bar->bar == at->bar && !found[index]) {
+            found[index] = true;
+            first[index] = place;
+        }
+    }
+    return first;
+}
+
+std::string MovesCsv(const GridComparison& comparison, const RowMoves& moves,
+                     std::span<const std::uint32_t> order) {
     // A spreadsheet program reads a file with this mark as UTF-8, and one
     // without it in the system's code page.
     std::string csv = "\xEF\xBB\xBF" + Joined(MovesHeaders(), ',', CsvField) + "\r\n";
     for (std::size_t i = 0; i < moves.events.size(); ++i) {
-        csv += Joined(MoveCells(comparison, moves, i), ',', CsvField) + "\r\n";
+        const std::size_t index = order.size() == moves.events.size() ? order[i] : i;
+        csv += Joined(MoveCells(comparison, moves, index), ',', CsvField) + "\r\n";
     }
     return csv;
 }

@@ -65,9 +65,22 @@ std::vector<bool> MovesWordColumns();
 std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMoves& moves,
                                    std::size_t index);
 
+// The list sorted by column (of MovesHeaders()), ascending or descending:
+// the indices into moves.events in the order they are shown. Figures sort as
+// figures (a move at a tempo of 0 last), words as their text; moves alike in
+// that column stay in time.
+std::vector<std::uint32_t> MovesOrder(const RowMoves& moves, std::size_t column, bool descending);
+
+// Where each of moves.bars has its first move in the list shown in order
+// (as MovesOrder gives it): a place in that order, for a face to scroll to.
+std::vector<std::size_t> FirstMovesOfBars(const GridComparison& comparison, const RowMoves& moves,
+                                          std::span<const std::uint32_t> order);
+
 // The whole list as CSV, the header first, for a spreadsheet: UTF-8 with a
-// byte order mark, lines ended CR LF.
-std::string MovesCsv(const GridComparison& comparison, const RowMoves& moves);
+// byte order mark, lines ended CR LF; its rows in order (indices into
+// moves.events), in time where none is given.
+std::string MovesCsv(const GridComparison& comparison, const RowMoves& moves,
+                     std::span<const std::uint32_t> order = {});
 // The list's rows (indices into moves.events) as TSV under the header, as a
 // table pasted into a spreadsheet takes it.
 std::string MovesTsv(const GridComparison& comparison, const RowMoves& moves,

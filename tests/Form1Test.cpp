@@ -797,6 +797,25 @@ private slots:
             QVERIFY(QFileInfo::exists(
                 QString::fromStdString((dir_->path() / "bars-4-moves.csv").string())));
 
+            // A click on a header sorts the list by it, and marks it; a
+            // second click sorts the other way.
+            QHeaderView* header = list->horizontalHeader();
+            const auto clickHeader = [&](int section) {
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                                  QPoint(header->sectionViewportPosition(section) +
+                                             header->sectionSize(section) / 2,
+                                         header->height() / 2));
+            };
+            clickHeader(6);
+            QCOMPARE(list->model()->index(0, 6).data().toString(), QStringLiteral("7.29"));
+            QVERIFY(header->isSortIndicatorShown());
+            QCOMPARE(header->sortIndicatorSection(), 6);
+            QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+            clickHeader(6);
+            QCOMPARE(list->model()->index(0, 6).data().toString(), QStringLiteral("13.54"));
+            QCOMPARE(list->model()->index(0, 3).data().toString(), QStringLiteral("11533"));
+            QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
             // The optimal row moves nothing: no list, no strip.
             table->selectRow(rowOf(QStringLiteral("480")));
             QCOMPARE(summary->text(), QStringLiteral("分解能 480 で動くイベントはありません"));

@@ -330,6 +330,9 @@ val MovesObject(const window::MovesList& list) {
     }
     result.set("wordColumns", words);
     result.set("count", static_cast<double>(list.count));
+    result.set("sortColumn",
+               list.sortColumn ? val(static_cast<double>(*list.sortColumn)) : val::null());
+    result.set("descending", list.descending);
     result.set("songBars", static_cast<double>(list.songBars));
     constexpr std::pair<const char*, window::StripKey> kStripKeys[] = {
         {"previous", window::StripKey::Previous}, {"next", window::StripKey::Next},
@@ -412,6 +415,11 @@ public:
             presenter_.ToleranceEdited(argument.as<std::string>());
         } else if (action == "rounding") {
             presenter_.RoundingAnswered(argument.as<bool>());
+        } else if (action == "sortMoves") {
+            const double column = argument.isNumber() ? argument.as<double>() : -1;
+            if (column >= 0 && column < 1e6) {
+                presenter_.MovesHeaderClicked(static_cast<std::size_t>(column));
+            }
         } else if (action == "bar") {
             // A bar, or none where the page's strip is blank.
             const double bar = argument.isNumber() ? argument.as<double>() : 0;
@@ -427,7 +435,7 @@ public:
     // Worker reads it only then: a tolerance marks the rows it has, a bar
     // scrolls the list it has, and Escape closes.
     static bool Reads(const std::string& action, const val& argument) {
-        if (action == "tolerance" || action == "bar") {
+        if (action == "tolerance" || action == "bar" || action == "sortMoves") {
             return false;
         }
         return action != "key" || argument.as<std::string>() != "Escape";

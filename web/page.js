@@ -566,12 +566,28 @@ function showMoves(entry, list) {
     movesSummary.textContent = list.summary;
     movesSummary.classList.toggle('failed', list.failed);
     movesHead.textContent = '';
-    for (const header of list.headers) {
+    list.headers.forEach((header, column) => {
+        // A header is a button that sorts the list by its column; the
+        // presenter says how, and which way it now goes.
         const span = document.createElement('span');
         span.setAttribute('role', 'columnheader');
-        span.textContent = header;
+        if (list.sortColumn === column) {
+            span.setAttribute('aria-sort', list.descending ? 'descending' : 'ascending');
+        }
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.className = 'sort';
+        button.textContent = header;
+        if (list.sortColumn === column) {
+            const arrow = document.createElement('span');
+            arrow.setAttribute('aria-hidden', 'true');
+            arrow.textContent = list.descending ? ' ▼' : ' ▲';
+            button.append(arrow);
+        }
+        button.addEventListener('click', () => act('sortMoves', column));
+        span.append(button);
         movesHead.append(span);
-    }
+    });
     document.getElementById('moves-list').setAttribute('aria-rowcount', String(list.count + 1));
     movesStrip.hidden = list.strip.length === 0;
     movesStrip.setAttribute('aria-label', list.stripText);

@@ -604,6 +604,20 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     await page.keyboard.press('ArrowLeft');
     assert.equal(await strip.getAttribute('aria-label'), '小節 2：最大 7.29 ms');
 
+    // A header sorts the list by its column, and says so; a second press
+    // sorts it the other way: the largest error first, in time among equals.
+    const errorHeader = page.locator('#moves-list .moves-head [role="columnheader"]').nth(6);
+    const firstCells = () => page.locator('#moves-rows .moves-row[aria-rowindex="2"] span')
+        .allTextContents();
+    await errorHeader.locator('button').click();
+    await page.locator('#moves-list .moves-head [aria-sort="ascending"]').waitFor();
+    await errorHeader.locator('button').click();
+    await page.locator('#moves-list .moves-head [aria-sort="descending"]').waitFor();
+    await page.waitForFunction(() => document.querySelector(
+        '#moves-rows .moves-row[aria-rowindex="2"] span:nth-child(7)')?.textContent === '13.54');
+    assert.deepEqual((await firstCells()).slice(0, 4), ['1', '7:1:013', 'ノートオン C4 ch 1', '11533']);
+    assert.equal(await page.locator('#moves-list [aria-sort]').count(), 1);
+
     // Thousands of moves: the list holds the rows in sight, not all of them.
     const many = [];
     for (let i = 0; i < 5000; ++i) {

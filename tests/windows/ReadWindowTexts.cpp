@@ -52,6 +52,16 @@ void Print(const std::string& line) {
               nullptr);
 }
 
+// Where a control stands in its window's client area, as X,Y,WxH.
+std::string WhereIn(HWND child) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    POINT origin{0, 0};
+    ClientToScreen(GetAncestor(child, GA_ROOT), &origin);
+    return std::to_string(rect.left - origin.x) + "," + std::to_string(rect.top - origin.y) + "," +
+           std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top);
+}
+
 BOOL CALLBACK PrintChild(HWND child, LPARAM /*unused*/) {
     wchar_t type[256] = {};
     GetClassNameW(child, type, 256);
@@ -78,6 +88,23 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM /*unused*/) {
                             SMTO_ABORTIFHUNG, 2000, &selected);
         Print(id + ".rows\t\t" + std::to_string(rows));
         Print(id + ".chosen\t\t" + std::to_string(static_cast<int>(selected)));
+        // Its columns' widths, from its left edge: where a header is to be
+        // clicked.
+        std::string widths;
+        for (int column = 0;; ++column) {
+            DWORD_PTR width = 0;
+            if (!SendMessageTimeoutW(child, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0,
+                                     SMTO_ABORTIFHUNG, 2000, &width) ||
+                width == 0 || column > 64) {
+                break;
+            }
+            widths += (widths.empty() ? "" : ",") + std::to_string(width);
+        }
+        Print(id + ".columns\t\t" + widths);
+    }
+    // A list view's header: where it stands in its window's client area.
+    if (std::wstring(type) == L"SysHeader32") {
+        Print(std::to_string(GetDlgCtrlID(GetParent(child))) + ".header\t\t" + WhereIn(child));
     }
     if (std::wstring(type) == L"msctls_updown32") {
         RECT rect{};
@@ -88,13 +115,7 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM /*unused*/) {
     // The strip of moves: where it stands in its window's client area, as
     // X,Y,WxH, for a picture of it to be looked at.
     if (std::wstring(type) == L"QuorvelMovesStrip") {
-        RECT rect{};
-        GetWindowRect(child, &rect);
-        POINT origin{0, 0};
-        ClientToScreen(GetAncestor(child, GA_ROOT), &origin);
-        Print(id + ".at\t\t" + std::to_string(rect.left - origin.x) + "," +
-              std::to_string(rect.top - origin.y) + "," + std::to_string(rect.right - rect.left) +
-              "x" + std::to_string(rect.bottom - rect.top));
+        Print(id + ".at\t\t" + WhereIn(child));
     }
     // A list box's items, and which is selected.
     if (std::wstring(type) == L"ListBox") {

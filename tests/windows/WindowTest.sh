@@ -308,6 +308,23 @@ $texts"
     [[ "$(awk -F '\t' '$1 == "212.chosen" { print $3 }' <<<"$texts")" == 0 ]] ||
         fail "Enter on the strip chose no move:
 $texts"
+    # A click on the header of the error's column sorts the list by it, a
+    # second the other way: the list saved below goes in that order, the
+    # whole quarter's moves first.
+    header=$(awk -F '\t' '$1 == "212.header" { print $3 }' <<<"$texts")
+    widths=$(awk -F '\t' '$1 == "212.columns" { print $3 }' <<<"$texts")
+    if [[ "$header" =~ ^([0-9]+),([0-9]+),([0-9]+)x([0-9]+)$ ]] &&
+        [[ $(tr ',' '\n' <<<"$widths" | wc -l) -ge 7 ]]; then
+        x=$((BASH_REMATCH[1] + $(cut -d, -f1-6 <<<"$widths" | tr ',' '+') +
+            $(cut -d, -f7 <<<"$widths") / 2))
+        y=$((BASH_REMATCH[2] + BASH_REMATCH[4] / 2))
+        xdotool mousemove --window "$comparison" "$x" "$y" click 1 2>/dev/null
+        sleep 0.5
+        xdotool mousemove --window "$comparison" "$x" "$y" click 1 2>/dev/null
+        sleep 0.5
+    else
+        fail "the list's header stands at '$header', its columns are '$widths'"
+    fi
     # Alt+L saves the list of moves, as CSV for a spreadsheet, beside the song.
     xdotool key --window "$comparison" alt+l 2>/dev/null
     list=$(window_named "一覧を保存")
@@ -322,6 +339,9 @@ $texts"
         fail "song-1-moves.csv does not start with UTF-8's mark"
     [[ $(grep -c $'\r$' "$work/songs/song-1-moves.csv") -eq 5 ]] ||
         fail "song-1-moves.csv holds not the header and 4 rows, each ended CR LF"
+    errors=$(tail -n +2 "$work/songs/song-1-moves.csv" | cut -d, -f7 | tr -d '\r' | tr '\n' ' ')
+    [[ "$errors" == "500.00 500.00 "* && "$errors" != *"500.00 " ]] ||
+        fail "the list saved after sorting by its error goes: $errors"
     # The focus goes on in the list, not on the button, which is no Tab stop.
     [[ "$(awk -F '\t' '$1 == "focus" { print $2 }' <<<"$texts")" == 212 ]] ||
         fail "after saving the list the focus is not on the list:

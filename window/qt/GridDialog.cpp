@@ -72,6 +72,11 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
     // does not draw.
     movesView_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     movesView_->horizontalHeader()->setStretchLastSection(true);
+    // A header sorts the list by its column, the presenter deciding how.
+    movesView_->horizontalHeader()->setSectionsClickable(true);
+    connect(
+        movesView_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+        [this](int section) { presenter_.MovesHeaderClicked(static_cast<std::size_t>(section)); });
     connect(strip_, &MovesStrip::barChosen, this,
             [this](std::int64_t bar) { presenter_.BarChosen(bar); });
 
@@ -300,6 +305,12 @@ void GridDialog::ShowMoves(const quorvel::window::MovesList& list) {
     strip_->Show(list);
     strip_->setVisible(!list.strip.empty());
     moves_->Reset(list.headers, list.wordColumns, list.count);
+    QHeaderView* header = movesView_->horizontalHeader();
+    header->setSortIndicatorShown(list.sortColumn.has_value());
+    if (list.sortColumn) {
+        header->setSortIndicator(static_cast<int>(*list.sortColumn),
+                                 list.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    }
     // Another row's list starts at its first move, wherever a jump on the
     // strip had taken the last one.
     movesView_->scrollToTop();

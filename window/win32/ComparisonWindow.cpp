@@ -398,6 +398,10 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
         if (header->hwndFrom == moves_ && header->code == LVN_GETDISPINFOW) {
             FillMoveCell(*reinterpret_cast<NMLVDISPINFOW*>(l));
         }
+        if (header->hwndFrom == moves_ && header->code == LVN_COLUMNCLICK) {
+            presenter_.MovesHeaderClicked(
+                static_cast<std::size_t>(reinterpret_cast<const NMLISTVIEW*>(l)->iSubItem));
+        }
         if (header->hwndFrom == moves_ && header->code == LVN_KEYDOWN &&
             reinterpret_cast<const NMLVKEYDOWN*>(l)->wVKey == 'C' && GetKeyState(VK_CONTROL) < 0) {
             CopyMoves();
@@ -653,6 +657,18 @@ void ComparisonWindow::ShowMoves(const window::MovesList& list) {
             column.pszText = header.data();
             ListView_InsertColumn(moves_, static_cast<int>(c), &column);
         }
+    }
+    // The column the list is sorted by has the header's arrow.
+    HWND header = ListView_GetHeader(moves_);
+    for (std::size_t c = 0; c < list.headers.size(); ++c) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, static_cast<int>(c), &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (list.sortColumn == c) {
+            item.fmt |= list.descending ? HDF_SORTDOWN : HDF_SORTUP;
+        }
+        Header_SetItem(header, static_cast<int>(c), &item);
     }
     cachedMove_ = static_cast<std::size_t>(-1);
     ListView_SetItemState(moves_, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);

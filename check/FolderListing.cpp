@@ -74,4 +74,9 @@ bool NameOrderLess(const std::string& left, const std::string& right) {
     return a != b ? a < b : left < right;
 }
 
+std::pair<std::string, std::string> NameOrderKey(std::string name) {
+    std::string lowered = Lowered(name);
+    return {std::move(lowered), std::move(name)};
+}
+
 } // namespace quorvel

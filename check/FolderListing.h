@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 // Listing a folder, for the command line's inputs and the window's lists
@@ -32,5 +33,8 @@ bool HasMidExtension(const std::filesystem::path& path);
 // Name order regardless of letter case (ASCII), then by the names' bytes so
 // that two names differing only in case keep one order.
 bool NameOrderLess(const std::string& left, const std::string& right);
+// The same order as one key a name, for a list sorted by keys made once
+// each: NameOrderLess(a, b) is NameOrderKey(a) < NameOrderKey(b).
+std::pair<std::string, std::string> NameOrderKey(std::string name);
 
 } // namespace quorvel

@@ -67,11 +67,18 @@ std::vector<InputFile> ExpandInputs(const std::vector<std::string>& paths, bool 
         }
         std::vector<Found> found;
         CollectDirectory(directory, recursive, found, others);
-        // Name order regardless of letter case, as the window's file list shows it.
-        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-            return NameOrderLess(Utf8FromPath(a.path), Utf8FromPath(b.path));
-        });
-        for (const Found& entry : found) {
+        // Name order regardless of letter case, as the window's file list
+        // shows it, by a key made once a file: made at each comparison, the
+        // keys took a sixth of a 10,000-file folder's check at -j 3, before
+        // any job could start (bench/).
+        std::vector<std::pair<std::pair<std::string, std::string>, std::size_t>> order;
+        order.reserve(found.size());
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            order.emplace_back(NameOrderKey(Utf8FromPath(found[i].path)), i);
+        }
+        std::sort(order.begin(), order.end());
+        for (const auto& [key, index] : order) {
+            const Found& entry = found[index];
             const std::filesystem::path relative = entry.path.lexically_relative(directory);
             // Named as the user named the folder: C:song.mid for "C:", not
             // the C:.\song.mid the listing went through.

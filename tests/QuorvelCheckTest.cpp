@@ -1038,11 +1038,18 @@ TEST_F(QuorvelCheckTest, DirectoryGivesItsMidiFilesInNameOrder) {
     const std::string folder = Utf8FromPath(songs.path());
     const std::string root = TsvField(Utf8FromPath(songs.path() / ""));
 
+    // Names that differ by case only, where the file system tells them
+    // apart: in the order of their bytes then.
+    songs.Write("a.mid", song);
+    const auto entries = std::distance(std::filesystem::directory_iterator(songs.path()),
+                                       std::filesystem::directory_iterator());
+    const bool caseSensitive = entries == 7;
     const Outcome flat = Check({"--tsv", folder});
     EXPECT_EQ(flat.status, 0);
     EXPECT_EQ(flat.out, "path\tdivision\tdivisor\toptimal\ttracks\tstatus\tmessage\n" + root +
-                            "A.mid\t96\t96\t1\t1\tok\t\n" + root + "b.MID\t96\t96\t1\t1\tok\t\n" +
-                            root + "c.Mid\t96\t96\t1\t1\tok\t\n");
+                            "A.mid\t96\t96\t1\t1\tok\t\n" +
+                            (caseSensitive ? root + "a.mid\t96\t96\t1\t1\tok\t\n" : "") + root +
+                            "b.MID\t96\t96\t1\t1\tok\t\n" + root + "c.Mid\t96\t96\t1\t1\tok\t\n");
 
     const Outcome deep = Check({"-r", folder});
     EXPECT_NE(deep.out.find(Utf8FromPath(songs.path() / "sub" / "inner.mid") + "  "),

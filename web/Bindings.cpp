@@ -286,31 +286,35 @@ constexpr std::pair<const char*, window::TableKey> kTableKeys[] = {
     {" ", window::TableKey::Space},      {"Enter", window::TableKey::Enter},
     {"Escape", window::TableKey::Escape}};
 
-// The keys of the page's list of checked files, by the same names: a row
-// above or below, the first or the last, and Enter, which opens the file's
-// comparison as a click does. The page moves the focus where each says.
+// What each key does in the page's list of checked files: a row above or
+// below, the first or the last, and Enter, which opens the file's comparison
+// as a click does; nothing for the others. The page moves the focus where
+// each says.
+const char* FileListAction(window::TableKey key) {
+    switch (key) {
+    case window::TableKey::Up:
+        return "previous";
+    case window::TableKey::Down:
+        return "next";
+    case window::TableKey::Home:
+        return "first";
+    case window::TableKey::End:
+        return "last";
+    case window::TableKey::Enter:
+        return "open";
+    case window::TableKey::Space:
+    case window::TableKey::Escape:
+        break;
+    }
+    return nullptr;
+}
+
+// Those keys by the browser's names of them.
 val FileListKeys() {
     val keys = val::object();
     for (const auto& [name, key] : kTableKeys) {
-        switch (key) {
-        case window::TableKey::Up:
-            keys.set(name, std::string("previous"));
-            break;
-        case window::TableKey::Down:
-            keys.set(name, std::string("next"));
-            break;
-        case window::TableKey::Home:
-            keys.set(name, std::string("first"));
-            break;
-        case window::TableKey::End:
-            keys.set(name, std::string("last"));
-            break;
-        case window::TableKey::Enter:
-            keys.set(name, std::string("open"));
-            break;
-        case window::TableKey::Space:
-        case window::TableKey::Escape:
-            break;
+        if (const char* action = FileListAction(key)) {
+            keys.set(name, std::string(action));
         }
     }
     return keys;

@@ -88,12 +88,12 @@ void ShortNotes::KeyState::Compact() {
 }
 
 std::int32_t ShortNotes::KindOf(const KindKey& key, const Pending& off) {
-    const auto [found, added] = kindIds_.try_emplace(key, static_cast<std::int32_t>(kinds_.size()));
+    const auto [id, added] = kindIds_.FindOrAdd(key, static_cast<std::int32_t>(kinds_.size()));
     if (added) {
         kinds_.push_back({key, {}});
     }
-    kinds_[static_cast<std::size_t>(found->second)].figures.Add(off.tempo);
-    return found->second;
+    kinds_[static_cast<std::size_t>(id)].figures.Add(off.tempo);
+    return id;
 }
 
 // The chain's last note off is followed by `last` (kNone or kNever); each

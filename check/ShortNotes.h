@@ -1,9 +1,10 @@
 #pragma once
 
+#include "FlatIndex.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -155,7 +156,7 @@ private:
     std::vector<KeyState> keys_;
     std::vector<std::uint16_t> keysUsed_; // the track's, as places in keys_
     std::vector<Kind> kinds_;             // a kind's next kind comes before it
-    std::unordered_map<KindKey, std::int32_t, KindKeyHash> kindIds_;
+    FlatIndex<KindKey, KindKeyHash> kindIds_;
     std::vector<EndKind> endKinds_;
     // The track's short note offs, those a division older than the latest
     // and settled dropped from the front now and then; places count from

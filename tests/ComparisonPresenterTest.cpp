@@ -5,6 +5,7 @@
 #include "FileLoading.h"
 #include "MidiBytes.h"
 #include "TempDirectory.h"
+#include "TrackResolutions.h"
 #include "Utf8Text.h"
 
 #include <gtest/gtest.h>
@@ -30,9 +31,14 @@ std::string Utf8(const std::filesystem::path& path) { return quorvel::Utf8FromPa
 GridComparison ComparisonOf(const std::filesystem::path& file) {
     quorvel::FileCheck check;
     quorvel::ResolutionGrid grid;
+    quorvel::TrackResolutions tracks(quorvel::kDefaultToleranceMs);
     check.AddObserver(grid);
+    check.AddObserver(tracks);
     check.CheckPath(file);
-    return quorvel::window::MakeGridComparison(check, grid);
+    GridComparison comparison = quorvel::window::MakeGridComparison(check, grid);
+    comparison.tracks = tracks.Tracks();
+    comparison.kinds = tracks.File();
+    return comparison;
 }
 
 // A comparison with no toolkit: it keeps what it was shown and asked, and
@@ -607,6 +613,16 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
     ComparisonPresenter presenter(view, ComparisonOf(song));
     presenter.Open();
     const std::vector<std::int32_t> rows = view.tables.at(0).resolutions;
+    // Each row says which tracks it moves: track 2 is on a grid of 48, so at
+    // 96 only track 1 moves, at 4 both.
+    const auto movingAt = [&](std::int32_t resolution) {
+        const auto row = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), resolution) -
+                                                  rows.begin());
+        return view.tables.at(0).cells.at(row).back();
+    };
+    EXPECT_EQ(movingAt(96), "ノートの開始 2、ノートの終わり 2、トラックの終わり 1（トラック 1）");
+    EXPECT_TRUE(movingAt(4).ends_with("（トラック 1、2）")) << movingAt(4);
+    EXPECT_EQ(movingAt(480), "―");
     view.selected = static_cast<std::size_t>(std::find(rows.begin(), rows.end(), 4) - rows.begin());
     presenter.RowChosen();
 

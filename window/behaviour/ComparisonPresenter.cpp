@@ -55,6 +55,20 @@ std::optional<std::int32_t> FirstChoice(const GridComparison& comparison) {
 // either way. The save dialog has asked before a file is replaced.
 RescaleOptions SaveOptions(std::int32_t resolution) { return {resolution, true, true}; }
 
+// The tracks some of whose events are off the grid of resolution: a track's
+// events all fall on it exactly where it is a multiple of the track's own
+// optimal resolution.
+std::vector<std::int32_t> MovingTracks(std::span<const TrackResolution> tracks,
+                                       std::int32_t resolution) {
+    std::vector<std::int32_t> moving;
+    for (const TrackResolution& track : tracks) {
+        if (track.optimal > 0 && resolution % track.optimal != 0) {
+            moving.push_back(track.track);
+        }
+    }
+    return moving;
+}
+
 } // namespace
 
 ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
@@ -72,6 +86,12 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
                      std::string(kMovingHeader)};
     const std::optional<std::int32_t> recommended = comparison.Recommended();
     const std::optional<std::int32_t> chosen = FirstChoice(comparison);
+    // Which tracks a row moves, where the file has more than one.
+    const auto movingTracks = [&](std::int32_t resolution) {
+        return comparison.tracks.size() > 1
+                   ? MovingTracksText(MovingTracks(comparison.tracks, resolution))
+                   : std::string();
+    };
     for (const GridRow& row : comparison.rows) {
         if (chosen == row.resolution) {
             table.chosenRow = table.cells.size();
@@ -86,7 +106,8 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
              std::to_string(row.notesLengthened),
              row.tempoZero ? std::string(kTempoZero) : Fixed(row.maxErrorMs, 2),
              Fixed(row.maxError, 2), FirstTrack(row.first), FirstMoved(comparison, row.first),
-             row.Exact() ? std::string(kNothingMoves) : MovingKindsText(row.offGridByKind)});
+             row.Exact() ? std::string(kNothingMoves)
+                         : MovingKindsText(row.offGridByKind) + movingTracks(row.resolution)});
         table.resolutions.push_back(row.resolution);
     }
     table.typedMax = kLargestResolution;

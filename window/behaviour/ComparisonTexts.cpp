@@ -90,6 +90,17 @@ std::string MovingKindsText(const std::array<std::int64_t, kEventKinds>& moved) 
     return text;
 }
 
+std::string MovingTracksText(std::span<const std::int32_t> tracks) {
+    if (tracks.empty()) {
+        return {};
+    }
+    std::string text = "（トラック ";
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+        text += (i == 0 ? "" : "、") + std::to_string(tracks[i]);
+    }
+    return text + "）";
+}
+
 namespace {
 
 std::string_view VerdictWords(MusicVerdict verdict) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,9 @@ std::vector<std::string> TrackLines(const std::vector<TrackResolution>& tracks,
 // The kinds of event a row moves, the most first: "ペダル 92、ノートの終わり
 // 16"; empty where nothing moves.
 std::string MovingKindsText(const std::array<std::int64_t, kEventKinds>& moved);
+// The tracks a row moves, after its kinds: "（トラック 2、3）"; nothing where no
+// track is known to move.
+std::string MovingTracksText(std::span<const std::int32_t> tracks);
 // The state cell: whether every event stays, and the row's marks.
 inline constexpr std::string_view kExactState = "正確";
 inline constexpr std::string_view kRoundedState = "丸め";

@@ -700,21 +700,25 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
         }
         return cells;
     };
-    const std::vector<std::string> inTime = column(3);
-    presenter.MovesHeaderClicked(6);
-    EXPECT_EQ(view.lists.back().sortColumn, std::optional<std::size_t>(6));
+    const std::vector<std::string> inTime = column(quorvel::window::kMoveTickColumn);
+    presenter.MovesHeaderClicked(quorvel::window::kMoveErrorColumn);
+    EXPECT_EQ(view.lists.back().sortColumn,
+              std::optional<std::size_t>(quorvel::window::kMoveErrorColumn));
     EXPECT_FALSE(view.lists.back().descending);
     EXPECT_EQ(view.lists.back().count, 8U);
-    EXPECT_EQ(column(6), (std::vector<std::string>{"7.29", "7.29", "10.42", "10.42", "10.42",
-                                                   "13.54", "13.54", "13.54"}));
-    presenter.MovesHeaderClicked(6);
+    EXPECT_EQ(column(quorvel::window::kMoveErrorColumn),
+              (std::vector<std::string>{"7.29", "7.29", "10.42", "10.42", "10.42", "13.54", "13.54",
+                                        "13.54"}));
+    presenter.MovesHeaderClicked(quorvel::window::kMoveErrorColumn);
     EXPECT_TRUE(view.lists.back().descending);
-    EXPECT_EQ(column(6), (std::vector<std::string>{"13.54", "13.54", "13.54", "10.42", "10.42",
-                                                   "10.42", "7.29", "7.29"}));
+    EXPECT_EQ(column(quorvel::window::kMoveErrorColumn),
+              (std::vector<std::string>{"13.54", "13.54", "13.54", "10.42", "10.42", "10.42",
+                                        "7.29", "7.29"}));
     // 13.54 ms: track 1's note on at 11,533, then its note off and End of
     // Track, in time.
-    EXPECT_EQ(column(3), (std::vector<std::string>{"11533", "11653", "11653", "11530", "11770",
-                                                   "11770", "1927", "2047"}));
+    EXPECT_EQ(column(quorvel::window::kMoveTickColumn),
+              (std::vector<std::string>{"11533", "11653", "11653", "11530", "11770", "11770",
+                                        "1927", "2047"}));
     const std::size_t first[] = {0};
     EXPECT_NE(presenter.CopyMoves(first).find("\n1\t7:1:013\tノートオン C4 ch 1\t11533\t"),
               std::string::npos);
@@ -730,11 +734,11 @@ TEST(ComparisonMovesTest, TheListAndStripFollowTheChosenRow) {
               std::string::npos)
         << sortedText;
     // Words sort as their text; the place before is the list's time again.
-    presenter.MovesHeaderClicked(2);
-    const std::vector<std::string> words = column(2);
+    presenter.MovesHeaderClicked(quorvel::window::kMoveEventColumn);
+    const std::vector<std::string> words = column(quorvel::window::kMoveEventColumn);
     EXPECT_TRUE(std::is_sorted(words.begin(), words.end())) << words.front();
-    presenter.MovesHeaderClicked(1);
-    EXPECT_EQ(column(3), inTime);
+    presenter.MovesHeaderClicked(quorvel::window::kMovePlaceColumn);
+    EXPECT_EQ(column(quorvel::window::kMoveTickColumn), inTime);
 
     // The tolerance only marks the rows again: the list stays, unread.
     const std::size_t busyBefore = view.busy.size();

@@ -267,28 +267,28 @@ std::vector<std::uint32_t> MovesOrder(const RowMoves& moves, std::size_t column,
         sortBy([&](std::uint32_t i) -> const std::string& { return cells[i]; });
     };
     switch (column) {
-    case 0:
+    case kMoveTrackColumn:
         sortBy([&](std::uint32_t i) { return events[i].track; });
         break;
-    case 1:
-    case 3:
+    case kMovePlaceColumn:
+    case kMoveTickColumn:
         // The place before and the tick before: the list's own time order.
         sortBy([&](std::uint32_t i) { return std::pair(events[i].event.tick, i); });
         break;
-    case 2:
+    case kMoveEventColumn:
         words(MoveWords);
         break;
-    case 4:
-    case 5:
+    case kMoveNewTickColumn:
+    case kMoveNewPlaceColumn:
         sortBy([&](std::uint32_t i) { return events[i].newTick; });
         break;
-    case 6:
+    case kMoveErrorColumn:
         // No figure at a tempo of 0: after every figure.
         sortBy([&](std::uint32_t i) {
             return std::pair(!events[i].errorMs.has_value(), events[i].errorMs.value_or(0));
         });
         break;
-    case 7:
+    case kMoveChangeColumn:
         words(Change);
         break;
     default:

@@ -60,6 +60,17 @@ RowMoves FindRowMoves(const GridComparison& comparison, std::span<const std::uin
 // position, event, tick before and after, error in ms, what became of a
 // note's length.
 std::vector<std::string> MovesHeaders();
+// Those columns by place.
+enum MoveColumn : std::size_t {
+    kMoveTrackColumn,
+    kMovePlaceColumn,
+    kMoveEventColumn,
+    kMoveTickColumn,
+    kMoveNewTickColumn,
+    kMoveNewPlaceColumn,
+    kMoveErrorColumn,
+    kMoveChangeColumn,
+};
 // Which of those columns hold words (the event, the note's length).
 std::vector<bool> MovesWordColumns();
 std::vector<std::string> MoveCells(const GridComparison& comparison, const RowMoves& moves,

@@ -372,10 +372,18 @@ while ((${#deep} < 300)); do
 done
 mkdir -p "$deep"
 cp "$work/songs/song.mid" "$deep/deep.mid"
-(cd "$work/songs" && exec wine "$program" "Z:$deep/deep.mid") >/dev/null 2>&1 &
+# What Wine says of the window (its debugger's account, should it fault) is
+# kept, and shown where this part fails: a run once hung here on a fault
+# that no later run showed.
+(cd "$work/songs" && exec wine "$program" "Z:$deep/deep.mid") >"$work/deep-window.log" 2>&1 &
 app=$!
 window=$(window_named "Quorvel")
 texts=$(texts_when QuorvelWindow 112 "最適分解能－96")
+[[ "$(awk -F '\t' '$1 == 112 { print $3 }' <<<"$texts")" == "最適分解能－96÷24＝4" ]] ||
+    fail "in a folder of ${#deep} characters the window shows:
+$texts
+and Wine says:
+$(tail -n 60 "$work/deep-window.log")"
 xdotool mousemove --window "$window" 212 272 click --repeat 2 --delay 80 1 2>/dev/null
 comparison=$(window_named "分解能の比較")
 [[ -n "$comparison" ]] && xdotool key --window "$comparison" alt+s 2>/dev/null
@@ -392,7 +400,8 @@ else
     saved=$(find "$work/songs" -name deep-4.mid)
     [[ "$saved" == "$deep/deep-4.mid" ]] || fail "deep-4.mid was written as: $saved"
 fi
-kill -0 "$app" 2>/dev/null || fail "the window ended while saving from a long folder"
+kill -0 "$app" 2>/dev/null || fail "the window ended while saving from a long folder; Wine says:
+$(tail -n 60 "$work/deep-window.log")"
 wineserver -k 2>/dev/null || true
 wineserver -w
 

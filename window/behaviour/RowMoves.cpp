@@ -272,8 +272,9 @@ std::vector<std::uint32_t> MovesOrder(const RowMoves& moves, std::size_t column,
         break;
     case kMovePlaceColumn:
     case kMoveTickColumn:
-        // The place before and the tick before: the list's own time order.
-        sortBy([&](std::uint32_t i) { return std::pair(events[i].event.tick, i); });
+        // The place before and the tick before: the list's own time order,
+        // which the stable sort keeps among moves of one tick.
+        sortBy([&](std::uint32_t i) { return events[i].event.tick; });
         break;
     case kMoveEventColumn:
         words(MoveWords);

@@ -1,6 +1,7 @@
 #include "ComparisonPresenter.h"
 #include "ComparisonTexts.h"
 #include "DisplayTexts.h"
+#include "FakeComparisonView.h"
 #include "FileCheck.h"
 #include "FileLoading.h"
 #include "MidiBytes.h"
@@ -41,72 +42,7 @@ GridComparison ComparisonOf(const std::filesystem::path& file) {
     return comparison;
 }
 
-// A comparison with no toolkit: it keeps what it was shown and asked, and
-// answers as the test sets it to.
-class FakeComparisonView : public quorvel::window::ComparisonView {
-public:
-    std::vector<quorvel::window::ComparisonTable> tables;
-    std::optional<std::size_t> selected;
-    std::optional<std::int64_t> typed;
-    std::vector<std::string> results;
-    std::vector<bool> failedResults;
-    int beeps = 0;
-    std::vector<std::string> questions;
-    quorvel::window::Reply reply = quorvel::window::Reply::Yes;
-    std::vector<std::string> suggestions;
-    // Where the save dialog says to write: the suggestion unless set; none
-    // is a cancelled dialog.
-    std::optional<std::optional<std::string>> output;
-    std::vector<bool> busy;
-    std::vector<quorvel::window::MovesList> lists;
-    std::vector<std::size_t> scrolledTo;
-
-    void ShowTable(const quorvel::window::ComparisonTable& table) override {
-        tables.push_back(table);
-        selected = table.chosenRow;
-        typed = table.typedDefault;
-    }
-    std::optional<std::size_t> SelectedRow() const override { return selected; }
-    std::optional<std::int64_t> TypedResolution() const override { return typed; }
-    void ShowSaveResult(std::string_view text, bool failed) override {
-        results.emplace_back(text);
-        failedResults.push_back(failed);
-    }
-    void Beep() override { ++beeps; }
-    quorvel::window::Reply ConfirmRounding(std::string_view question) override {
-        questions.emplace_back(question);
-        listedWhenAsked.push_back(lists.empty() ? "" : lists.back().summary);
-        busyWhenAsked.push_back(busyRuns);
-        return reply;
-    }
-    // What the list said, and how much work had run, as each question came.
-    std::vector<std::string> listedWhenAsked;
-    std::vector<int> busyWhenAsked;
-    int busyRuns = 0;
-    std::optional<std::string> AskOutputPath(std::string_view suggested) override {
-        suggestions.emplace_back(suggested);
-        return output ? *output : std::optional<std::string>(suggested);
-    }
-    void SetBusy(bool on) override { busy.push_back(on); }
-    // With a failure planted, the work throws it as it starts, as a file too
-    // large for the machine's memory would; the face runs it as every face
-    // does, and says how it ended.
-    std::exception_ptr plantedFailure;
-    quorvel::window::BusyEnd RunBusy(const std::function<void()>& work) override {
-        ++busyRuns;
-        return SaveQuestions::RunBusy([&] {
-            if (plantedFailure) {
-                std::rethrow_exception(plantedFailure);
-            }
-            work();
-        });
-    }
-    void ShowMoves(const quorvel::window::MovesList& list) override { lists.push_back(list); }
-    void ScrollMovesTo(std::size_t index) override { scrolledTo.push_back(index); }
-    void SelectRow(std::size_t row) override { selected = row; }
-    void Close() override { closed = true; }
-    bool closed = false;
-};
+using quorvel::testing::FakeComparisonView;
 
 class ComparisonPresenterTest : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include "Utf8Text.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -431,6 +432,51 @@ private slots:
         QCOMPARE(CheckedLine(dir_->path() / "曲-4.mid"),
                  QStringLiteral("分解能－4  最適分解能－4÷1＝4"));
         QCOMPARE(questions.beeps, 0);
+    }
+
+    // A file held back by one track's pedal opens moving only that; the rows
+    // that would move more say so, and lose the mark once everything may
+    // move. Keeping the division writes the file at 960 on 4's grid.
+    void theChoiceOfWhatMovesAndKeepingTheDivision() {
+        // Division 960: track 1 plays sixteenths, track 2's pedal is a tick
+        // late at 1 and 961.
+        dir_->Write("held.mid",
+                    MidiFile(960, {{0x00, 0x90, 0x3C, 0x64, 0x81, 0x70, 0x80, 0x3C, 0x40, 0x00,
+                                    0x90, 0x3E, 0x64, 0x81, 0x70, 0x80, 0x3E, 0x40, 0x00, 0xFF,
+                                    0x2F, 0x00},
+                                   {0x01, 0xB0, 0x40, 0x7F, 0x87, 0x40, 0xB0, 0x40, 0x00, 0x87,
+                                    0x3F, 0xFF, 0x2F, 0x00}}));
+        FakeSaveQuestions questions;
+        form_->useSaveQuestions(questions);
+        InComparisonOf(*form_, dir_->path(), "held.mid", [&](GridDialog& dialog) {
+            auto* table = dialog.findChild<QTableWidget*>("GridTable");
+            auto* choice = dialog.findChild<QComboBox*>("MoveChoice");
+            auto* keep = dialog.findChild<QCheckBox*>("KeepDivision");
+            const auto stateOf = [&](const QString& resolution) {
+                for (int row = 0; row < table->rowCount(); ++row) {
+                    if (table->item(row, 0)->text() == resolution) {
+                        return table->item(row, 1)->text();
+                    }
+                }
+                return QString();
+            };
+            QVERIFY(choice->isVisible());
+            QCOMPARE(choice->count(), 2);
+            QCOMPARE(choice->currentText(),
+                     QStringLiteral("分解能を決めているものだけ（トラック 2 のペダル）"));
+            QCOMPARE(stateOf(QStringLiteral("3")), QStringLiteral("丸め・ほかも動く"));
+            QVERIFY(keep->isEnabled());
+            QTest::mouseClick(keep, Qt::LeftButton);
+            QVERIFY(keep->isChecked());
+            QTest::mouseClick(dialog.findChild<QPushButton*>("SaveRowButton"), Qt::LeftButton);
+            QTest::keyClick(choice, Qt::Key_Up);
+            QCOMPARE(choice->currentIndex(), 0);
+            QCOMPARE(stateOf(QStringLiteral("3")), QStringLiteral("丸め"));
+        });
+        QCOMPARE(questions.questions.size(), 1);
+        QVERIFY(questions.questions[0].contains(QStringLiteral("分解能 960 のまま保存します")));
+        QCOMPARE(CheckedLine(dir_->path() / "held-4.mid"),
+                 QStringLiteral("分解能－960  最適分解能－960÷240＝4"));
     }
 
     void theToleranceFieldMarksTheRecommendedRow() {

@@ -30,6 +30,9 @@ std::string StateText(const GridComparison& comparison, const GridRow& row,
     std::string state(comparison.writability.Row(row.resolution) != nullptr ? kUnwritableState
                       : row.Exact()                                         ? kExactState
                                                                             : kRoundedState);
+    if (!comparison.MovesOnlyChosen(row)) {
+        state += kOthersMoveMark;
+    }
     if (comparison.optimal == row.resolution) {
         state += kOptimalMark;
     }
@@ -49,11 +52,6 @@ std::optional<std::int32_t> FirstChoice(const GridComparison& comparison) {
     }
     return comparison.optimal;
 }
-
-// A save's estimate and write alike. Rounding is asked for once, by the
-// presenter's own question; an exact resolution writes the very same file
-// either way. The save dialog has asked before a file is replaced.
-RescaleOptions SaveOptions(std::int32_t resolution) { return {resolution, true, true}; }
 
 // The tracks some of whose events are off the grid of resolution: a track's
 // events all fall on it exactly where it is a multiple of the track's own
@@ -114,6 +112,10 @@ ComparisonTable MakeComparisonTable(const GridComparison& comparison) {
     table.typedDefault = chosen.value_or(1);
     table.tolerance = Fixed(comparison.toleranceMs, 2);
     table.tracks = TrackLines(comparison.tracks, comparison.kinds);
+    if (const auto holding = HoldingBackChoice(comparison.kinds)) {
+        table.moveChoices = {std::string(kMoveEverything), HoldingBackText(*holding)};
+        table.moveChoice = comparison.only ? 1 : 0;
+    }
     return table;
 }
 
@@ -238,7 +240,46 @@ ComparisonPresenter::ComparisonPresenter(ComparisonView& view, GridComparison co
                                          ComparedFile& file)
     : view_(view), comparison_(std::move(comparison)), onDisk_(comparison_.path), file_(file) {}
 
-void ComparisonPresenter::Open() { ShowTable(MakeComparisonTable(comparison_)); }
+void ComparisonPresenter::Open() {
+    // Where at the row chosen first only what holds the file back moves, a
+    // save moves only that, so that a later change to the file moving more
+    // is refused, not written.
+    if (const auto holding = HoldingBackChoice(comparison_.kinds)) {
+        const auto chosen = FirstChoice(comparison_);
+        const auto row = std::find_if(
+            comparison_.rows.begin(), comparison_.rows.end(),
+            [&](const GridRow& candidate) { return candidate.resolution == chosen; });
+        if (row != comparison_.rows.end() && !row->Exact() &&
+            MovesOnlyChosen(comparison_.tracks, *row, *holding)) {
+            comparison_.only = holding;
+        }
+    }
+    ShowTable(MakeComparisonTable(comparison_));
+}
+
+RescaleOptions ComparisonPresenter::SaveOptions(std::int32_t resolution) const {
+    // Rounding is asked for once, by the presenter's own question; an exact
+    // resolution writes the very same file either way. The save dialog has
+    // asked before a file is replaced.
+    RescaleOptions options(resolution, true, true);
+    options.only = comparison_.only;
+    options.keepDivision = comparison_.keepDivision;
+    return options;
+}
+
+void ComparisonPresenter::MoveChoiceChosen(std::size_t index) {
+    const auto holding = HoldingBackChoice(comparison_.kinds);
+    comparison_.only = index == 1 ? holding : std::nullopt;
+    Remark();
+}
+
+void ComparisonPresenter::KeepDivisionChanged(bool checked) {
+    const std::optional<std::size_t> row = view_.SelectedRow();
+    const bool offered = row && *row < comparison_.rows.size() &&
+                         comparison_.KeepsDivisionAt(comparison_.rows[*row].resolution);
+    comparison_.keepDivision = checked && offered;
+    view_.ShowKeepDivision(offered, comparison_.keepDivision);
+}
 
 void ComparisonPresenter::ShowTable(const ComparisonTable& table, List list) {
     // A face may report the rows it passes through as it fills the table:
@@ -269,6 +310,11 @@ void ComparisonPresenter::RowChosen() {
         return;
     }
     const std::int32_t resolution = comparison_.rows[*row].resolution;
+    // A row whose resolution the division is no multiple of clears the
+    // check: a box left checked and greyed would say it still holds.
+    const bool offered = comparison_.KeepsDivisionAt(resolution);
+    comparison_.keepDivision = comparison_.keepDivision && offered;
+    view_.ShowKeepDivision(offered, comparison_.keepDivision);
     if (listAfterSave_ == resolution || (moves_ && moves_->resolution == resolution)) {
         return;
     }
@@ -355,14 +401,17 @@ void ComparisonPresenter::ToleranceEdited(std::string_view text) {
         return;
     }
     comparison_.toleranceMs = *tolerance;
-    // The user's row stays chosen where there is one.
+    Remark();
+    view_.ShowSaveResult("", false);
+}
+
+void ComparisonPresenter::Remark() {
     const std::optional<std::size_t> selected = view_.SelectedRow();
     ComparisonTable table = MakeComparisonTable(comparison_);
     if (selected && *selected < table.cells.size()) {
         table.chosenRow = selected;
     }
     ShowTable(table);
-    view_.ShowSaveResult("", false);
 }
 
 void ComparisonPresenter::SaveRowRequested() {

@@ -34,6 +34,10 @@ struct ComparisonTable {
     std::vector<std::string> tracks;
     // Why the recommended row is (RecommendationText); empty where none is.
     std::string recommendation;
+    // What a save may move (動かすもの): the choices' texts, none where
+    // nothing holds the file back and everything moves; and the one chosen.
+    std::vector<std::string> moveChoices;
+    std::size_t moveChoice = 0;
     // The typed resolution's range, and its value as the comparison opens.
     std::int32_t typedMin = 1;
     std::int32_t typedMax = 0;
@@ -145,6 +149,9 @@ public:
     virtual void ScrollMovesTo(std::size_t index) = 0;
     // Selects the table's row, and gives it the keyboard.
     virtual void SelectRow(std::size_t row) = 0;
+    // 分解能を変えずに直す: whether it is offered for the chosen row (its
+    // resolution divides the division), and whether it is checked.
+    virtual void ShowKeepDivision(bool offered, bool checked) = 0;
     // The comparison closes.
     virtual void Close() = 0;
 };
@@ -166,6 +173,11 @@ public:
     // The tolerance's field now holds text: the rows are marked anew, or
     // the line under the table says what the field takes.
     void ToleranceEdited(std::string_view text);
+    // The choice of what a save may move is now the one at index (of the
+    // table's moveChoices): the rows are marked anew, the chosen one kept.
+    void MoveChoiceChosen(std::size_t index);
+    // 分解能を変えずに直す was checked or cleared.
+    void KeepDivisionChanged(bool checked);
     // The save button under the table, or a double-click on a row.
     void SaveRowRequested();
     // The save button beside the typed resolution.
@@ -228,6 +240,10 @@ private:
     void ShowTable(const ComparisonTable& table, List list = List::Now);
     // The keyboard goes to the table's row, which is chosen.
     void GoToRow(std::size_t row);
+    // The table anew, the user's row kept chosen where there is one.
+    void Remark();
+    // A save's estimate and write alike, as the user chose.
+    RescaleOptions SaveOptions(std::int32_t resolution) const;
     // The save at resolution, once the user agreed to what it costs.
     void Write(std::int32_t resolution);
     // The line under the table says what came of a save; a failure beeps.

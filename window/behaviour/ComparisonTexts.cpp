@@ -101,6 +101,21 @@ std::string MovingTracksText(std::span<const std::int32_t> tracks) {
     return text + "）";
 }
 
+std::string HoldingBackText(const MoveChoice& choice) {
+    std::string tracks;
+    for (const std::int32_t track : choice.tracks) {
+        tracks += (tracks.empty() ? "トラック " : "、") + std::to_string(track);
+    }
+    std::string kinds;
+    for (const EventKind kind : choice.kinds) {
+        kinds += (kinds.empty() ? "" : "、") + std::string(KindWords(kind));
+    }
+    const std::string what = tracks.empty()   ? kinds
+                             : kinds.empty() ? tracks
+                                             : tracks + " の" + kinds;
+    return "分解能を決めているものだけ（" + what + "）";
+}
+
 namespace {
 
 std::string_view VerdictWords(MusicVerdict verdict) {

@@ -2,6 +2,7 @@
 
 #include "EventKinds.h"
 #include "MeterMap.h"
+#include "RescalePlan.h"
 #include "ResolutionGrid.h"
 #include "TrackResolutions.h"
 
@@ -54,6 +55,8 @@ inline constexpr std::string_view kRoundedState = "丸め";
 // A file the rescale would not write: its save says why.
 inline constexpr std::string_view kUnwritableState = "保存できません";
 inline constexpr std::string_view kOptimalMark = "・最適";
+// A row at which a save would move more than the choice of what to move.
+inline constexpr std::string_view kOthersMoveMark = "・ほかも動く";
 std::string RecommendedMark(double toleranceMs);
 // The first-position cell of a row whose events all stay.
 inline constexpr std::string_view kNothingMoves = "―";
@@ -68,6 +71,14 @@ std::string PlaceText(std::int64_t tick, const std::optional<BarBeat>& place);
 inline constexpr std::string_view kToleranceLabel = "許容するずれ（ms）(&T)";
 inline constexpr std::string_view kToleranceOutOfRange =
     "許容するずれは 0 以上の数で指定してください";
+
+// What a save may move: everything, or only what holds the file back
+// ("分解能を決めているものだけ（トラック 3 のペダル）"); and the box that keeps
+// the division.
+inline constexpr std::string_view kMoveChoiceLabel = "動かすもの(&M)";
+inline constexpr std::string_view kMoveEverything = "すべて";
+std::string HoldingBackText(const MoveChoice& choice);
+inline constexpr std::string_view kKeepDivisionBox = "分解能を変えずに直す(&K)";
 
 inline constexpr std::string_view kSaveRowButton = "この分解能で保存(&S)…";
 inline constexpr std::string_view kTypedLabel = "分解能を指定(&R)";

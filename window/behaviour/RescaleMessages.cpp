@@ -34,7 +34,13 @@ std::string RescaleRefusalMessage(const RescaleRefusal& refusal) { return Japane
 
 std::string RoundingQuestion(const RescaleReport& report) {
     const RoundingCost& cost = report.cost;
-    return "分解能 " + std::to_string(report.resolution) + " ではイベントが動きます。\n\n" +
+    const std::string moves =
+        report.keptDivision ? "分解能 " + std::to_string(report.resolution) +
+                                  " のグリッドに合わせると、イベントが動きます（分解能 " +
+                                  std::to_string(report.division) + " のまま保存します）。\n\n"
+                            : "分解能 " + std::to_string(report.resolution) +
+                                  " ではイベントが動きます。\n\n";
+    return moves +
            "動くイベント: " + Count(cost.offGrid) + "（全 " + Count(cost.events) + "）\n" +
            "動くノート: " + Count(cost.offGridNotes) + "\n" + "最大のずれ: " + ErrorText(report) +
            "\n" + "長さを保つために延ばすノート: " + Count(cost.notesLengthened) + "\n" +
@@ -43,7 +49,10 @@ std::string RoundingQuestion(const RescaleReport& report) {
 
 std::string RescaleDoneMessage(const std::string& writtenName, const RescaleReport& report) {
     const std::string saved =
-        writtenName + " を分解能 " + std::to_string(report.resolution) + " で保存しました";
+        report.keptDivision
+            ? writtenName + " を分解能 " + std::to_string(report.division) + " のまま、分解能 " +
+                  std::to_string(report.resolution) + " のグリッドに合わせて保存しました"
+            : writtenName + " を分解能 " + std::to_string(report.resolution) + " で保存しました";
     if (report.Unchanged()) {
         return saved + "（元のままの複製）";
     }

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -107,6 +109,23 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
     connect(tolerance_, &QLineEdit::textEdited, this,
             [this](const QString& text) { presenter_.ToleranceEdited(ToUtf8(text)); });
 
+    // What a save may move, and whether it keeps the division.
+    moveChoiceLabel_ = new QLabel(FromUtf8(texts::kMoveChoiceLabel), this);
+    moveChoice_ = new QComboBox(this);
+    moveChoice_->setObjectName(QStringLiteral("MoveChoice"));
+    moveChoiceLabel_->setBuddy(moveChoice_);
+    connect(moveChoice_, &QComboBox::activated, this,
+            [this](int index) { presenter_.MoveChoiceChosen(static_cast<std::size_t>(index)); });
+    keepDivision_ = new QCheckBox(FromUtf8(texts::kKeepDivisionBox), this);
+    keepDivision_->setObjectName(QStringLiteral("KeepDivision"));
+    connect(keepDivision_, &QCheckBox::clicked, this,
+            [this](bool checked) { presenter_.KeepDivisionChanged(checked); });
+    auto* choosing = new QHBoxLayout;
+    choosing->addWidget(moveChoiceLabel_);
+    choosing->addWidget(moveChoice_);
+    choosing->addWidget(keepDivision_);
+    choosing->addStretch();
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* close = buttons->button(QDialogButtonBox::Close);
     close->setText(FromUtf8(texts::kCloseButton));
@@ -157,6 +176,7 @@ GridDialog::GridDialog(quorvel::window::GridComparison comparison, ::SaveQuestio
     layout->addWidget(recommendation_);
     layout->addWidget(split, 1);
     layout->addWidget(result_);
+    layout->addLayout(choosing);
     layout->addLayout(saving);
     layout->addWidget(buttons);
     presenter_.Open();
@@ -187,6 +207,14 @@ void GridDialog::ShowTable(const quorvel::window::ComparisonTable& table) {
     if (table.chosenRow) {
         table_->selectRow(static_cast<int>(*table.chosenRow));
     }
+    // A file that nothing in particular holds back has nothing to choose.
+    moveChoiceLabel_->setVisible(!table.moveChoices.empty());
+    moveChoice_->setVisible(!table.moveChoices.empty());
+    moveChoice_->clear();
+    for (const std::string& choice : table.moveChoices) {
+        moveChoice_->addItem(FromUtf8(choice));
+    }
+    moveChoice_->setCurrentIndex(static_cast<int>(table.moveChoice));
     table_->resizeColumnsToContents();
     // Wide enough for every column, so that nothing needs a sideways scroll,
     // where the screen has room; on a smaller one (1024 × 768) the dialog
@@ -325,6 +353,11 @@ void GridDialog::ScrollMovesTo(std::size_t index) {
     // Current as well as selected: the row keys move from is this one.
     movesView_->selectRow(at.row());
     movesView_->scrollTo(at, QAbstractItemView::PositionAtTop);
+}
+
+void GridDialog::ShowKeepDivision(bool offered, bool checked) {
+    keepDivision_->setEnabled(offered);
+    keepDivision_->setChecked(checked);
 }
 
 void GridDialog::SelectRow(std::size_t row) {

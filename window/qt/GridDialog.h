@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QSpinBox;
 class QLineEdit;
@@ -52,6 +54,7 @@ private:
     void ShowMoves(const quorvel::window::MovesList& list) override;
     void ScrollMovesTo(std::size_t index) override;
     void SelectRow(std::size_t row) override;
+    void ShowKeepDivision(bool offered, bool checked) override;
     void Close() override;
 
     ::SaveQuestions& questions_;
@@ -60,6 +63,9 @@ private:
     QLabel* recommendation_ = nullptr;
     QSpinBox* typed_ = nullptr;
     QLineEdit* tolerance_ = nullptr;
+    QLabel* moveChoiceLabel_ = nullptr;
+    QComboBox* moveChoice_ = nullptr;
+    QCheckBox* keepDivision_ = nullptr;
     bool opened_ = false;
     QLabel* result_ = nullptr;
     QLabel* movesSummary_ = nullptr;

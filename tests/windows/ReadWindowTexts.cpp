@@ -3,7 +3,8 @@
 // and each child control's id and text, one per line, as UTF-8 (a list
 // box's items follow it, as ID.item or ID.selected, and a table's or an
 // up-down control's size in pixels, as ID.size, a table's rows, ID.rows, and the selected one,
-// ID.chosen), then the id of the control that has the focus; and whether its frame can be dragged
+// ID.chosen, a check box's state, ID.state, and whether a drop-down list is shown, ID.shown), then
+// the id of the control that has the focus; and whether its frame can be dragged
 // larger. With
 // --close it then asks the window to close, as its close box does.
 //   read-window-texts.exe CLASS SECONDS [--close]
@@ -35,7 +36,7 @@ std::wstring Text(HWND window) {
     GetClassNameW(window, type, 16);
     // An edit control's text is its contents, which GetWindowText does not
     // ask another process for: the message does.
-    if (lstrcmpiW(type, L"Edit") == 0) {
+    if (lstrcmpiW(type, L"Edit") == 0 || lstrcmpiW(type, L"ComboBox") == 0) {
         DWORD_PTR copied = 0;
         SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text),
                             SMTO_ABORTIFHUNG, 2000, &copied);
@@ -101,6 +102,18 @@ BOOL CALLBACK PrintChild(HWND child, LPARAM /*unused*/) {
             widths += (widths.empty() ? "" : ",") + std::to_string(width);
         }
         Print(id + ".columns\t\t" + widths);
+    }
+    // A check box: whether it is checked and whether it takes input; a
+    // drop-down list: whether it is shown.
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(child, GWL_STYLE));
+    if (std::wstring(type) == L"Button" && (style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+        DWORD_PTR checked = 0;
+        SendMessageTimeoutW(child, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, 2000, &checked);
+        Print(id + ".state\t\t" + (checked == BST_CHECKED ? "checked" : "unchecked") +
+              (IsWindowEnabled(child) ? "" : ",disabled"));
+    }
+    if (std::wstring(type) == L"ComboBox") {
+        Print(id + ".shown\t\t" + (IsWindowVisible(child) ? "yes" : "no"));
     }
     // A list view's header: where it stands in its window's client area.
     if (std::wstring(type) == L"SysHeader32") {

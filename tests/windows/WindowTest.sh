@@ -249,13 +249,13 @@ $texts"
     [[ "$typed" == "2.5" ]] || fail "after Alt+T and 2.5 the tolerance field holds '$typed':
 $texts"
 
-    # The Tab key follows what is seen: from the tolerance to the row's save.
+    # The Tab key follows what is seen: from the tolerance to what a save
+    # may move, below it.
     xdotool key --window "$comparison" Tab 2>/dev/null
-    texts=$(texts_when QuorvelComparison focus 203)
-    [[ "$(awk -F '\t' '$1 == "focus" { print $2 }' <<<"$texts")" == 203 ]] ||
-        fail "Tab from the tolerance does not reach the row's save:
+    texts=$(texts_when QuorvelComparison focus 217)
+    [[ "$(awk -F '\t' '$1 == "focus" { print $2 }' <<<"$texts")" == 217 ]] ||
+        fail "Tab from the tolerance does not reach what a save may move:
 $texts"
-
     # It can be made larger, and its table takes the room.
     table_size() { awk -F '\t' '$1 == "201.size" { print $3 }'; }
     texts=$(wine "$reader" QuorvelComparison 10 2>/dev/null | tr -d '\r')
@@ -346,6 +346,33 @@ $texts"
     [[ "$(awk -F '\t' '$1 == "focus" { print $2 }' <<<"$texts")" == 212 ]] ||
         fail "after saving the list the focus is not on the list:
 $texts"
+
+    # Alt+M and Down choose to move only what holds the file back, its
+    # notes; Alt+K keeps the division, which 1 divides; Enter in the typed
+    # field saves at 48 and the file keeps its division of 96.
+    xdotool key --window "$comparison" alt+m Down 2>/dev/null
+    held="分解能を決めているものだけ（トラック 1 のノートの開始、ノートの終わり）"
+    texts=$(texts_when QuorvelComparison 217 "$held")
+    [[ "$(awk -F '\t' '$1 == 217 { print $3 }' <<<"$texts")" == "$held" &&
+        "$(awk -F '\t' '$1 == "217.shown" { print $3 }' <<<"$texts")" == yes ]] ||
+        fail "after Alt+M and Down, what a save may move reads:
+$texts"
+    xdotool key --window "$comparison" alt+k 2>/dev/null
+    texts=$(texts_when QuorvelComparison 218.state $'\tchecked')
+    [[ "$(awk -F '\t' '$1 == "218.state" { print $3 }' <<<"$texts")" == checked ]] ||
+        fail "Alt+K did not check keeping the division:
+$texts"
+    xdotool key --window "$comparison" alt+r Return 2>/dev/null
+    save=$(window_named "この分解能で保存")
+    [[ -n "$save" ]] || fail "Enter on the typed 48 opened no save dialog"
+    sleep 1
+    xdotool key --window "$save" Return 2>/dev/null
+    texts=$(texts_when QuorvelComparison 202 "song-48.mid")
+    result=$(awk -F '\t' '$1 == 202 { print $3 }' <<<"$texts")
+    [[ "$result" == "song-48.mid を分解能 96 のまま、分解能 48 のグリッドに合わせて保存しました（動いたイベントはありません）" ]] ||
+        fail "after saving with the division kept the comparison says: $result"
+    written=$(od -An -tx1 -j12 -N2 "$work/songs/song-48.mid" 2>/dev/null | tr -d ' ')
+    [[ "$written" == "0060" ]] || fail "song-48.mid's division is '$written', not 96"
 
     # Escape closes it, and the main window's control that had the focus has
     # it again.

@@ -246,9 +246,9 @@ void ComparisonPresenter::Open() {
     // is refused, not written.
     if (const auto holding = HoldingBackChoice(comparison_.kinds)) {
         const auto chosen = FirstChoice(comparison_);
-        const auto row = std::find_if(
-            comparison_.rows.begin(), comparison_.rows.end(),
-            [&](const GridRow& candidate) { return candidate.resolution == chosen; });
+        const auto row =
+            std::find_if(comparison_.rows.begin(), comparison_.rows.end(),
+                         [&](const GridRow& candidate) { return candidate.resolution == chosen; });
         if (row != comparison_.rows.end() && !row->Exact() &&
             MovesOnlyChosen(comparison_.tracks, *row, *holding)) {
             comparison_.only = holding;

@@ -110,7 +110,7 @@ std::string HoldingBackText(const MoveChoice& choice) {
     for (const EventKind kind : choice.kinds) {
         kinds += (kinds.empty() ? "" : "、") + std::string(KindWords(kind));
     }
-    const std::string what = tracks.empty()   ? kinds
+    const std::string what = tracks.empty()  ? kinds
                              : kinds.empty() ? tracks
                                              : tracks + " の" + kinds;
     return "分解能を決めているものだけ（" + what + "）";

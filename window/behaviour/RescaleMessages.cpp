@@ -35,13 +35,12 @@ std::string RescaleRefusalMessage(const RescaleRefusal& refusal) { return Japane
 std::string RoundingQuestion(const RescaleReport& report) {
     const RoundingCost& cost = report.cost;
     const std::string moves =
-        report.keptDivision ? "分解能 " + std::to_string(report.resolution) +
-                                  " のグリッドに合わせると、イベントが動きます（分解能 " +
-                                  std::to_string(report.division) + " のまま保存します）。\n\n"
-                            : "分解能 " + std::to_string(report.resolution) +
-                                  " ではイベントが動きます。\n\n";
-    return moves +
-           "動くイベント: " + Count(cost.offGrid) + "（全 " + Count(cost.events) + "）\n" +
+        report.keptDivision
+            ? "分解能 " + std::to_string(report.resolution) +
+                  " のグリッドに合わせると、イベントが動きます（分解能 " +
+                  std::to_string(report.division) + " のまま保存します）。\n\n"
+            : "分解能 " + std::to_string(report.resolution) + " ではイベントが動きます。\n\n";
+    return moves + "動くイベント: " + Count(cost.offGrid) + "（全 " + Count(cost.events) + "）\n" +
            "動くノート: " + Count(cost.offGridNotes) + "\n" + "最大のずれ: " + ErrorText(report) +
            "\n" + "長さを保つために延ばすノート: " + Count(cost.notesLengthened) + "\n" +
            KeptShortText(cost) + "\n" + "最も近いティックに丸めて保存しますか？";

@@ -43,6 +43,9 @@ constexpr int kMovesId = 212;
 constexpr int kTracksId = 213;
 constexpr int kRecommendationId = 214;
 constexpr int kSaveMovesId = 215;
+constexpr int kMoveChoiceLabelId = 216;
+constexpr int kMoveChoiceId = 217;
+constexpr int kKeepDivisionId = 218;
 
 // Pixels at 96 dots per inch, at the window's DPI.
 int Scaled(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
@@ -105,6 +108,14 @@ void ComparisonWindow::CreateControls() {
     toleranceLabel_ = child(WC_STATICW, Wide(window::kToleranceLabel), SS_LEFT, kToleranceLabelId);
     tolerance_ = child(WC_EDITW, L"", ES_RIGHT | ES_AUTOHSCROLL | WS_TABSTOP, kToleranceId,
                        WS_EX_CLIENTEDGE);
+    // What a save may move, and whether it keeps the division: a row of
+    // their own under the tolerance's.
+    moveChoiceLabel_ =
+        child(WC_STATICW, Wide(window::kMoveChoiceLabel), SS_LEFT, kMoveChoiceLabelId);
+    moveChoice_ =
+        child(WC_COMBOBOXW, L"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, kMoveChoiceId);
+    keepDivision_ = child(WC_BUTTONW, Wide(window::kKeepDivisionBox), BS_AUTOCHECKBOX | WS_TABSTOP,
+                          kKeepDivisionId);
     saveRow_ =
         child(WC_BUTTONW, Wide(window::kSaveRowButton), BS_PUSHBUTTON | WS_TABSTOP, kSaveRowId);
     // The label just before its field, so that its access key reaches it.
@@ -177,6 +188,15 @@ void ComparisonWindow::ShowTable(const window::ComparisonTable& table) {
         ListView_SetItemState(table_, static_cast<int>(*table.chosenRow),
                               LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     }
+    // A file that nothing in particular holds back has nothing to choose.
+    SendMessageW(moveChoice_, CB_RESETCONTENT, 0, 0);
+    for (const std::string& choice : table.moveChoices) {
+        SendMessageW(moveChoice_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(choice).c_str()));
+    }
+    SendMessageW(moveChoice_, CB_SETCURSEL, table.moveChoice, 0);
+    const int shown = table.moveChoices.empty() ? SW_HIDE : SW_SHOWNA;
+    ShowWindow(moveChoiceLabel_, shown);
+    ShowWindow(moveChoice_, shown);
     // The fields start from the table's values once; a table drawn again
     // keeps what the user typed.
     if (!opened_) {
@@ -198,11 +218,12 @@ void ComparisonWindow::ShowTable(const window::ComparisonTable& table) {
 }
 
 // The height of what stands below the table: the result line, the
-// tolerance's row, the saving row and the close button, with their gaps.
+// tolerance's row, the row of what moves, the saving row and the close
+// button, with their gaps.
 int ComparisonWindow::BelowTable() const {
     const int line = Scaled(24, dpi_);
     return Scaled(6, dpi_) + line * 2 + Scaled(4, dpi_) + line + Scaled(4, dpi_) + line +
-           Scaled(8, dpi_) + line + Scaled(8, dpi_);
+           Scaled(4, dpi_) + line + Scaled(8, dpi_) + line + Scaled(8, dpi_);
 }
 
 void ComparisonWindow::Place(int tableWidth) {
@@ -274,6 +295,15 @@ void ComparisonWindow::LayOut() {
     const int toleranceLabel = Scaled(150, dpi_);
     MoveWindow(toleranceLabel_, margin, top + Scaled(4, dpi_), toleranceLabel, line, TRUE);
     MoveWindow(tolerance_, margin + toleranceLabel, top, Scaled(80, dpi_), line, TRUE);
+    top += line + Scaled(4, dpi_);
+    // The drop-down list's height is that of the list it opens.
+    const int keepWidth = Scaled(220, dpi_);
+    MoveWindow(moveChoiceLabel_, margin, top + Scaled(4, dpi_), toleranceLabel, line, TRUE);
+    MoveWindow(moveChoice_, margin + toleranceLabel, top,
+               std::clamp<int>(width - toleranceLabel - keepWidth - margin, Scaled(120, dpi_),
+                               Scaled(420, dpi_)),
+               line * 4, TRUE);
+    MoveWindow(keepDivision_, margin + width - keepWidth, top, keepWidth, line, TRUE);
     top += line + Scaled(4, dpi_);
     const int button = Scaled(150, dpi_);
     MoveWindow(saveRow_, margin, top, button, line, TRUE);
@@ -374,6 +404,20 @@ LRESULT ComparisonWindow::Handle(UINT message, WPARAM w, LPARAM l) {
                 text.resize(static_cast<std::size_t>(
                     GetWindowTextW(tolerance_, text.data(), static_cast<int>(text.size()))));
                 presenter_.ToleranceEdited(Utf8(text));
+            }
+            return 0;
+        case kMoveChoiceId:
+            if (HIWORD(w) == CBN_SELCHANGE) {
+                const LRESULT chosen = SendMessageW(moveChoice_, CB_GETCURSEL, 0, 0);
+                if (chosen >= 0) {
+                    presenter_.MoveChoiceChosen(static_cast<std::size_t>(chosen));
+                }
+            }
+            return 0;
+        case kKeepDivisionId:
+            if (HIWORD(w) == BN_CLICKED) {
+                presenter_.KeepDivisionChanged(SendMessageW(keepDivision_, BM_GETCHECK, 0, 0) ==
+                                               BST_CHECKED);
             }
             return 0;
         case IDCANCEL: // Escape, or the close button
@@ -549,6 +593,11 @@ window::Reply ComparisonWindow::ConfirmRounding(std::string_view question) {
     return AskWithButtons(window_, window::kRoundingTitle, question, choices, IDCANCEL) == kSaveId
                ? window::Reply::Yes
                : window::Reply::No;
+}
+
+void ComparisonWindow::ShowKeepDivision(bool offered, bool checked) {
+    EnableWindow(keepDivision_, offered ? TRUE : FALSE);
+    SendMessageW(keepDivision_, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void ComparisonWindow::SelectRow(std::size_t row) {

@@ -74,6 +74,7 @@ private:
     void ShowMoves(const window::MovesList& list) override;
     void ScrollMovesTo(std::size_t index) override;
     void SelectRow(std::size_t row) override;
+    void ShowKeepDivision(bool offered, bool checked) override;
     void Close() override;
     // A cell of the list of moves, as the list view asks for it.
     void FillMoveCell(NMLVDISPINFOW& asked);
@@ -103,6 +104,9 @@ private:
     HWND saveTyped_ = nullptr;
     HWND toleranceLabel_ = nullptr;
     HWND tolerance_ = nullptr;
+    HWND moveChoiceLabel_ = nullptr;
+    HWND moveChoice_ = nullptr;
+    HWND keepDivision_ = nullptr;
     HWND close_ = nullptr;
     bool opened_ = false;
     bool placed_ = false;

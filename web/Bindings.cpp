@@ -85,6 +85,8 @@ val TableObject(const window::ComparisonTable& table) {
     object.set("typedMax", table.typedMax);
     object.set("typedDefault", table.typedDefault);
     object.set("tolerance", table.tolerance);
+    object.set("moveChoices", StringArray(table.moveChoices));
+    object.set("moveChoice", static_cast<double>(table.moveChoice));
     return object;
 }
 
@@ -417,6 +419,13 @@ public:
             }
         } else if (action == "tolerance") {
             presenter_.ToleranceEdited(argument.as<std::string>());
+        } else if (action == "moveChoice") {
+            const double index = argument.isNumber() ? argument.as<double>() : -1;
+            if (index >= 0 && index < 1e6) {
+                presenter_.MoveChoiceChosen(static_cast<std::size_t>(index));
+            }
+        } else if (action == "keepDivision") {
+            presenter_.KeepDivisionChanged(argument.isTrue());
         } else if (action == "rounding") {
             presenter_.RoundingAnswered(argument.as<bool>());
         } else if (action == "sortMoves") {
@@ -436,10 +445,11 @@ public:
     }
 
     // Whether what Act does for action may read the file, so that the
-    // Worker reads it only then: a tolerance marks the rows it has, a bar
-    // scrolls the list it has, and Escape closes.
+    // Worker reads it only then: a tolerance or a choice of what moves marks
+    // the rows it has, a bar scrolls the list it has, and Escape closes.
     static bool Reads(const std::string& action, const val& argument) {
-        if (action == "tolerance" || action == "bar" || action == "sortMoves") {
+        if (action == "tolerance" || action == "bar" || action == "sortMoves" ||
+            action == "moveChoice" || action == "keepDivision") {
             return false;
         }
         return action != "key" || argument.as<std::string>() != "Escape";
@@ -541,6 +551,12 @@ private:
         selected_ = row;
         val message = Message("select");
         message.set("row", static_cast<double>(row));
+        Post(message);
+    }
+    void ShowKeepDivision(bool offered, bool checked) override {
+        val message = Message("keepDivision");
+        message.set("offered", offered);
+        message.set("checked", checked);
         Post(message);
     }
     void Close() override { Post(Message("close")); }
@@ -661,6 +677,8 @@ val ComparisonTexts() {
     texts.set("typedLabel", window::WithoutAccessKey(window::kTypedLabel));
     texts.set("saveTyped", window::WithoutAccessKey(window::kSaveTypedButton));
     texts.set("toleranceLabel", window::WithoutAccessKey(window::kToleranceLabel));
+    texts.set("moveChoiceLabel", window::WithoutAccessKey(window::kMoveChoiceLabel));
+    texts.set("keepDivision", window::WithoutAccessKey(window::kKeepDivisionBox));
     // The window's words for a file that cannot be read, for the page's rows.
     texts.set("noFile", std::string(kNoFileText));
     texts.set("abnormalFile", std::string(kAbnormalFileText));

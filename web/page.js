@@ -166,6 +166,8 @@ const gridBody = document.querySelector('#grid tbody');
 const saveResult = document.getElementById('save-result');
 const typed = document.getElementById('typed');
 const tolerance = document.getElementById('tolerance');
+const moveChoice = document.getElementById('move-choice');
+const keepDivision = document.getElementById('keep-division');
 let shown = null; // the file whose comparison is open
 
 // A cell, with its column's name for a narrow screen, where each row reads
@@ -391,6 +393,8 @@ async function actNow(entry, action, argument) {
         // anew, with the tolerance the user had typed and the row they had
         // chosen, which a new comparison would otherwise reset.
         const keptTolerance = tolerance.value;
+        const keptChoice = moveChoice.selectedIndex;
+        const keptKeep = keepDivision.checked;
         const keptResolution = gridBody.querySelector('tr.selected')?.dataset.resolution;
         const again = await ask({ op: 'check', name: entry.name, file: entry.file });
         if (again.comparison === undefined || shown !== entry) {
@@ -405,11 +409,17 @@ async function actNow(entry, action, argument) {
                 tolerance.value = keptTolerance;
                 await actOn(entry, 'tolerance', keptTolerance);
             }
+            if (keptChoice >= 0 && keptChoice !== moveChoice.selectedIndex) {
+                await actOn(entry, 'moveChoice', keptChoice);
+            }
             const kept = [...gridBody.rows].findIndex((row) =>
                 row.dataset.resolution === keptResolution);
             if (kept >= 0 && !gridBody.rows[kept].classList.contains('selected')) {
                 selectOnly(gridBody, gridBody.rows[kept]);
                 await actOn(entry, 'choose', kept);
+            }
+            if (keptKeep && !keepDivision.checked) {
+                await actOn(entry, 'keepDivision', true);
             }
         }
         if (action !== 'open' && !answer.missing) {
@@ -477,6 +487,10 @@ function drawView(entry, message) {
     case 'scrollMoves':
         scrollMovesTo(message.index);
         break;
+    case 'keepDivision':
+        keepDivision.disabled = !message.offered;
+        keepDivision.checked = message.checked;
+        break;
     case 'saveResult':
         report(message.text, message.failed);
         if (message.text) {
@@ -514,6 +528,12 @@ function drawTable(table) {
         tracks.append(item);
     }
     document.getElementById('recommendation').textContent = table.recommendation ?? '';
+    // What a save may move: nothing to choose where nothing in particular
+    // holds the file back.
+    const choices = table.moveChoices ?? [];
+    document.getElementById('move-choice-label').hidden = choices.length === 0;
+    moveChoice.replaceChildren(...choices.map((text) => new Option(text)));
+    moveChoice.selectedIndex = choices.length > 0 ? table.moveChoice : -1;
     const head = document.querySelector('#grid thead tr');
     head.textContent = '';
     for (const header of table.headers) {
@@ -852,6 +872,8 @@ typed.addEventListener('keydown', (event) => {
     }
 });
 tolerance.addEventListener('input', () => act('tolerance', tolerance.value));
+moveChoice.addEventListener('change', () => act('moveChoice', moveChoice.selectedIndex));
+keepDivision.addEventListener('change', () => act('keepDivision', keepDivision.checked));
 
 // Each clearing of the list starts a new list: files still waiting from an
 // earlier one are not checked, and an answer that comes for one is dropped.

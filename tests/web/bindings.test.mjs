@@ -76,8 +76,15 @@ const only = (said, view) => said.filter((message) => message.view === view);
 test('the comparison as the windows lay it out, and the tolerance marks its rows again', () => {
     const { store, comparison, act } = opened('song.mid', song);
     const said = act('open');
-    assert.deepEqual(said.map((message) => message.view), ['table', 'busy', 'busy', 'moves']);
+    assert.deepEqual(said.map((message) => message.view),
+                     ['table', 'keepDivision', 'busy', 'busy', 'moves']);
     const { table } = said[0];
+    // What a save may move: at 4 nothing does, so everything may.
+    assert.deepEqual(table.moveChoices,
+                     ['すべて', '分解能を決めているものだけ（トラック 1 のノートの終わり）']);
+    assert.equal(table.moveChoice, 0);
+    // 4 divides 96: the division may be kept.
+    assert.deepEqual([said[1].offered, said[1].checked], [true, false]);
     assert.equal(table.title, '分解能の比較 ― song.mid');
     assert.deepEqual(table.headers.slice(0, 2), ['分解能', '状態']);
     assert.equal(table.rows[table.chosenRow].resolution, 4);
@@ -88,11 +95,11 @@ test('the comparison as the windows lay it out, and the tolerance marks its rows
                                            'ノートの終わり 2、ノートの開始 1、トラックの終わり 1']);
     assert.deepEqual([table.typedMin, table.typedMax, table.typedDefault], [1, 32767, 4]);
     assert.equal(table.tolerance, '1.00');
-    assert.equal(said[3].moves.summary, '分解能 4 で動くイベントはありません');
+    assert.equal(said[4].moves.summary, '分解能 4 で動くイベントはありません');
     // A new tolerance marks the same rows again, reading nothing: no bytes
     // are handed over, and the chosen row's moves are not looked for again.
     const wider = act('tolerance', '300', null);
-    assert.deepEqual(wider.map((message) => message.view), ['table', 'saveResult']);
+    assert.deepEqual(wider.map((message) => message.view), ['table', 'keepDivision', 'saveResult']);
     const marked = wider[0].table.rows.find((row) => row.cells[1].includes('推奨'));
     assert.equal(marked.resolution, 2);
     assert.equal(marked.cells[1], '丸め・推奨（300.00 ms 以内）');
@@ -119,7 +126,8 @@ test('the comparison as the windows lay it out, and the tolerance marks its rows
     store.delete();
     assert.deepEqual(module.comparisonTexts(),
                      { saveRow: 'この分解能で保存…', saveMoves: '一覧を保存…', typedLabel: '分解能を指定', saveTyped: '保存',
-                       toleranceLabel: '許容するずれ（ms）', noFile: 'ファイルがありません',
+                       toleranceLabel: '許容するずれ（ms）', moveChoiceLabel: '動かすもの',
+                       keepDivision: '分解能を変えずに直す', noFile: 'ファイルがありません',
                        abnormalFile: 'ファイルが異常です', reading: '読み込み中', checked: 'OK',
                        tooLarge: 'ファイルが大きすぎて、このページでは読めません（1.5 GB まで）',
                        outOfMemory: 'メモリが足りず、このページでは最後まで処理できませんでした',

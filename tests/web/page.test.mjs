@@ -672,6 +672,54 @@ test('the list and the strip follow the chosen row, drawn only where they are se
     }
 });
 
+// Division 960: track 1 plays sixteenths, track 2's pedal is a tick late at
+// 1 and 961, which alone holds the file at 960.
+const held = midiFile(960, [
+    [0x00, 0x90, 0x3c, 0x64, 0x81, 0x70, 0x80, 0x3c, 0x40, 0x00, 0x90, 0x3e, 0x64, 0x81, 0x70,
+     0x80, 0x3e, 0x40, ...endOfTrack],
+    [0x01, 0xb0, 0x40, 0x7f, 0x87, 0x40, 0xb0, 0x40, 0x00, 0x87, 0x3f, 0xff, 0x2f, 0x00]]);
+
+test('the comparison moves only what holds the file back, and can keep the division', async () => {
+    await page.setInputFiles('#files', [midiUpload('held.mid', held)]);
+    await rowTexts('held.mid');
+    await page.locator('#results tbody tr[data-name="held.mid"]').click();
+    await page.locator('#comparison-title', { hasText: 'held.mid' }).waitFor();
+    await page.locator('#grid tbody tr.selected[data-resolution="4"]').waitFor();
+    // At 4 only the pedal moves, so only it may: the rows that would move
+    // more say so.
+    const choice = page.locator('#move-choice');
+    assert.equal(await choice.isVisible(), true);
+    assert.deepEqual(await choice.locator('option').allTextContents(),
+                     ['すべて', '分解能を決めているものだけ（トラック 2 のペダル）']);
+    assert.equal(await choice.evaluate((select) => select.selectedIndex), 1);
+    const stateOf = (resolution) =>
+        page.locator(`#grid tbody tr[data-resolution="${resolution}"] td`).nth(1).textContent();
+    assert.equal(await stateOf(3), '丸め・ほかも動く');
+    // Kept at 960, the pedal on 4's grid.
+    const keep = page.locator('#keep-division');
+    await page.waitForFunction(() => !document.getElementById('keep-division').disabled);
+    await keep.check();
+    const questions = [];
+    page.once('dialog', (dialog) => {
+        questions.push(dialog.message());
+        return dialog.accept();
+    });
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                          page.click('#save-row')]);
+    assert.match(questions[0], /分解能 960 のまま保存します/);
+    assert.equal(await checkedDownload(download), '分解能－960  最適分解能－960÷240＝4\n');
+    assert.match(await page.locator('#save-result').textContent(),
+                 /^held-4\.mid を分解能 960 のまま、分解能 4 のグリッドに合わせて保存しました/);
+    // Everything may move again: no row says more moves.
+    await choice.selectOption({ index: 0 });
+    await page.waitForFunction(() => document.querySelector(
+        '#grid tbody tr[data-resolution="3"] td:nth-child(2)')?.textContent === '丸め');
+    // A row whose resolution 960 is no multiple of clears the box.
+    await page.locator('#grid tbody tr[data-resolution="72"]').click();
+    await page.waitForFunction(() => document.getElementById('keep-division').disabled);
+    assert.equal(await keep.isChecked(), false);
+});
+
 test('axe-core finds nothing to fix, with the comparison open', async () => {
     const axeSource = fs.readFileSync(
         createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');

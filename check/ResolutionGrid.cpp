@@ -1,6 +1,8 @@
 #include "ResolutionGrid.h"
 
 #include "CountedEvents.h"
+#include "Rounding.h"
+#include "TempoShift.h"
 
 #include <algorithm>
 #include <tuple>
@@ -41,10 +43,13 @@ void ResolutionGrid::OnCalculationStart(std::span<const std::uint8_t> image,
     tempos_ = TempoMap(TempoPerTrack(image));
     meters_ = MeterMap(TempoPerTrack(image));
     reader_.reset();
+    segment_ = -1;
+    nextSegment_ = -1;
+    segmentResidues_.clear();
     tempoStale_ = false;
     lastTickOfEarlierTracks_ = -1;
     lastTick_ = 0;
-    shortNotes_.Start(division);
+    shortNotes_.Start(division, LookedUp());
 }
 
 void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
@@ -55,6 +60,8 @@ void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
     residue_ = 0;
     lastTick_ = 0;
     tempoUntil_ = 0;
+    segment_ = -1;
+    nextSegment_ = -1;
     reader_.emplace(LookedUp(), track_);
     shortNotes_.StartTrack(track_);
 }
@@ -77,6 +84,9 @@ bool ResolutionGrid::NoteMetaEvent(std::uint8_t type, std::int32_t data, std::ui
         return false;
     }
     tempos_.Add(track_, tick, *tempo);
+    if (tempos_.Ordered()) {
+        shortNotes_.TempoChangeAdded(tick, static_cast<std::int32_t>(tempos_.Changes().size()) - 1);
+    }
     tempoStale_ = tempoStale_ || (!tempos_.PerTrack() && tick <= lastTickOfEarlierTracks_);
     return true;
 }
@@ -129,6 +139,8 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
     for (const std::int32_t r : used) {
         events += residues_[static_cast<std::size_t>(r)].Events();
     }
+    // The residues by tempo change, once sorted for the rows that need them.
+    std::vector<std::pair<std::int32_t, std::int32_t>> segments;
     for (const std::int32_t resolution : resolutions) {
         GridRow row;
         row.resolution = resolution;
@@ -154,7 +166,28 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
                 row.first = counts.first;
             }
         }
-        AddNoteLengthCosts(row, shortNotes_.CostsAt(resolution));
+        // Where the row moves tempo events, each event moves in time by its
+        // own move and by what the changes before it moved.
+        const SegmentShifts shifts(LookedUp(), division_, resolution);
+        if (shifts.Drifts()) {
+            if (segments.empty()) {
+                segments = segmentResidues_;
+                std::sort(segments.begin(), segments.end());
+                segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
+            }
+            row.maxErrorMs = 0;
+            for (const auto& [segment, r] : segments) {
+                const std::int64_t placed = NearestTick(r, resolution, division_);
+                const std::int64_t error = placed * division - r * std::int64_t{resolution};
+                if (error == 0) {
+                    continue;
+                }
+                const double shift =
+                    shifts.Microseconds(segment, static_cast<double>(error) / resolution) / 1000.0;
+                row.maxErrorMs = std::max(row.maxErrorMs, shift < 0 ? -shift : shift);
+            }
+        }
+        AddNoteLengthCosts(row, shortNotes_.CostsAt(resolution, shifts));
         // Only an event that moves has an error to tell in milliseconds.
         row.tempoZero = tempoZero && !row.Exact();
         rows.push_back(row);

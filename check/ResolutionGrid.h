@@ -120,6 +120,7 @@ public:
         explicit TrackCounter(ResolutionGrid& grid)
             : grid_(grid), residues_(grid.residues_.data()), division_(grid.division_),
               track_(grid.track_), residue_(grid.residue_), tempo_(grid.tempo_),
+              segment_(grid.segment_), nextSegment_(grid.nextSegment_),
               tempoUntil_(grid.tempoUntil_) {}
 
         // Only for a grid that Counts().
@@ -137,22 +138,24 @@ public:
                 tempoUntil_ = event.tick; // look again from this event on
             }
             if (event.tick >= tempoUntil_) {
-                tempo_ = grid_.TempoAt(event.tick, tempo_, tempoUntil_);
+                tempo_ = grid_.TempoAt(event.tick, tempo_, tempoUntil_, segment_, nextSegment_);
             }
             if (meta) {
-                grid_.NoteEndOfTrack(event, tempo_);
+                grid_.NoteEndOfTrack(event, tempo_, Place(event.tick));
             }
             Residue& counts = residues_[residue_];
             // Note off (8n) and note on (9n): only a note on counts as a note.
-            const EventKind kind = (event.status & 0xE0) == 0x80
-                                       ? (grid_.NoteKind(event, tempo_) != 0 ? EventKind::NoteStart
+            const EventKind kind =
+                (event.status & 0xE0) == 0x80
+                    ? (grid_.NoteKind(event, tempo_, Place(event.tick)) != 0 ? EventKind::NoteStart
                                                                              : EventKind::NoteEnd)
-                                       : grid_.OtherKind(event);
+                    : grid_.OtherKind(event);
             ++counts.byKind[IndexOf(kind)];
-            // The first event of a residue in a track, or at a new tempo: the
-            // earliest in time and the slowest tempo can change only there.
-            const std::uint64_t seen =
-                std::uint64_t{static_cast<std::uint32_t>(track_)} << 32 | tempo_;
+            // The first event of a residue in a track, or past a tempo
+            // change: the earliest in time, the slowest tempo and the changes
+            // the residue's events follow can change only there.
+            const std::uint64_t seen = std::uint64_t{static_cast<std::uint32_t>(track_)} << 32 |
+                                       static_cast<std::uint32_t>(segment_ + 1);
             if (counts.seen != seen) {
                 if (counts.seen == Residue::kNever ||
                     std::tie(event.tick, track_) <
@@ -161,6 +164,7 @@ public:
                 }
                 counts.slowestTempo = std::max(counts.slowestTempo, tempo_);
                 counts.seen = seen;
+                grid_.segmentResidues_.push_back({segment_, residue_});
             }
         }
 
@@ -168,17 +172,29 @@ public:
         void Done(std::int64_t lastTick) const {
             grid_.residue_ = residue_;
             grid_.tempo_ = tempo_;
+            grid_.segment_ = segment_;
+            grid_.nextSegment_ = nextSegment_;
             grid_.tempoUntil_ = tempoUntil_;
             grid_.lastTick_ = lastTick;
         }
 
     private:
+        // Where an event at tick stands among the tempo changes.
+        TempoPlace Place(std::int64_t tick) const {
+            const std::int64_t distance = tempoUntil_ - tick;
+            return distance < division_
+                       ? TempoPlace{segment_, nextSegment_, static_cast<std::int32_t>(distance)}
+                       : TempoPlace{segment_, nextSegment_, -1};
+        }
+
         ResolutionGrid& grid_;
         Residue* residues_;
         std::int32_t division_;
         std::int32_t track_;
         std::int32_t residue_;
         std::uint32_t tempo_;
+        std::int32_t segment_;
+        std::int32_t nextSegment_;
         std::int64_t tempoUntil_;
     };
 
@@ -253,7 +269,7 @@ private:
     };
 
     // 1 for a note on, 0 for a note off, each handed to the short notes.
-    int NoteKind(const WalkedEvent& event, std::uint32_t tempo);
+    int NoteKind(const WalkedEvent& event, std::uint32_t tempo, const TempoPlace& place);
     // The kind of an event that is neither: a controller's number read
     // within the image.
     EventKind OtherKind(const WalkedEvent& event) const {
@@ -264,9 +280,9 @@ private:
                       std::nullopt);
     }
     // An End of Track meta event, for the short notes.
-    void NoteEndOfTrack(const WalkedEvent& event, std::uint32_t tempo) {
+    void NoteEndOfTrack(const WalkedEvent& event, std::uint32_t tempo, const TempoPlace& place) {
         if (event.type == smf::kEndOfTrackType) {
-            shortNotes_.EndOfTrack(event.tick, tempo);
+            shortNotes_.EndOfTrack(event.tick, tempo, place);
         }
     }
 
@@ -283,7 +299,10 @@ private:
     // an earlier track added, the map is out of order and these figures will
     // be made again by a second walk (TemposComplete): the tempo stays as it
     // is, and is not looked up again.
-    std::uint32_t TempoAt(std::int64_t tick, std::uint32_t current, std::int64_t& until) {
+    // segment becomes the change in force and next the next one
+    // (TempoMap::Reader::Segment and NextSegment).
+    std::uint32_t TempoAt(std::int64_t tick, std::uint32_t current, std::int64_t& until,
+                          std::int32_t& segment, std::int32_t& next) {
         if (!LookedUp().Ordered()) {
             until = std::numeric_limits<std::int64_t>::max();
             return current;
@@ -291,7 +310,10 @@ private:
         if (!reader_) {
             reader_.emplace(LookedUp(), track_);
         }
-        return reader_->At(tick, until);
+        const std::uint32_t tempo = reader_->At(tick, until);
+        segment = reader_->Segment();
+        next = reader_->NextSegment();
+        return tempo;
     }
 
     // The map tempos are looked up in: the finished one given, else the one
@@ -313,7 +335,14 @@ private:
     // tempoUntil_: ticks only grow within a track, so it is looked up again
     // only where the map changes.
     std::uint32_t tempo_ = TempoMap::kDefaultTempo;
+    std::int32_t segment_ = -1;
+    std::int32_t nextSegment_ = -1;
     std::int64_t tempoUntil_ = 0;
+    // Each residue with the tempo changes its events follow (a change's place
+    // in the map, -1 before the first), once for each track and change it
+    // comes in: where a row moves tempo events, what the row moves them by
+    // in time depends on the change in force at each, not on its tempo alone.
+    std::vector<std::pair<std::int32_t, std::int32_t>> segmentResidues_;
     std::int64_t lastTickOfEarlierTracks_ = -1;
     std::int64_t lastTick_ = 0;
 
@@ -322,7 +351,8 @@ private:
 
 // Inlined into the walk's loop: a call for every note event cost --grid a
 // tenth of its time (bench/).
-inline int ResolutionGrid::NoteKind(const WalkedEvent& event, std::uint32_t tempo) {
+inline int ResolutionGrid::NoteKind(const WalkedEvent& event, std::uint32_t tempo,
+                                    const TempoPlace& place) {
     // The walk stepped over the event without reading its data; read here
     // within the image, where a cut event has no note to tell.
     const auto data = static_cast<std::size_t>(event.dataOffset);
@@ -330,7 +360,7 @@ inline int ResolutionGrid::NoteKind(const WalkedEvent& event, std::uint32_t temp
         return 0;
     }
     const bool on = (event.status & 0xF0) == 0x90 && image_[data + 1] != 0;
-    shortNotes_.Note(event.tick, event.status & 0x0Fu, image_[data] & 0x7Fu, on, tempo);
+    shortNotes_.Note(event.tick, event.status & 0x0Fu, image_[data] & 0x7Fu, on, tempo, place);
     return on ? 1 : 0;
 }
 

@@ -39,8 +39,62 @@ void ShortNotes::Figures::Add(std::uint32_t tempo) {
     slowestTempo = std::max(slowestTempo, tempo);
 }
 
-void ShortNotes::Start(std::int32_t division) {
+void ShortNotes::Figures::AddPlace(const TempoPlace& place) {
+    if (places.empty() || places.back() != place) {
+        places.push_back(place);
+    }
+}
+
+void ShortNotes::AddPlace(std::int32_t kind, bool end, std::int64_t tick, TempoPlace place) {
+    if (place.next < 0) {
+        // The walk builds the map as it goes: a change may have joined it
+        // since, or may join it later.
+        const auto changes = tempos_->Changes();
+        const std::int32_t sequence = tempos_->SequenceOfTrack(track_);
+        std::size_t next =
+            place.segment >= 0
+                ? static_cast<std::size_t>(place.segment) + 1
+                : static_cast<std::size_t>(
+                      std::partition_point(changes.begin(), changes.end(),
+                                           [&](const TempoMap::Change& change) {
+                                               return tempos_->SequenceOf(change) < sequence;
+                                           }) -
+                      changes.begin());
+        if (next < changes.size() && tempos_->SequenceOf(changes[next]) == sequence) {
+            place.next = static_cast<std::int32_t>(next);
+            const std::int64_t distance = changes[next].tick - tick;
+            place.distance = distance < division_ ? static_cast<std::int32_t>(distance) : -1;
+        } else {
+            unplaced_.push_back({kind, end, tick, place});
+            return;
+        }
+    }
+    FiguresOf(kind, end).AddPlace(place);
+}
+
+void ShortNotes::TempoChangeAdded(std::int64_t tick, std::int32_t index) {
+    // Changes join in tick order (else the map is stale, and a second walk
+    // counts again): this one is the next change of every event waiting.
+    for (Unplaced& waiting : unplaced_) {
+        const std::int64_t distance = tick - waiting.tick;
+        waiting.place.next = index;
+        waiting.place.distance = distance < division_ ? static_cast<std::int32_t>(distance) : -1;
+        FiguresOf(waiting.kind, waiting.end).AddPlace(waiting.place);
+    }
+    unplaced_.clear();
+}
+
+void ShortNotes::Finish() {
+    SettleAll();
+    for (const Unplaced& waiting : unplaced_) {
+        FiguresOf(waiting.kind, waiting.end).AddPlace(waiting.place);
+    }
+    unplaced_.clear();
+}
+
+void ShortNotes::Start(std::int32_t division, const TempoMap& tempos) {
     *this = ShortNotes{};
+    tempos_ = &tempos;
     division_ = division;
     slots_.assign(division > 0 ? kKeys : 0, 0);
 }
@@ -58,10 +112,10 @@ void ShortNotes::StartTrack(std::int32_t track) {
 }
 
 void ShortNotes::ShortNoteOff(KeyState& state, std::int64_t tick, std::int64_t length,
-                              std::uint32_t tempo) {
+                              std::uint32_t tempo, const TempoPlace& place) {
     const std::int64_t onTick = tick - length;
     state.chain.push_back({tick, static_cast<std::int32_t>(onTick % division_),
-                           static_cast<std::int32_t>(length), 0, tempo});
+                           static_cast<std::int32_t>(length), 0, tempo, place});
     state.chainRecent.push_back(recentBase_ + recent_.size());
     recent_.push_back({tick, kUnsettled});
     // The front is dropped once settled and a division old: an End of Track
@@ -93,6 +147,7 @@ std::int32_t ShortNotes::KindOf(const KindKey& key, const Pending& off) {
         kinds_.push_back({key, {}});
     }
     kinds_[static_cast<std::size_t>(id)].figures.Add(off.tempo);
+    AddPlace(id, false, off.tick, off.place);
     return id;
 }
 
@@ -119,7 +174,7 @@ void ShortNotes::SettleAll() {
     }
 }
 
-void ShortNotes::EndOfTrack(std::int64_t tick, std::uint32_t tempo) {
+void ShortNotes::EndOfTrack(std::int64_t tick, std::uint32_t tempo, const TempoPlace& place) {
     SettleAll();
     const std::optional<std::int64_t> endOfTrack = tick;
     std::vector<std::pair<std::int32_t, std::int32_t>> before;
@@ -142,9 +197,10 @@ void ShortNotes::EndOfTrack(std::int64_t tick, std::uint32_t tempo) {
         endKinds_.push_back({residue, std::move(before), {}});
     }
     endKinds_[static_cast<std::size_t>(found->second)].figures.Add(tempo);
+    AddPlace(found->second, true, tick, place);
 }
 
-NoteLengthCosts ShortNotes::CostsAt(std::int32_t resolution) const {
+NoteLengthCosts ShortNotes::CostsAt(std::int32_t resolution, const SegmentShifts& shifts) const {
     NoteLengthCosts costs;
     if (division_ <= 0 || resolution >= division_ || kinds_.empty()) {
         return costs;
@@ -158,8 +214,20 @@ NoteLengthCosts ShortNotes::CostsAt(std::int32_t resolution) const {
     std::vector<std::uint8_t> stays(kinds_.size());
     const auto note = [&](const Figures& figures, std::int64_t x, double error, bool end) {
         costs.maxError = std::max(costs.maxError, error);
-        costs.maxErrorMs =
-            std::max(costs.maxErrorMs, TempoMap::Milliseconds(error, d, figures.slowestTempo));
+        if (shifts.Drifts()) {
+            // Put a tick later, the tempo changes' moves added to its own;
+            // past a change that rounds to its nearest tick, that tick plays
+            // at the tempo holding there.
+            for (const TempoPlace& place : figures.places) {
+                const bool landsWithIt =
+                    place.distance >= 0 && nearest(x + place.distance) == nearest(x);
+                const double shift = shifts.LaterMicroseconds(place, error, landsWithIt) / 1000.0;
+                costs.maxErrorMs = std::max(costs.maxErrorMs, shift < 0 ? -shift : shift);
+            }
+        } else {
+            costs.maxErrorMs =
+                std::max(costs.maxErrorMs, TempoMap::Milliseconds(error, d, figures.slowestTempo));
+        }
         if (x * resolution % d == 0) {
             costs.movedOffGrid += figures.count;
             costs.endsMovedOffGrid += end ? figures.count : 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FlatIndex.h"
+#include "TempoShift.h"
 
 #include <cstdint>
 #include <map>
@@ -46,23 +47,30 @@ struct NoteLengthCosts {
 // of the note offs shortly before it.
 class ShortNotes {
 public:
-    void Start(std::int32_t division);
+    // tempos is the map the walk looks tempos up in, which may grow as it
+    // goes; it must outlive the walk.
+    void Start(std::int32_t division, const TempoMap& tempos);
     void StartTrack(std::int32_t track);
 
     // A note on (velocity above 0) or a note off, in the track's order, with
     // the tempo in force at it. Inline: the walk calls it for every note
     // event, and most of them only pass.
     void Note(std::int64_t tick, std::uint8_t channel, std::uint8_t key, bool on,
-              std::uint32_t tempo);
+              std::uint32_t tempo, const TempoPlace& place);
     // The track's End of Track, at tick with the tempo in force there; a
     // track whose chunk ends without one has none.
-    void EndOfTrack(std::int64_t tick, std::uint32_t tempo);
+    void EndOfTrack(std::int64_t tick, std::uint32_t tempo, const TempoPlace& place);
     // The walk is over: the last track's note offs are settled.
-    void Finish() { SettleAll(); }
+    void Finish();
+    // A Set Tempo change joined the map as its change `index`, at tick:
+    // the events counted before it that did not know their next change
+    // learn it.
+    void TempoChangeAdded(std::int64_t tick, std::int32_t index);
 
     // What rounding to resolution adds, for a file of the division Start
-    // was given.
-    NoteLengthCosts CostsAt(std::int32_t resolution) const;
+    // was given; shifts tells each event's move in time where tempo events
+    // move.
+    NoteLengthCosts CostsAt(std::int32_t resolution, const SegmentShifts& shifts) const;
 
 private:
     static constexpr std::int32_t kNone = -1;  // no later note event of the key close enough
@@ -82,7 +90,11 @@ private:
     struct Figures {
         std::int64_t count = 0;
         std::uint32_t slowestTempo = 0;
+        // Where they stand among the tempo changes (SegmentShifts), each once
+        // for a run of them.
+        std::vector<TempoPlace> places;
         void Add(std::uint32_t tempo);
+        void AddPlace(const TempoPlace& place);
     };
     struct Kind {
         KindKey key;
@@ -103,6 +115,7 @@ private:
         std::int32_t length = 0;
         std::int32_t gap = 0; // to the next one in the chain, once known
         std::uint32_t tempo = 0;
+        TempoPlace place;
     };
     // A short note off of the track with its kind once known, for the End of
     // Track's kind.
@@ -142,9 +155,33 @@ private:
 
     void Settle(KeyState& key, std::int32_t last);
     void SettleAll();
-    void ShortNoteOff(KeyState& state, std::int64_t tick, std::int64_t length, std::uint32_t tempo);
+    void ShortNoteOff(KeyState& state, std::int64_t tick, std::int64_t length, std::uint32_t tempo,
+                      const TempoPlace& place);
     void Used(std::size_t index);
     std::int32_t KindOf(const KindKey& key, const Pending& off);
+    // Adds place, for an event at tick, to figures (of a kind, or of an End
+    // of Track's kind where end), its next change looked up in the map now
+    // where the walk did not know it; one whose next change is still to come
+    // waits in unplaced_.
+    void AddPlace(std::int32_t kind, bool end, std::int64_t tick, TempoPlace place);
+    Figures& FiguresOf(std::int32_t kind, bool end) {
+        return end ? endKinds_[static_cast<std::size_t>(kind)].figures
+                   : kinds_[static_cast<std::size_t>(kind)].figures;
+    }
+    struct Unplaced {
+        std::int32_t kind = 0;
+        bool end = false;
+        std::int64_t tick = 0;
+        TempoPlace place;
+    };
+    const TempoMap* tempos_ = nullptr;
+    // Oldest first, from unplacedHead_: one a division older than the
+    // latest short note off can land with no change still to come in its
+    // track, and none earlier in a later one (the map would be stale), so
+    // it is placed with none.
+    std::vector<Unplaced> unplaced_;
+    std::size_t unplacedHead_ = 0;
+    void PlaceOlderThan(std::int64_t tick);
 
     std::int32_t division_ = 0;
     std::int32_t track_ = 0;
@@ -170,7 +207,7 @@ private:
 };
 
 inline void ShortNotes::Note(std::int64_t tick, std::uint8_t channel, std::uint8_t key, bool on,
-                             std::uint32_t tempo) {
+                             std::uint32_t tempo, const TempoPlace& place) {
     const std::size_t index = std::size_t{channel} * 128 + key;
     if (slots_[index] == 0) {
         keys_.emplace_back();
@@ -208,7 +245,7 @@ inline void ShortNotes::Note(std::int64_t tick, std::uint8_t channel, std::uint8
     if (on) {
         state.ons.push_back(tick);
     } else if (mayBeLater) {
-        ShortNoteOff(state, tick, length, tempo);
+        ShortNoteOff(state, tick, length, tempo, place);
     }
 }
 

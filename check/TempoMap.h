@@ -24,6 +24,24 @@ public:
 
     explicit TempoMap(bool perTrack = false) : perTrack_(perTrack) {}
 
+    // Sixteen bytes: the map of a file of many tempo events is its largest
+    // allocation, and the grid's walk takes its time in first touching it.
+    struct Change {
+        std::int64_t tick = 0;
+        std::uint32_t tempo = kDefaultTempo;
+        // Which track set it: of two changes at one tick of one sequence, the
+        // later track's holds, as it comes later in the file.
+        std::int32_t track = 0;
+        bool operator==(const Change&) const = default;
+    };
+
+    // The changes, by sequence and then tick once Ordered().
+    std::span<const Change> Changes() const { return {changes_.data(), changes_.size()}; }
+    // The sequence a track's changes, or a change, belong to: the track, or
+    // 0 for every track unless each track has its own.
+    std::int32_t SequenceOfTrack(std::int32_t track) const { return perTrack_ ? track : 0; }
+    std::int32_t SequenceOf(const Change& change) const { return SequenceOfTrack(change.track); }
+
     bool PerTrack() const { return perTrack_; }
 
     // A Set Tempo event at tick of track (1-based). Events are added in file
@@ -104,6 +122,21 @@ public:
                        ? changes[next_ - 1].tempo
                        : kDefaultTempo;
         }
+        // The change in force at the last tick looked up, as its place in
+        // Changes(); -1 where the sequence has none yet (the default tempo).
+        std::int32_t Segment() const {
+            return next_ > 0 && map_->SequenceOf(map_->changes_[next_ - 1]) == sequence_
+                       ? static_cast<std::int32_t>(next_ - 1)
+                       : -1;
+        }
+        // The next change of the sequence after the last tick looked up, as
+        // its place in Changes(); -1 where there is none.
+        std::int32_t NextSegment() const {
+            return next_ < map_->changes_.size() &&
+                           map_->SequenceOf(map_->changes_[next_]) == sequence_
+                       ? static_cast<std::int32_t>(next_)
+                       : -1;
+        }
 
     private:
         const TempoMap* map_;
@@ -121,22 +154,6 @@ public:
     bool operator==(const TempoMap&) const = default;
 
 private:
-    // Sixteen bytes: the map of a file of many tempo events is its largest
-    // allocation, and the grid's walk takes its time in first touching it.
-    struct Change {
-        std::int64_t tick = 0;
-        std::uint32_t tempo = kDefaultTempo;
-        // Which track set it: of two changes at one tick of one sequence, the
-        // later track's holds, as it comes later in the file.
-        std::int32_t track = 0;
-        bool operator==(const Change&) const = default;
-    };
-
-    // The sequence a track's changes, or a change, belong to: the track, or
-    // 0 for every track unless each track has its own.
-    std::int32_t SequenceOfTrack(std::int32_t track) const { return perTrack_ ? track : 0; }
-    std::int32_t SequenceOf(const Change& change) const { return SequenceOfTrack(change.track); }
-
     // Whether a change at changeTick of changeSequence comes at or before
     // tick of sequence, in the map's order.
     static bool Holds(std::int32_t changeSequence, std::int64_t changeTick, std::int32_t sequence,

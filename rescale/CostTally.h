@@ -4,8 +4,11 @@
 #include "RoundingCost.h"
 #include "StrictReader.h"
 #include "TempoMap.h"
+#include "TempoShift.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace quorvel {
 
@@ -15,12 +18,19 @@ namespace quorvel {
 //
 // The largest error is kept in whole numbers, and the tempo looked up only
 // for an event that could beat it at the slowest tempo of the file: most
-// moved events cost two multiplications and no lookup.
+// moved events cost two multiplications and no lookup. Where Set Tempo
+// events move, each moved event's error in milliseconds is its move in time,
+// the tempo events' moves included, from the two files' timelines.
 class CostTally {
 public:
     CostTally(std::int32_t division, std::int32_t resolution, const TempoMap& tempos)
         : division_(division), resolution_(resolution), tempos_(tempos),
-          slowest_(tempos.Slowest()) {}
+          slowest_(tempos.Slowest()) {
+        if (TempoMoves(tempos, division, resolution)) {
+            inputTime_.emplace(tempos, division);
+            roundedTime_.emplace(RoundedTempoMap(tempos, division, resolution), resolution);
+        }
+    }
 
     // event, at tick `placed` of the new resolution, in track.
     void Add(RoundingCost& cost, std::int32_t track, const StrictEvent& event,
@@ -51,8 +61,11 @@ public:
             largest_ = size;
             cost.maxError = static_cast<double>(size) / resolution_;
         }
-        // |error| < 2^27 and a tempo < 2^24: the product fits.
-        if (size * slowest_ > largestTimed_) {
+        if (inputTime_) {
+            const double shift = TimeShiftMs(*inputTime_, *roundedTime_, track, tick, placed);
+            cost.maxErrorMs = std::max(cost.maxErrorMs, shift < 0 ? -shift : shift);
+        } else if (size * slowest_ > largestTimed_) {
+            // |error| < 2^27 and a tempo < 2^24: the product fits.
             const std::uint32_t tempo = tempos_.At(track, tick);
             if (size * tempo > largestTimed_) {
                 largestTimed_ = size * tempo;
@@ -73,6 +86,8 @@ private:
     std::int64_t slowest_;
     std::int64_t largest_ = 0;
     std::int64_t largestTimed_ = 0;
+    std::optional<TempoTimeline> inputTime_;
+    std::optional<TempoTimeline> roundedTime_;
 };
 
 } // namespace quorvel

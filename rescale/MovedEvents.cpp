@@ -1,5 +1,7 @@
 #include "MovedEvents.h"
 
+#include "TempoShift.h"
+
 #include "NotePairing.h"
 #include "NumberText.h"
 #include "RescalePlan.h"
@@ -48,6 +50,12 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
         return refusal;
     }
     TickPlanner planner(division, resolution, map);
+    // Where tempo events move, an event's error is its move in time.
+    std::optional<std::pair<TempoTimeline, TempoTimeline>> timelines;
+    if (TempoMoves(map, division, resolution)) {
+        timelines.emplace(TempoTimeline(map, division),
+                          TempoTimeline(RoundedTempoMap(map, division, resolution), resolution));
+    }
     NotePairing pairing(division, resolution);
     std::int32_t track = 0;
     std::optional<RescaleRefusal> stopped;
@@ -82,6 +90,11 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
             const double ticks = static_cast<double>(error < 0 ? -error : error) / resolution;
             if (const std::uint32_t tempo = map.At(track, event.tick); tempo != 0) {
                 move.errorMs = TempoMap::Milliseconds(ticks, division, tempo);
+                if (timelines) {
+                    const double shift = TimeShiftMs(timelines->first, timelines->second, track,
+                                                     event.tick, placed.tick);
+                    move.errorMs = shift < 0 ? -shift : shift;
+                }
             }
             const bool later = PlacedLater(placed.tick, event.tick, resolution, division);
             move.lengthened = later && (event.status & 0xE0) == 0x80 && !IsNoteOn(event);

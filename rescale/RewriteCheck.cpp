@@ -4,11 +4,15 @@
 #include "RoundingCost.h"
 #include "SmfLayout.h"
 #include "StrictReader.h"
+#include "TempoShift.h"
+#include "TickRewrite.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <limits>
+#include <optional>
+#include <variant>
 #include <vector>
 
 namespace quorvel {
@@ -236,7 +240,16 @@ public:
           // t × resolution × 2 + division must fit, as the rounding forms it.
           tickLimit_((std::numeric_limits<std::int64_t>::max() / 4) /
                      std::max<std::int64_t>({1, division, resolution})),
-          tempos_(tempos), slowest_(tempos.Slowest()), cost_(cost), keys_(16 * 128) {}
+          tempos_(tempos), slowest_(tempos.Slowest()), cost_(cost), keys_(16 * 128) {
+        // Where tempo events move, an event's error is its move in time: the
+        // written file's own tempo events give its times.
+        if (TempoMoves(tempos, division, resolution)) {
+            if (auto found = ReadTempoMap(written); std::holds_alternative<TempoMap>(found)) {
+                inputTime_.emplace(tempos, division);
+                writtenTime_.emplace(std::get<TempoMap>(found), resolution);
+            }
+        }
+    }
 
     void Start(std::int32_t track) {
         track_ = track;
@@ -449,8 +462,11 @@ private:
             largest_ = size;
             cost_.maxError = static_cast<double>(size) / resolution_;
         }
-        // |error| < 2^27 and a tempo < 2^24: the product fits.
-        if (size * slowest_ > largestTimed_) {
+        if (inputTime_) {
+            const double shift = TimeShiftMs(*inputTime_, *writtenTime_, track_, a.tick, placed);
+            cost_.maxErrorMs = std::max(cost_.maxErrorMs, shift < 0 ? -shift : shift);
+        } else if (size * slowest_ > largestTimed_) {
+            // |error| < 2^27 and a tempo < 2^24: the product fits.
             const std::uint32_t tempo = tempos_.At(track_, a.tick);
             if (size * tempo > largestTimed_) {
                 largestTimed_ = size * tempo;
@@ -471,6 +487,8 @@ private:
     std::int64_t tickLimit_;
     const TempoMap& tempos_;
     std::int64_t slowest_;
+    std::optional<TempoTimeline> inputTime_;
+    std::optional<TempoTimeline> writtenTime_;
     RoundingCost& cost_;
     std::int64_t largest_ = 0;
     std::int64_t largestTimed_ = 0;

@@ -49,7 +49,7 @@ Bytes Note(bool on, int key) {
 
 // A humanised part: notes a little before or after the beat, some short,
 // some overlapping, chords of short notes, a key struck again at once, and
-// a tempo change, over two tracks.
+// two tempo changes, one off the beat, over two tracks.
 Bytes Humanised(std::mt19937& random, std::int32_t division) {
     const auto pick = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
@@ -59,6 +59,10 @@ Bytes Humanised(std::mt19937& random, std::int32_t division) {
         std::vector<std::pair<std::int64_t, Bytes>> events;
         if (t == 0) {
             events.push_back({division * pick(0, 8), {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}});
+            // A tempo change off the beat, which rounding moves: the events
+            // after it move in time by more than their own moves.
+            events.push_back({division * pick(2, 8) + pick(1, division - 1),
+                              {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}});
         }
         for (int n = 0; n < 40; ++n) {
             const std::int64_t start =

@@ -1168,3 +1168,121 @@ TEST(RescalePropertyTest, SharedFilesAtAnyResolution) {
 
 } // namespace
 } // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// Each event of a Standard MIDI File with its time in microseconds, read
+// here on its own: the tempo events of every track make one map (format 1),
+// each event keyed by its track, its bytes and which of those it is.
+using EventKey = std::tuple<int, std::vector<std::uint8_t>, int>;
+struct TimedEvent {
+    std::int64_t tick = 0;
+    double micros = 0;
+};
+std::map<EventKey, TimedEvent> TimedEvents(const Bytes& file) {
+    const auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(file.at(i)); };
+    const std::int32_t division = static_cast<std::int32_t>(at(12) << 8 | at(13));
+    std::vector<std::tuple<int, std::int64_t, std::vector<std::uint8_t>>> events;
+    std::map<std::int64_t, std::uint32_t> tempos;
+    std::size_t pos = 14;
+    for (int track = 1; pos < file.size(); ++track) {
+        const std::size_t end =
+            pos + 8 + (at(pos + 4) << 24 | at(pos + 5) << 16 | at(pos + 6) << 8 | at(pos + 7));
+        pos += 8;
+        std::int64_t tick = 0;
+        std::uint8_t status = 0;
+        while (pos < end) {
+            std::uint32_t delta = 0;
+            do {
+                delta = delta << 7 | (at(pos) & 0x7F);
+            } while (at(pos++) & 0x80);
+            tick += delta;
+            if (at(pos) & 0x80) {
+                status = file.at(pos++);
+            }
+            std::vector<std::uint8_t> bytes{status};
+            std::size_t length = 0;
+            if (status == 0xFF) {
+                bytes.push_back(file.at(pos++));
+                length = file.at(pos++);
+            } else {
+                length = (status & 0xE0) == 0xC0 ? 1 : 2;
+            }
+            bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(pos),
+                         file.begin() + static_cast<std::ptrdiff_t>(pos + length));
+            pos += length;
+            if (status == 0xFF && bytes[1] == 0x51) {
+                tempos[tick] = bytes[2] << 16 | bytes[3] << 8 | bytes[4];
+            }
+            events.emplace_back(track, tick, std::move(bytes));
+        }
+    }
+    const auto micros = [&](std::int64_t tick) {
+        double time = 0;
+        std::int64_t from = 0;
+        std::uint32_t tempo = 500000;
+        for (const auto& [change, next] : tempos) {
+            if (change > tick) {
+                break;
+            }
+            time += static_cast<double>(change - from) * tempo / division;
+            from = change;
+            tempo = next;
+        }
+        return time + static_cast<double>(tick - from) * tempo / division;
+    };
+    std::map<EventKey, TimedEvent> timed;
+    std::map<std::pair<int, std::vector<std::uint8_t>>, int> seen;
+    for (const auto& [track, tick, bytes] : events) {
+        const int which = seen[{track, bytes}]++;
+        timed[{track, bytes, which}] = {tick, micros(tick)};
+    }
+    return timed;
+}
+
+// The largest error the rescale states is the largest move in time of an
+// event it moves, each event's time taken from the file and from the
+// written file's own tempo events: tempo events that move carry every event
+// after them along.
+TEST(RescaleTest, TheStatedErrorIsTheLargestMoveInTime) {
+    // Division 96. Track 1: 120 quarter notes a minute, then 60 from tick
+    // 7 and 90 from tick 101, ticks that rounding to 4 (24 ticks of 96)
+    // moves. Track 2: notes off the grid of 24 throughout.
+    const Bytes file = MidiFile(
+        96, {{0x07, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x5E, 0xFF, 0x51, 0x03, 0x0A, 0x2C, 0x2A,
+              0x00, 0xFF, 0x2F, 0x00},
+             {0x1E, 0x90, 0x3C, 0x64, 0x0B, 0x80, 0x3C, 0x40, 0x34, 0x90, 0x3E, 0x64, 0x35, 0x80,
+              0x3E, 0x40, 0x11, 0x90, 0x40, 0x64, 0x60, 0x80, 0x40, 0x40, 0x00, 0xFF, 0x2F, 0x00}});
+    for (const std::int32_t resolution : {1, 2, 3, 4, 5, 7, 12}) {
+        SCOPED_TRACE(resolution);
+        RescaleOptions options(resolution, true);
+        const auto rescaled = RescaleBytes(testing::ImageOf(file), options);
+        ASSERT_TRUE(std::holds_alternative<RescaledBytes>(rescaled));
+        const RescaledBytes& written = std::get<RescaledBytes>(rescaled);
+        const auto before = TimedEvents(file);
+        const auto after = TimedEvents(Bytes(written.image.begin(), written.image.end()));
+        ASSERT_EQ(before.size(), after.size());
+        double largest = 0;
+        double ownMovesOnly = 0; // at the tempo in force at each event, as if no tempo moved
+        for (const auto& [key, was] : before) {
+            const TimedEvent& is = after.at(key);
+            if (is.tick * 96 == was.tick * resolution) {
+                continue;
+            }
+            largest = std::max(largest, std::abs(is.micros - was.micros) / 1000);
+            const std::uint32_t tempo = was.tick < 7 ? 500000 : was.tick < 101 ? 1000000 : 666666;
+            ownMovesOnly =
+                std::max(ownMovesOnly, std::abs(static_cast<double>(is.tick) * 96 / resolution -
+                                                static_cast<double>(was.tick)) *
+                                           tempo / 96 / 1000);
+        }
+        EXPECT_NEAR(written.report.cost.maxErrorMs, largest, 1e-6);
+        if (resolution <= 4) {
+            EXPECT_NE(largest, ownMovesOnly);
+        }
+    }
+}
+
+} // namespace
+} // namespace quorvel

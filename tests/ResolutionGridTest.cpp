@@ -4,12 +4,14 @@
 #include "FileCheck.h"
 #include "MidiBytes.h"
 #include "ResolutionCheck.h"
+#include "Rounding.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -303,10 +305,11 @@ TEST(ResolutionGridRunTest, AResidueKeepsItsFirstEventAndSlowestTempoAcrossTempo
 }
 
 // The grid against the plain count, on random files with tempo changes: for
-// each residue every event counted, notes among them, its first event, and
-// the slowest of the tempos in force at each of its events. It holds the
-// grid's count of a residue's tempo only where it changes against the plain
-// maximum over every event.
+// each residue every event counted, notes among them, its first event; and
+// the largest move in time of an event that moves, from each event's time in
+// the file and in the rounded one, where the tempo events move too. It holds
+// the grid's count of a residue's tempo changes only where they change, and
+// its sums by tempo change, against each event's own times.
 TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
     std::mt19937 random(7);
     const auto pick = [&](int low, int high) {
@@ -380,7 +383,6 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
             std::int64_t events = 0;
             std::int64_t notes = 0;
             std::optional<GridPosition> first;
-            std::uint32_t slowest = 0;
             std::array<std::int64_t, kEventKinds> kinds{};
         };
         std::vector<Plain> residues(kDivision);
@@ -392,7 +394,6 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
             if (!plain.first) {
                 plain.first = GridPosition{1, event.tick};
             }
-            plain.slowest = std::max(plain.slowest, event.tempo);
         }
         for (const GridRow& row : grid.Rows()) {
             GridRow expected{row.resolution, 0, 0, 0, 0, std::nullopt};
@@ -412,12 +413,32 @@ TEST(ResolutionGridRunTest, AgreesWithThePlainCountOnRandomFiles) {
                     expected.offGridByKind[k] += plain.kinds[k];
                 }
                 expected.maxError = std::max(expected.maxError, error);
-                expected.maxErrorMs = std::max(
-                    expected.maxErrorMs, TempoMap::Milliseconds(error, kDivision, plain.slowest));
                 if (!expected.first || plain.first->tick < expected.first->tick) {
                     expected.first = plain.first;
                 }
             }
+            // Each event's time in both files, in µs: the ticks since the
+            // event before at the tempo in force after it, in the file and,
+            // every event at its nearest tick, in the rounded one.
+            double in = 0;
+            double out = 0;
+            std::int64_t tickBefore = 0;
+            std::int64_t placedBefore = 0;
+            std::uint32_t tempoBefore = TempoMap::kDefaultTempo;
+            for (const Event& event : walked) {
+                const std::int64_t placed = NearestTick(event.tick, row.resolution, kDivision);
+                in += static_cast<double>(event.tick - tickBefore) * tempoBefore / kDivision;
+                out += static_cast<double>(placed - placedBefore) * tempoBefore / row.resolution;
+                if (placed * kDivision != event.tick * row.resolution) {
+                    expected.maxErrorMs = std::max(expected.maxErrorMs, std::abs(out - in) / 1000);
+                }
+                tickBefore = event.tick;
+                placedBefore = placed;
+                tempoBefore = event.tempo;
+            }
+            EXPECT_NEAR(row.maxErrorMs, expected.maxErrorMs, 1e-6)
+                << "round " << round << " at " << row.resolution;
+            expected.maxErrorMs = row.maxErrorMs;
             ASSERT_EQ(row, expected) << "round " << round << " at " << row.resolution;
         }
     }

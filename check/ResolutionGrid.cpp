@@ -44,12 +44,11 @@ void ResolutionGrid::OnCalculationStart(std::span<const std::uint8_t> image,
     meters_ = MeterMap(TempoPerTrack(image));
     reader_.reset();
     segment_ = -1;
-    nextSegment_ = -1;
     segmentResidues_.clear();
     tempoStale_ = false;
     lastTickOfEarlierTracks_ = -1;
     lastTick_ = 0;
-    shortNotes_.Start(division, LookedUp());
+    shortNotes_.Start(division, LookedUp(), presetTempos_ == nullptr);
 }
 
 void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
@@ -61,7 +60,6 @@ void ResolutionGrid::OnTrackStart(const TrackChunk& /*chunk*/) {
     lastTick_ = 0;
     tempoUntil_ = 0;
     segment_ = -1;
-    nextSegment_ = -1;
     reader_.emplace(LookedUp(), track_);
     shortNotes_.StartTrack(track_);
 }
@@ -139,8 +137,48 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
     for (const std::int32_t r : used) {
         events += residues_[static_cast<std::size_t>(r)].Events();
     }
-    // The residues by tempo change, once sorted for the rows that need them.
-    std::vector<std::pair<std::int32_t, std::int32_t>> segments;
+    // The changes the rows' offsets are needed at, marked (sorting a
+    // million of them cost more than every row), and each residue by tempo
+    // change with the change's place among them and its tempo. A residue met
+    // at one change in several tracks comes once for each: fewer than the
+    // events.
+    const TempoMap& map = LookedUp();
+    std::vector<std::uint8_t> marked(map.Changes().size(), 0);
+    for (const auto& [segment, r] : segmentResidues_) {
+        if (segment >= 0) {
+            marked[static_cast<std::size_t>(segment)] = 1;
+        }
+    }
+    std::vector<std::int32_t> needed;
+    shortNotes_.AddSegments(needed);
+    for (const std::int32_t segment : needed) {
+        if (segment >= 0) {
+            marked[static_cast<std::size_t>(segment)] = 1;
+        }
+    }
+    needed.clear();
+    std::vector<std::int32_t> places(marked.size(), -1);
+    for (std::size_t k = 0; k < marked.size(); ++k) {
+        if (marked[k] != 0) {
+            places[k] = static_cast<std::int32_t>(needed.size());
+            needed.push_back(static_cast<std::int32_t>(k));
+        }
+    }
+    const TempoDrift drift(map, division_, std::move(needed));
+    struct TimedResidue {
+        std::int32_t index = -1; // among the needed changes; -1 before the first
+        std::int32_t residue = 0;
+        std::uint32_t tempo = TempoMap::kDefaultTempo;
+    };
+    std::vector<TimedResidue> timedResidues;
+    timedResidues.reserve(segmentResidues_.size());
+    for (const auto& [segment, r] : segmentResidues_) {
+        timedResidues.push_back(
+            segment < 0 ? TimedResidue{-1, r, TempoMap::kDefaultTempo}
+                        : TimedResidue{places[static_cast<std::size_t>(segment)], r,
+                                       map.Changes()[static_cast<std::size_t>(segment)].tempo});
+    }
+    std::vector<double> errors(static_cast<std::size_t>(division_), 0.0);
     for (const std::int32_t resolution : resolutions) {
         GridRow row;
         row.resolution = resolution;
@@ -168,24 +206,29 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
         }
         // Where the row moves tempo events, each event moves in time by its
         // own move and by what the changes before it moved.
-        const SegmentShifts shifts(LookedUp(), division_, resolution);
+        const SegmentShifts shifts = drift.At(resolution);
         if (shifts.Drifts()) {
-            if (segments.empty()) {
-                segments = segmentResidues_;
-                std::sort(segments.begin(), segments.end());
-                segments.erase(std::unique(segments.begin(), segments.end()), segments.end());
+            // Each residue's error, in ticks of the division: a file of a
+            // million tempo changes has as many residues by change.
+            for (const std::int32_t r : used) {
+                errors[static_cast<std::size_t>(r)] =
+                    static_cast<double>(NearestTick(r, resolution, division_) * division -
+                                        r * std::int64_t{resolution}) /
+                    resolution;
             }
-            row.maxErrorMs = 0;
-            for (const auto& [segment, r] : segments) {
-                const std::int64_t placed = NearestTick(r, resolution, division_);
-                const std::int64_t error = placed * division - r * std::int64_t{resolution};
+            double largest = 0;
+            for (const TimedResidue& timed : timedResidues) {
+                const double error = errors[static_cast<std::size_t>(timed.residue)];
                 if (error == 0) {
                     continue;
                 }
                 const double shift =
-                    shifts.Microseconds(segment, static_cast<double>(error) / resolution) / 1000.0;
-                row.maxErrorMs = std::max(row.maxErrorMs, shift < 0 ? -shift : shift);
+                    (timed.index >= 0 ? shifts.Offset(static_cast<std::size_t>(timed.index))
+                                      : 0.0) +
+                    error * timed.tempo / division_;
+                largest = std::max(largest, shift < 0 ? -shift : shift);
             }
+            row.maxErrorMs = largest / 1000.0;
         }
         AddNoteLengthCosts(row, shortNotes_.CostsAt(resolution, shifts));
         // Only an event that moves has an error to tell in milliseconds.

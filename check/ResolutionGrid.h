@@ -120,8 +120,7 @@ public:
         explicit TrackCounter(ResolutionGrid& grid)
             : grid_(grid), residues_(grid.residues_.data()), division_(grid.division_),
               track_(grid.track_), residue_(grid.residue_), tempo_(grid.tempo_),
-              segment_(grid.segment_), nextSegment_(grid.nextSegment_),
-              tempoUntil_(grid.tempoUntil_) {}
+              segment_(grid.segment_), tempoUntil_(grid.tempoUntil_) {}
 
         // Only for a grid that Counts().
         QUORVEL_ALWAYS_INLINE void Count(const WalkedEvent& event) {
@@ -138,18 +137,17 @@ public:
                 tempoUntil_ = event.tick; // look again from this event on
             }
             if (event.tick >= tempoUntil_) {
-                tempo_ = grid_.TempoAt(event.tick, tempo_, tempoUntil_, segment_, nextSegment_);
+                tempo_ = grid_.TempoAt(event.tick, tempo_, tempoUntil_, segment_);
             }
             if (meta) {
-                grid_.NoteEndOfTrack(event, tempo_, Place(event.tick));
+                grid_.NoteEndOfTrack(event, tempo_);
             }
             Residue& counts = residues_[residue_];
             // Note off (8n) and note on (9n): only a note on counts as a note.
-            const EventKind kind =
-                (event.status & 0xE0) == 0x80
-                    ? (grid_.NoteKind(event, tempo_, Place(event.tick)) != 0 ? EventKind::NoteStart
+            const EventKind kind = (event.status & 0xE0) == 0x80
+                                       ? (grid_.NoteKind(event, tempo_) != 0 ? EventKind::NoteStart
                                                                              : EventKind::NoteEnd)
-                    : grid_.OtherKind(event);
+                                       : grid_.OtherKind(event);
             ++counts.byKind[IndexOf(kind)];
             // The first event of a residue in a track, or past a tempo
             // change: the earliest in time, the slowest tempo and the changes
@@ -173,20 +171,11 @@ public:
             grid_.residue_ = residue_;
             grid_.tempo_ = tempo_;
             grid_.segment_ = segment_;
-            grid_.nextSegment_ = nextSegment_;
             grid_.tempoUntil_ = tempoUntil_;
             grid_.lastTick_ = lastTick;
         }
 
     private:
-        // Where an event at tick stands among the tempo changes.
-        TempoPlace Place(std::int64_t tick) const {
-            const std::int64_t distance = tempoUntil_ - tick;
-            return distance < division_
-                       ? TempoPlace{segment_, nextSegment_, static_cast<std::int32_t>(distance)}
-                       : TempoPlace{segment_, nextSegment_, -1};
-        }
-
         ResolutionGrid& grid_;
         Residue* residues_;
         std::int32_t division_;
@@ -194,7 +183,6 @@ public:
         std::int32_t residue_;
         std::uint32_t tempo_;
         std::int32_t segment_;
-        std::int32_t nextSegment_;
         std::int64_t tempoUntil_;
     };
 
@@ -269,7 +257,7 @@ private:
     };
 
     // 1 for a note on, 0 for a note off, each handed to the short notes.
-    int NoteKind(const WalkedEvent& event, std::uint32_t tempo, const TempoPlace& place);
+    int NoteKind(const WalkedEvent& event, std::uint32_t tempo);
     // The kind of an event that is neither: a controller's number read
     // within the image.
     EventKind OtherKind(const WalkedEvent& event) const {
@@ -280,9 +268,9 @@ private:
                       std::nullopt);
     }
     // An End of Track meta event, for the short notes.
-    void NoteEndOfTrack(const WalkedEvent& event, std::uint32_t tempo, const TempoPlace& place) {
+    void NoteEndOfTrack(const WalkedEvent& event, std::uint32_t tempo) {
         if (event.type == smf::kEndOfTrackType) {
-            shortNotes_.EndOfTrack(event.tick, tempo, place);
+            shortNotes_.EndOfTrack(event.tick, tempo);
         }
     }
 
@@ -299,10 +287,9 @@ private:
     // an earlier track added, the map is out of order and these figures will
     // be made again by a second walk (TemposComplete): the tempo stays as it
     // is, and is not looked up again.
-    // segment becomes the change in force and next the next one
-    // (TempoMap::Reader::Segment and NextSegment).
+    // segment becomes the change in force (TempoMap::Reader::Segment).
     std::uint32_t TempoAt(std::int64_t tick, std::uint32_t current, std::int64_t& until,
-                          std::int32_t& segment, std::int32_t& next) {
+                          std::int32_t& segment) {
         if (!LookedUp().Ordered()) {
             until = std::numeric_limits<std::int64_t>::max();
             return current;
@@ -312,7 +299,6 @@ private:
         }
         const std::uint32_t tempo = reader_->At(tick, until);
         segment = reader_->Segment();
-        next = reader_->NextSegment();
         return tempo;
     }
 
@@ -336,7 +322,6 @@ private:
     // only where the map changes.
     std::uint32_t tempo_ = TempoMap::kDefaultTempo;
     std::int32_t segment_ = -1;
-    std::int32_t nextSegment_ = -1;
     std::int64_t tempoUntil_ = 0;
     // Each residue with the tempo changes its events follow (a change's place
     // in the map, -1 before the first), once for each track and change it
@@ -351,8 +336,7 @@ private:
 
 // Inlined into the walk's loop: a call for every note event cost --grid a
 // tenth of its time (bench/).
-inline int ResolutionGrid::NoteKind(const WalkedEvent& event, std::uint32_t tempo,
-                                    const TempoPlace& place) {
+inline int ResolutionGrid::NoteKind(const WalkedEvent& event, std::uint32_t tempo) {
     // The walk stepped over the event without reading its data; read here
     // within the image, where a cut event has no note to tell.
     const auto data = static_cast<std::size_t>(event.dataOffset);
@@ -360,7 +344,7 @@ inline int ResolutionGrid::NoteKind(const WalkedEvent& event, std::uint32_t temp
         return 0;
     }
     const bool on = (event.status & 0xF0) == 0x90 && image_[data + 1] != 0;
-    shortNotes_.Note(event.tick, event.status & 0x0Fu, image_[data] & 0x7Fu, on, tempo, place);
+    shortNotes_.Note(event.tick, event.status & 0x0Fu, image_[data] & 0x7Fu, on, tempo);
     return on ? 1 : 0;
 }
 

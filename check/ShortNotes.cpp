@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace quorvel {
 
@@ -45,29 +46,31 @@ void ShortNotes::Figures::AddPlace(const TempoPlace& place) {
     }
 }
 
-void ShortNotes::AddPlace(std::int32_t kind, bool end, std::int64_t tick, TempoPlace place) {
-    if (place.next < 0) {
-        // The walk builds the map as it goes: a change may have joined it
-        // since, or may join it later.
-        const auto changes = tempos_->Changes();
-        const std::int32_t sequence = tempos_->SequenceOfTrack(track_);
-        std::size_t next =
-            place.segment >= 0
-                ? static_cast<std::size_t>(place.segment) + 1
-                : static_cast<std::size_t>(
-                      std::partition_point(changes.begin(), changes.end(),
-                                           [&](const TempoMap::Change& change) {
-                                               return tempos_->SequenceOf(change) < sequence;
-                                           }) -
-                      changes.begin());
-        if (next < changes.size() && tempos_->SequenceOf(changes[next]) == sequence) {
-            place.next = static_cast<std::int32_t>(next);
-            const std::int64_t distance = changes[next].tick - tick;
-            place.distance = distance < division_ ? static_cast<std::int32_t>(distance) : -1;
-        } else {
-            unplaced_.push_back({kind, end, tick, place});
-            return;
-        }
+void ShortNotes::AddPlace(std::int32_t kind, bool end, std::int64_t tick) {
+    const auto changes = tempos_->Changes();
+    if (changes.empty() && !tempoMapGrows_) {
+        FiguresOf(kind, end).AddPlace({});
+        return;
+    }
+    // Looked up as it settles: the walk builds the map as it goes, and a
+    // change may have joined it since the event, or may join it later.
+    const std::int32_t sequence = tempos_->SequenceOfTrack(track_);
+    const auto next =
+        std::partition_point(changes.begin(), changes.end(), [&](const TempoMap::Change& change) {
+            const std::int32_t of = tempos_->SequenceOf(change);
+            return of < sequence || (of == sequence && change.tick <= tick);
+        });
+    TempoPlace place;
+    if (next != changes.begin() && tempos_->SequenceOf(*std::prev(next)) == sequence) {
+        place.segment = static_cast<std::int32_t>(std::prev(next) - changes.begin());
+    }
+    if (next != changes.end() && tempos_->SequenceOf(*next) == sequence) {
+        place.next = static_cast<std::int32_t>(next - changes.begin());
+        const std::int64_t distance = next->tick - tick;
+        place.distance = distance < division_ ? static_cast<std::int32_t>(distance) : -1;
+    } else if (tempoMapGrows_) {
+        unplaced_.push_back({kind, end, tick, place});
+        return;
     }
     FiguresOf(kind, end).AddPlace(place);
 }
@@ -75,26 +78,57 @@ void ShortNotes::AddPlace(std::int32_t kind, bool end, std::int64_t tick, TempoP
 void ShortNotes::TempoChangeAdded(std::int64_t tick, std::int32_t index) {
     // Changes join in tick order (else the map is stale, and a second walk
     // counts again): this one is the next change of every event waiting.
-    for (Unplaced& waiting : unplaced_) {
+    for (std::size_t i = unplacedHead_; i < unplaced_.size(); ++i) {
+        Unplaced& waiting = unplaced_[i];
         const std::int64_t distance = tick - waiting.tick;
         waiting.place.next = index;
         waiting.place.distance = distance < division_ ? static_cast<std::int32_t>(distance) : -1;
         FiguresOf(waiting.kind, waiting.end).AddPlace(waiting.place);
     }
     unplaced_.clear();
+    unplacedHead_ = 0;
+}
+
+void ShortNotes::PlaceOlderThan(std::int64_t tick) {
+    while (unplacedHead_ < unplaced_.size() && unplaced_[unplacedHead_].tick <= tick - division_) {
+        const Unplaced& waiting = unplaced_[unplacedHead_++];
+        FiguresOf(waiting.kind, waiting.end).AddPlace(waiting.place);
+    }
+    if (unplacedHead_ == unplaced_.size()) {
+        unplaced_.clear();
+        unplacedHead_ = 0;
+    } else if (unplacedHead_ > 4096 && unplacedHead_ * 2 > unplaced_.size()) {
+        unplaced_.erase(unplaced_.begin(),
+                        unplaced_.begin() + static_cast<std::ptrdiff_t>(unplacedHead_));
+        unplacedHead_ = 0;
+    }
+}
+
+void ShortNotes::AddSegments(std::vector<std::int32_t>& segments) const {
+    for (const Kind& kind : kinds_) {
+        for (const TempoPlace& place : kind.figures.places) {
+            segments.push_back(place.segment);
+        }
+    }
+    for (const EndKind& end : endKinds_) {
+        for (const TempoPlace& place : end.figures.places) {
+            segments.push_back(place.segment);
+        }
+    }
 }
 
 void ShortNotes::Finish() {
+    // No change joins the map after the walk: what settles now has none to
+    // wait for.
+    tempoMapGrows_ = false;
     SettleAll();
-    for (const Unplaced& waiting : unplaced_) {
-        FiguresOf(waiting.kind, waiting.end).AddPlace(waiting.place);
-    }
-    unplaced_.clear();
+    PlaceOlderThan(std::numeric_limits<std::int64_t>::max());
 }
 
-void ShortNotes::Start(std::int32_t division, const TempoMap& tempos) {
+void ShortNotes::Start(std::int32_t division, const TempoMap& tempos, bool tempoMapGrows) {
     *this = ShortNotes{};
     tempos_ = &tempos;
+    tempoMapGrows_ = tempoMapGrows;
     division_ = division;
     slots_.assign(division > 0 ? kKeys : 0, 0);
 }
@@ -112,10 +146,13 @@ void ShortNotes::StartTrack(std::int32_t track) {
 }
 
 void ShortNotes::ShortNoteOff(KeyState& state, std::int64_t tick, std::int64_t length,
-                              std::uint32_t tempo, const TempoPlace& place) {
+                              std::uint32_t tempo) {
+    if (unplacedHead_ < unplaced_.size() && unplaced_[unplacedHead_].tick <= tick - division_) {
+        PlaceOlderThan(tick);
+    }
     const std::int64_t onTick = tick - length;
     state.chain.push_back({tick, static_cast<std::int32_t>(onTick % division_),
-                           static_cast<std::int32_t>(length), 0, tempo, place});
+                           static_cast<std::int32_t>(length), 0, tempo});
     state.chainRecent.push_back(recentBase_ + recent_.size());
     recent_.push_back({tick, kUnsettled});
     // The front is dropped once settled and a division old: an End of Track
@@ -147,7 +184,7 @@ std::int32_t ShortNotes::KindOf(const KindKey& key, const Pending& off) {
         kinds_.push_back({key, {}});
     }
     kinds_[static_cast<std::size_t>(id)].figures.Add(off.tempo);
-    AddPlace(id, false, off.tick, off.place);
+    AddPlace(id, false, off.tick);
     return id;
 }
 
@@ -174,7 +211,7 @@ void ShortNotes::SettleAll() {
     }
 }
 
-void ShortNotes::EndOfTrack(std::int64_t tick, std::uint32_t tempo, const TempoPlace& place) {
+void ShortNotes::EndOfTrack(std::int64_t tick, std::uint32_t tempo) {
     SettleAll();
     const std::optional<std::int64_t> endOfTrack = tick;
     std::vector<std::pair<std::int32_t, std::int32_t>> before;
@@ -197,7 +234,7 @@ void ShortNotes::EndOfTrack(std::int64_t tick, std::uint32_t tempo, const TempoP
         endKinds_.push_back({residue, std::move(before), {}});
     }
     endKinds_[static_cast<std::size_t>(found->second)].figures.Add(tempo);
-    AddPlace(found->second, true, tick, place);
+    AddPlace(found->second, true, tick);
 }
 
 NoteLengthCosts ShortNotes::CostsAt(std::int32_t resolution, const SegmentShifts& shifts) const {

@@ -47,19 +47,19 @@ struct NoteLengthCosts {
 // of the note offs shortly before it.
 class ShortNotes {
 public:
-    // tempos is the map the walk looks tempos up in, which may grow as it
-    // goes; it must outlive the walk.
-    void Start(std::int32_t division, const TempoMap& tempos);
+    // tempos is the map the walk looks tempos up in, which grows as it goes
+    // where the walk builds it; it must outlive the walk.
+    void Start(std::int32_t division, const TempoMap& tempos, bool tempoMapGrows);
     void StartTrack(std::int32_t track);
 
     // A note on (velocity above 0) or a note off, in the track's order, with
     // the tempo in force at it. Inline: the walk calls it for every note
     // event, and most of them only pass.
     void Note(std::int64_t tick, std::uint8_t channel, std::uint8_t key, bool on,
-              std::uint32_t tempo, const TempoPlace& place);
+              std::uint32_t tempo);
     // The track's End of Track, at tick with the tempo in force there; a
     // track whose chunk ends without one has none.
-    void EndOfTrack(std::int64_t tick, std::uint32_t tempo, const TempoPlace& place);
+    void EndOfTrack(std::int64_t tick, std::uint32_t tempo);
     // The walk is over: the last track's note offs are settled.
     void Finish();
     // A Set Tempo change joined the map as its change `index`, at tick:
@@ -71,6 +71,9 @@ public:
     // was given; shifts tells each event's move in time where tempo events
     // move.
     NoteLengthCosts CostsAt(std::int32_t resolution, const SegmentShifts& shifts) const;
+    // The tempo changes the short note offs and End of Track events stand
+    // in, added to segments.
+    void AddSegments(std::vector<std::int32_t>& segments) const;
 
 private:
     static constexpr std::int32_t kNone = -1;  // no later note event of the key close enough
@@ -115,7 +118,6 @@ private:
         std::int32_t length = 0;
         std::int32_t gap = 0; // to the next one in the chain, once known
         std::uint32_t tempo = 0;
-        TempoPlace place;
     };
     // A short note off of the track with its kind once known, for the End of
     // Track's kind.
@@ -155,15 +157,13 @@ private:
 
     void Settle(KeyState& key, std::int32_t last);
     void SettleAll();
-    void ShortNoteOff(KeyState& state, std::int64_t tick, std::int64_t length, std::uint32_t tempo,
-                      const TempoPlace& place);
+    void ShortNoteOff(KeyState& state, std::int64_t tick, std::int64_t length, std::uint32_t tempo);
     void Used(std::size_t index);
     std::int32_t KindOf(const KindKey& key, const Pending& off);
-    // Adds place, for an event at tick, to figures (of a kind, or of an End
-    // of Track's kind where end), its next change looked up in the map now
-    // where the walk did not know it; one whose next change is still to come
-    // waits in unplaced_.
-    void AddPlace(std::int32_t kind, bool end, std::int64_t tick, TempoPlace place);
+    // Adds where an event at tick stands among the tempo changes to figures
+    // (of a kind, or of an End of Track's kind where end), as the map now
+    // has them; one whose next change may still join it waits in unplaced_.
+    void AddPlace(std::int32_t kind, bool end, std::int64_t tick);
     Figures& FiguresOf(std::int32_t kind, bool end) {
         return end ? endKinds_[static_cast<std::size_t>(kind)].figures
                    : kinds_[static_cast<std::size_t>(kind)].figures;
@@ -175,6 +175,8 @@ private:
         TempoPlace place;
     };
     const TempoMap* tempos_ = nullptr;
+    // Whether a change may still join the map: while the walk builds it.
+    bool tempoMapGrows_ = false;
     // Oldest first, from unplacedHead_: one a division older than the
     // latest short note off can land with no change still to come in its
     // track, and none earlier in a later one (the map would be stale), so
@@ -207,7 +209,7 @@ private:
 };
 
 inline void ShortNotes::Note(std::int64_t tick, std::uint8_t channel, std::uint8_t key, bool on,
-                             std::uint32_t tempo, const TempoPlace& place) {
+                             std::uint32_t tempo) {
     const std::size_t index = std::size_t{channel} * 128 + key;
     if (slots_[index] == 0) {
         keys_.emplace_back();
@@ -245,7 +247,7 @@ inline void ShortNotes::Note(std::int64_t tick, std::uint8_t channel, std::uint8
     if (on) {
         state.ons.push_back(tick);
     } else if (mayBeLater) {
-        ShortNoteOff(state, tick, length, tempo, place);
+        ShortNoteOff(state, tick, length, tempo);
     }
 }
 

@@ -70,8 +70,20 @@ TempoMap RoundedTempoMap(const TempoMap& unordered, std::int32_t division,
     return rounded;
 }
 
-bool TempoMoves(const TempoMap& map, std::int32_t division, std::int32_t resolution) {
-    return SegmentShifts(map, division, resolution).Drifts();
+bool TempoMoves(const TempoMap& unordered, std::int32_t division, std::int32_t resolution) {
+    TempoMap copy;
+    const TempoMap& map = InOrder(unordered, copy);
+    const auto changes = map.Changes();
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        const bool first = k == 0 || map.SequenceOf(changes[k - 1]) != map.SequenceOf(changes[k]);
+        const std::uint32_t before = first ? TempoMap::kDefaultTempo : changes[k - 1].tempo;
+        if (changes[k].tempo != before &&
+            NearestTick(changes[k].tick, resolution, division) * division !=
+                changes[k].tick * resolution) {
+            return true;
+        }
+    }
+    return false;
 }
 
 double TimeShiftMs(const TempoTimeline& input, const TempoTimeline& rounded, std::int32_t track,
@@ -79,46 +91,105 @@ double TimeShiftMs(const TempoTimeline& input, const TempoTimeline& rounded, std
     return (rounded.At(track, placed) - input.At(track, tick)) / 1000.0;
 }
 
-SegmentShifts::SegmentShifts(const TempoMap& unordered, std::int32_t division,
-                             std::int32_t resolution)
-    : division_(division), resolution_(resolution) {
-    TempoMap copy;
-    const TempoMap& map = InOrder(unordered, copy);
+TempoDrift::TempoDrift(const TempoMap& map, std::int32_t division,
+                       std::vector<std::int32_t> segments)
+    : map_(&map), division_(division), segments_(std::move(segments)) {
     const auto changes = map.Changes();
-    offsets_.resize(changes.size());
-    tempos_.resize(changes.size());
+    std::erase_if(segments_, [&](std::int32_t segment) {
+        return segment < 0 || static_cast<std::size_t>(segment) >= changes.size();
+    });
+    // The drops of the block being gathered, by residue, and which it has.
+    std::vector<double> drops(static_cast<std::size_t>(division), 0.0);
+    std::vector<std::uint8_t> inBlock(static_cast<std::size_t>(division), 0);
+    std::vector<std::int32_t> touched;
+    std::vector<std::uint8_t> moving(static_cast<std::size_t>(division), 0);
+    std::size_t next = 0; // the next segment to end a block at
+    bool fresh = false;
+    for (std::size_t k = 0; k < changes.size() && next < segments_.size(); ++k) {
+        const bool first = k == 0 || map.SequenceOf(changes[k - 1]) != map.SequenceOf(changes[k]);
+        if (first && k > 0) {
+            // What the sequence before moved moves nothing after it.
+            for (const std::int32_t r : touched) {
+                drops[static_cast<std::size_t>(r)] = 0;
+                inBlock[static_cast<std::size_t>(r)] = 0;
+            }
+            touched.clear();
+            fresh = true;
+        }
+        const std::uint32_t before = first ? TempoMap::kDefaultTempo : changes[k - 1].tempo;
+        if (changes[k].tempo != before) {
+            const auto r = static_cast<std::int32_t>(changes[k].tick % division);
+            if (inBlock[static_cast<std::size_t>(r)] == 0) {
+                inBlock[static_cast<std::size_t>(r)] = 1;
+                touched.push_back(r);
+            }
+            drops[static_cast<std::size_t>(r)] += static_cast<double>(before) - changes[k].tempo;
+            if (moving[static_cast<std::size_t>(r)] == 0) {
+                moving[static_cast<std::size_t>(r)] = 1;
+                movingResidues_.push_back(r);
+            }
+        }
+        if (static_cast<std::size_t>(segments_[next]) == k) {
+            blocks_.push_back({entries_.size(), fresh});
+            fresh = false;
+            for (const std::int32_t r : touched) {
+                entries_.push_back({r, drops[static_cast<std::size_t>(r)]});
+                drops[static_cast<std::size_t>(r)] = 0;
+                inBlock[static_cast<std::size_t>(r)] = 0;
+            }
+            touched.clear();
+            ++next;
+        }
+    }
+}
+
+SegmentShifts TempoDrift::At(std::int32_t resolution) const {
+    SegmentShifts shifts;
+    shifts.drift_ = this;
+    shifts.resolution_ = resolution;
+    const auto error = [&](std::int32_t r) {
+        return static_cast<double>(NearestTick(r, resolution, division_) * division_ -
+                                   std::int64_t{r} * resolution) /
+               resolution;
+    };
+    shifts.drifts_ = std::any_of(movingResidues_.begin(), movingResidues_.end(),
+                                 [&](std::int32_t r) { return error(r) != 0; });
+    if (!shifts.drifts_) {
+        return shifts;
+    }
     // Each change moved by delta ticks (of the division) leaves the tempo
     // before it in force over those ticks instead of its own, or its own
     // over ticks the one before held: every later event of the sequence
     // moves by delta × (the tempo before − its own) ÷ the division.
+    shifts.offsets_.resize(blocks_.size());
     double offset = 0;
-    std::uint32_t before = TempoMap::kDefaultTempo;
-    for (std::size_t k = 0; k < changes.size(); ++k) {
-        const TempoMap::Change& change = changes[k];
-        if (k == 0 || map.SequenceOf(changes[k - 1]) != map.SequenceOf(change)) {
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        if (blocks_[b].fresh) {
             offset = 0;
-            before = TempoMap::kDefaultTempo;
         }
-        const std::int64_t placed = NearestTick(change.tick, resolution, division);
-        // delta = placed × D ÷ R − tick, kept whole as numerator over R.
-        const std::int64_t delta = placed * division - change.tick * resolution;
-        if (delta != 0 && change.tempo != before) {
-            offset += static_cast<double>(delta) / resolution *
-                      (static_cast<double>(before) - change.tempo) / division;
-            drifts_ = true;
+        const std::size_t end =
+            b + 1 < blocks_.size() ? blocks_[b + 1].firstEntry : entries_.size();
+        for (std::size_t e = blocks_[b].firstEntry; e < end; ++e) {
+            offset += error(entries_[e].residue) * entries_[e].drop / division_;
         }
-        offsets_[k] = offset;
-        tempos_[k] = change.tempo;
-        before = change.tempo;
+        shifts.offsets_[b] = offset;
     }
-    holding_.resize(changes.size());
-    for (std::size_t k = changes.size(); k-- > 0;) {
-        const bool nextWithIt = k + 1 < changes.size() &&
-                                map.SequenceOf(changes[k + 1]) == map.SequenceOf(changes[k]) &&
-                                NearestTick(changes[k + 1].tick, resolution, division) ==
-                                    NearestTick(changes[k].tick, resolution, division);
-        holding_[k] = nextWithIt ? holding_[k + 1] : changes[k].tempo;
+    return shifts;
+}
+
+double SegmentShifts::Microseconds(std::int32_t segment, double error) const {
+    const std::int32_t division = drift_->division_;
+    if (segment < 0) {
+        return error * TempoMap::kDefaultTempo / division;
     }
+    const std::uint32_t tempo = drift_->map_->Changes()[static_cast<std::size_t>(segment)].tempo;
+    double offset = 0;
+    if (!offsets_.empty()) {
+        const auto& segments = drift_->segments_;
+        const auto at = std::lower_bound(segments.begin(), segments.end(), segment);
+        offset = offsets_[static_cast<std::size_t>(at - segments.begin())];
+    }
+    return offset + error * tempo / division;
 }
 
 double SegmentShifts::LaterMicroseconds(const TempoPlace& place, double error,
@@ -126,11 +197,20 @@ double SegmentShifts::LaterMicroseconds(const TempoPlace& place, double error,
     if (!landsWithIt || place.next < 0) {
         return Microseconds(place.segment, error);
     }
-    // At its nearest tick, then one tick of the resolution at the tempo
-    // that holds from there.
-    const double oneTick = static_cast<double>(division_) / resolution_;
+    // At its nearest tick, then one tick of the resolution at the tempo that
+    // holds from there: the last change rounded to it.
+    const TempoMap& map = *drift_->map_;
+    const auto changes = map.Changes();
+    const std::int32_t division = drift_->division_;
+    auto k = static_cast<std::size_t>(place.next);
+    const std::int64_t tick = NearestTick(changes[k].tick, resolution_, division);
+    while (k + 1 < changes.size() && map.SequenceOf(changes[k + 1]) == map.SequenceOf(changes[k]) &&
+           NearestTick(changes[k + 1].tick, resolution_, division) == tick) {
+        ++k;
+    }
+    const double oneTick = static_cast<double>(division) / resolution_;
     return Microseconds(place.segment, error - oneTick) +
-           static_cast<double>(holding_[static_cast<std::size_t>(place.next)]) / resolution_;
+           static_cast<double>(changes[k].tempo) / resolution_;
 }
 
 } // namespace quorvel

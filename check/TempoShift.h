@@ -2,7 +2,9 @@
 
 #include "TempoMap.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // How far an event moves in time when a file is rounded to another
@@ -59,25 +61,57 @@ struct TempoPlace {
 // The same move as a sum, for a count by tick modulo the division that knows
 // no event's tick: an event in force of change `segment` (its place in
 // map.Changes(), TempoMap::Reader::Segment(), -1 before the first) placed
-// `error` ticks of the division from its own tick moves by Offset(segment) +
-// error × the tempo ÷ the division. Exact for an event that stays between
-// the same two changes, as rounding to the nearest tick keeps every event
-// but a note off put later or an End of Track pushed behind it; where two
-// changes of different tracks round to one tick, the tempo that holds there
-// may be the earlier one's, which this does not follow.
+// `error` ticks of the division from its own tick moves by the offset of its
+// segment + error × the tempo ÷ the division; the offset is what the changes
+// up to it moved, each by its own rounding (which its tick modulo the
+// division tells) times the tempo it drops from the one before. Exact for an
+// event that stays between the same two changes, as rounding to the nearest
+// tick keeps every event but a note off put later or an End of Track pushed
+// behind it (LaterMicroseconds); where two changes of different tracks round
+// to one tick, the tempo that holds there may be the earlier one's, which
+// this does not follow.
+class SegmentShifts;
+
+// What every row's offsets need, gathered once: for each segment some event
+// stands in (ascending, each once), the tempo drops of the changes since the
+// segment before it, summed by tick modulo the division; a row then costs
+// the residues those changes fall on, not the changes.
+class TempoDrift {
+public:
+    // map must outlive this, and stay as it is.
+    TempoDrift(const TempoMap& map, std::int32_t division, std::vector<std::int32_t> segments);
+    SegmentShifts At(std::int32_t resolution) const;
+
+private:
+    friend class SegmentShifts;
+    struct Entry {
+        std::int32_t residue = 0;
+        double drop = 0; // µs a quarter note: the tempo before less its own, summed
+    };
+    struct Block {
+        std::size_t firstEntry = 0;
+        bool fresh = false; // a sequence of its own starts before it (format 2)
+    };
+    const TempoMap* map_;
+    std::int32_t division_;
+    std::vector<std::int32_t> segments_;
+    std::vector<Block> blocks_; // one a segment, with entries up to the next's
+    std::vector<Entry> entries_;
+    // The residues of changes whose tempo differs from the one before.
+    std::vector<std::int32_t> movingResidues_;
+};
+
 class SegmentShifts {
 public:
-    SegmentShifts(const TempoMap& map, std::int32_t division, std::int32_t resolution);
-    // Whether any offset is not 0: TempoMoves().
+    // Whether rounding to the resolution moves a change whose tempo differs
+    // from the one before: TempoMoves().
     bool Drifts() const { return drifts_; }
-    // In microseconds.
-    double Microseconds(std::int32_t segment, double error) const {
-        if (segment < 0) {
-            return error * TempoMap::kDefaultTempo / division_;
-        }
-        const auto k = static_cast<std::size_t>(segment);
-        return offsets_[k] + error * tempos_[k] / division_;
-    }
+    // In microseconds, for a segment TempoDrift was given (or -1).
+    double Microseconds(std::int32_t segment, double error) const;
+    // What the changes up to the segment at index (of those TempoDrift was
+    // given) move every event after them by, in microseconds; 0 where
+    // nothing drifts.
+    double Offset(std::size_t index) const { return offsets_.empty() ? 0.0 : offsets_[index]; }
     // The move of an event put one tick of the resolution after its nearest
     // tick, error ticks of the division after its own tick (a note off put
     // later, an End of Track pushed): where the next change rounds to that
@@ -86,14 +120,11 @@ public:
     double LaterMicroseconds(const TempoPlace& place, double error, bool landsWithIt) const;
 
 private:
-    std::int32_t division_;
-    std::int32_t resolution_;
+    friend class TempoDrift;
+    const TempoDrift* drift_ = nullptr;
+    std::int32_t resolution_ = 0;
     bool drifts_ = false;
-    // The tempo that holds at each change's rounded tick: the last change
-    // rounded to it.
-    std::vector<std::uint32_t> holding_;
-    std::vector<double> offsets_;
-    std::vector<std::uint32_t> tempos_;
+    std::vector<double> offsets_; // by TempoDrift's segments
 };
 
 } // namespace quorvel

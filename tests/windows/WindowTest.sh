@@ -125,6 +125,27 @@ texts_when() {
     printf '%s\n' "$texts"
 }
 
+# Presses keys in the comparison, then Return in the save dialog they open,
+# and holds the line under the table and the written file's division (as
+# hex digits) to those wanted.
+saved_from_comparison() {
+    local keys=$1 name=$2 line=$3 division=$4 save result written
+    # shellcheck disable=SC2086 # the keys are words of their own
+    xdotool key --window "$comparison" $keys 2>/dev/null
+    save=$(window_named "この分解能で保存")
+    if [[ -z "$save" ]]; then
+        fail "$keys in the comparison opened no save dialog"
+        return
+    fi
+    sleep 1
+    xdotool key --window "$save" Return 2>/dev/null
+    texts=$(texts_when QuorvelComparison 202 "$name")
+    result=$(awk -F '\t' '$1 == 202 { print $3 }' <<<"$texts")
+    [[ "$result" == "$line" ]] || fail "after saving $name the comparison says: $result"
+    written=$(od -An -tx1 -j12 -N2 "$work/songs/$name" 2>/dev/null | tr -d ' ')
+    [[ "$written" == "$division" ]] || fail "$name's division is '$written', not $division"
+}
+
 # Prints the file list's names, one a line, once they are wanted, or as
 # they stood when time ran out.
 files_when() {
@@ -218,17 +239,8 @@ $texts"
     recommendation=$(awk -F '\t' '$1 == 214 { print $3 }' <<<"$texts")
     [[ "$recommendation" == "推奨 4：これより粗い分解能はどれも許容するずれを超える" ]] ||
         fail "the comparison's recommendation reads: $recommendation"
-    xdotool key --window "$comparison" alt+s 2>/dev/null
-    save=$(window_named "この分解能で保存")
-    [[ -n "$save" ]] || fail "Alt+S in the comparison opened no save dialog"
-    sleep 1
-    xdotool key --window "$save" Return 2>/dev/null
-    texts=$(texts_when QuorvelComparison 202 "song-4.mid")
-    result=$(awk -F '\t' '$1 == 202 { print $3 }' <<<"$texts")
-    [[ "$result" == "song-4.mid を分解能 4 で保存しました（動いたイベントはありません）" ]] ||
-        fail "after saving the comparison says: $result"
-    written=$(od -An -tx1 -j12 -N2 "$work/songs/song-4.mid" 2>/dev/null | tr -d ' ')
-    [[ "$written" == "0004" ]] || fail "song-4.mid's division is '$written', not 4"
+    saved_from_comparison alt+s song-4.mid \
+        "song-4.mid を分解能 4 で保存しました（動いたイベントはありません）" 0004
     # With the comparison open, the main window's file list still follows its
     # folder: the file just saved into it shows.
     files=$(files_when "song-4.mid"$'\n'"song.mid"$'\n'"$(head -n 16 <<<"$takes")")
@@ -362,17 +374,8 @@ $texts"
     [[ "$(awk -F '\t' '$1 == "218.state" { print $3 }' <<<"$texts")" == checked ]] ||
         fail "Alt+K did not check keeping the division:
 $texts"
-    xdotool key --window "$comparison" alt+r Return 2>/dev/null
-    save=$(window_named "この分解能で保存")
-    [[ -n "$save" ]] || fail "Enter on the typed 48 opened no save dialog"
-    sleep 1
-    xdotool key --window "$save" Return 2>/dev/null
-    texts=$(texts_when QuorvelComparison 202 "song-48.mid")
-    result=$(awk -F '\t' '$1 == 202 { print $3 }' <<<"$texts")
-    [[ "$result" == "song-48.mid を分解能 96 のまま、分解能 48 のグリッドに合わせて保存しました（動いたイベントはありません）" ]] ||
-        fail "after saving with the division kept the comparison says: $result"
-    written=$(od -An -tx1 -j12 -N2 "$work/songs/song-48.mid" 2>/dev/null | tr -d ' ')
-    [[ "$written" == "0060" ]] || fail "song-48.mid's division is '$written', not 96"
+    saved_from_comparison "alt+r Return" song-48.mid \
+        "song-48.mid を分解能 96 のまま、分解能 48 のグリッドに合わせて保存しました（動いたイベントはありません）" 0060
 
     # Escape closes it, and the main window's control that had the focus has
     # it again.

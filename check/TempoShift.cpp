@@ -21,36 +21,79 @@ const TempoMap& InOrder(const TempoMap& map, TempoMap& copy) {
 
 } // namespace
 
-TempoTimeline::TempoTimeline(const TempoMap& unordered, std::int32_t division)
-    : perTrack_(unordered.PerTrack()), division_(division) {
-    TempoMap copy;
-    const TempoMap& map = InOrder(unordered, copy);
-    const auto changes = map.Changes();
-    points_.reserve(changes.size());
-    for (const TempoMap::Change& change : changes) {
-        const std::int32_t sequence = map.SequenceOf(change);
-        Point point{sequence, change.tick, change.tempo, 0};
-        if (!points_.empty() && points_.back().sequence == sequence) {
-            const Point& before = points_.back();
-            point.start = before.start +
-                          static_cast<double>(change.tick - before.tick) * before.tempo / division_;
-        } else {
-            point.start = static_cast<double>(change.tick) * TempoMap::kDefaultTempo / division_;
-        }
-        points_.push_back(point);
+TempoTimeline::TempoTimeline(const TempoMap& map, std::int32_t division)
+    : map_(&map), division_(division) {
+    if (!map.Ordered()) {
+        owned_ = map;
+        owned_->Order();
+        map_ = &*owned_;
+    }
+    Start();
+}
+
+TempoTimeline::TempoTimeline(TempoMap&& map, std::int32_t division)
+    : owned_(std::move(map)), map_(&*owned_), division_(division) {
+    owned_->Order();
+    Start();
+}
+
+void TempoTimeline::Start() {
+    const auto changes = map_->Changes();
+    starts_.resize(changes.size());
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        const TempoMap::Change& change = changes[k];
+        const bool first = k == 0 || map_->SequenceOf(changes[k - 1]) != map_->SequenceOf(change);
+        starts_[k] = first
+                         ? static_cast<double>(change.tick) * TempoMap::kDefaultTempo / division_
+                         : starts_[k - 1] + static_cast<double>(change.tick - changes[k - 1].tick) *
+                                                changes[k - 1].tempo / division_;
     }
 }
 
-double TempoTimeline::At(std::int32_t track, std::int64_t tick) const {
-    const std::int32_t sequence = perTrack_ ? track : 0;
-    const auto after = std::partition_point(points_.begin(), points_.end(), [&](const Point& p) {
-        return p.sequence < sequence || (p.sequence == sequence && p.tick <= tick);
-    });
-    if (after == points_.begin() || std::prev(after)->sequence != sequence) {
+double TempoTimeline::At(std::int32_t track, std::int64_t tick, std::size_t& hint) const {
+    const auto changes = map_->Changes();
+    const std::size_t n = changes.size();
+    const std::int32_t sequence = map_->SequenceOfTrack(track);
+    // Whether change i holds at or before tick of the sequence.
+    const auto holds = [&](std::size_t i) {
+        const std::int32_t of = map_->SequenceOf(changes[i]);
+        return of < sequence || (of == sequence && changes[i].tick <= tick);
+    };
+    const auto first = [&](std::size_t lo, std::size_t hi) {
+        return static_cast<std::size_t>(
+            std::partition_point(changes.begin() + static_cast<std::ptrdiff_t>(lo),
+                                 changes.begin() + static_cast<std::ptrdiff_t>(hi),
+                                 [&](const TempoMap::Change& change) {
+                                     return holds(
+                                         static_cast<std::size_t>(&change - changes.data()));
+                                 }) -
+            changes.begin());
+    };
+    // Galloping from the hint, forward or back, then a binary search.
+    std::size_t at = std::min(hint, n);
+    if (at < n && holds(at)) {
+        std::size_t lo = at + 1;
+        std::size_t hi = lo;
+        for (std::size_t step = 1; hi < n && holds(hi); step *= 2) {
+            lo = hi + 1;
+            hi = lo + step;
+        }
+        at = first(lo, std::min(hi, n));
+    } else {
+        std::size_t hi = at;
+        std::size_t lo = at;
+        for (std::size_t step = 1; lo > 0 && !holds(lo - 1); step *= 2) {
+            hi = lo - 1;
+            lo = hi >= step ? hi - step : 0;
+        }
+        at = first(lo, hi);
+    }
+    hint = at;
+    if (at == 0 || map_->SequenceOf(changes[at - 1]) != sequence) {
         return static_cast<double>(tick) * TempoMap::kDefaultTempo / division_;
     }
-    const Point& in = *std::prev(after);
-    return in.start + static_cast<double>(tick - in.tick) * in.tempo / division_;
+    return starts_[at - 1] +
+           static_cast<double>(tick - changes[at - 1].tick) * changes[at - 1].tempo / division_;
 }
 
 TempoMap RoundedTempoMap(const TempoMap& unordered, std::int32_t division,
@@ -61,8 +104,11 @@ TempoMap RoundedTempoMap(const TempoMap& unordered, std::int32_t division,
     // In track order, as the written file holds them, so that of two at one
     // tick the later track's holds.
     std::vector<TempoMap::Change> changes(map.Changes().begin(), map.Changes().end());
-    std::stable_sort(changes.begin(), changes.end(),
-                     [](const auto& a, const auto& b) { return a.track < b.track; });
+    const auto byTrack = [](const auto& a, const auto& b) { return a.track < b.track; };
+    // Most files set their tempos in one track: nothing to sort.
+    if (!std::is_sorted(changes.begin(), changes.end(), byTrack)) {
+        std::stable_sort(changes.begin(), changes.end(), byTrack);
+    }
     for (const TempoMap::Change& change : changes) {
         rounded.Add(change.track, NearestTick(change.tick, resolution, division), change.tempo);
     }
@@ -84,11 +130,6 @@ bool TempoMoves(const TempoMap& unordered, std::int32_t division, std::int32_t r
         }
     }
     return false;
-}
-
-double TimeShiftMs(const TempoTimeline& input, const TempoTimeline& rounded, std::int32_t track,
-                   std::int64_t tick, std::int64_t placed) {
-    return (rounded.At(track, placed) - input.At(track, tick)) / 1000.0;
 }
 
 TempoDrift::TempoDrift(const TempoMap& map, std::int32_t division,

@@ -14,23 +14,33 @@
 // with it, as far as the two tempos differ over the ticks it moved.
 namespace quorvel {
 
-// When each tick of a file plays, in microseconds from its start.
+// When each tick of a file plays, in microseconds from its start: the
+// map's changes with the time each starts at.
 class TempoTimeline {
 public:
-    // map must be Ordered().
+    // Over map, which must outlive it; in order, or else over an ordered copy.
     TempoTimeline(const TempoMap& map, std::int32_t division);
-    double At(std::int32_t track, std::int64_t tick) const;
+    // Over a map of its own.
+    TempoTimeline(TempoMap&& map, std::int32_t division);
+    // It points into the map it owns.
+    TempoTimeline(const TempoTimeline&) = delete;
+    TempoTimeline& operator=(const TempoTimeline&) = delete;
+
+    // The time of tick of track. hint is where the last lookup of the
+    // track ended (0 at first): a walk's ticks move on little between two
+    // events, and each lookup then costs the logarithm of that step.
+    double At(std::int32_t track, std::int64_t tick, std::size_t& hint) const;
+    double At(std::int32_t track, std::int64_t tick) const {
+        std::size_t hint = 0;
+        return At(track, tick, hint);
+    }
 
 private:
-    struct Point {
-        std::int32_t sequence = 0;
-        std::int64_t tick = 0;
-        std::uint32_t tempo = TempoMap::kDefaultTempo;
-        double start = 0; // µs
-    };
-    bool perTrack_;
+    void Start();
+    std::optional<TempoMap> owned_;
+    const TempoMap* map_;
     std::int32_t division_;
-    std::vector<Point> points_;
+    std::vector<double> starts_; // µs, by change
 };
 
 // The tempo map of map's file rounded to resolution, in ticks of resolution:
@@ -42,11 +52,33 @@ TempoMap RoundedTempoMap(const TempoMap& map, std::int32_t division, std::int32_
 // from the one before it: then events move in time beyond their own moves.
 bool TempoMoves(const TempoMap& map, std::int32_t division, std::int32_t resolution);
 
-// The exact move in time of an event at tick of track that goes to placed,
-// a tick of resolution: its time in the rounded file less its time in the
-// file, in milliseconds; input and rounded are the two files' timelines.
-double TimeShiftMs(const TempoTimeline& input, const TempoTimeline& rounded, std::int32_t track,
-                   std::int64_t tick, std::int64_t placed);
+// The exact move in time of events that go from their ticks to ticks of
+// another resolution: each one's time in the rounded file less its time in
+// the file, in milliseconds, from the two files' timelines; lookups within
+// a track move on from the last one.
+class TimeShifts {
+public:
+    // The timelines must outlive this.
+    TimeShifts(const TempoTimeline& input, const TempoTimeline& rounded)
+        : input_(input), rounded_(rounded) {}
+    // An event at tick of track that goes to placed.
+    double Ms(std::int32_t track, std::int64_t tick, std::int64_t placed) {
+        if (track != track_) {
+            track_ = track;
+            inputHint_ = 0;
+            roundedHint_ = 0;
+        }
+        return (rounded_.At(track, placed, roundedHint_) - input_.At(track, tick, inputHint_)) /
+               1000.0;
+    }
+
+private:
+    const TempoTimeline& input_;
+    const TempoTimeline& rounded_;
+    std::int32_t track_ = 0;
+    std::size_t inputHint_ = 0;
+    std::size_t roundedHint_ = 0;
+};
 
 // Where an event stands among the tempo changes, for SegmentShifts: the
 // change in force (-1 before the first), and the next one with its distance

@@ -29,6 +29,7 @@ public:
         if (TempoMoves(tempos, division, resolution)) {
             inputTime_.emplace(tempos, division);
             roundedTime_.emplace(RoundedTempoMap(tempos, division, resolution), resolution);
+            shifts_.emplace(*inputTime_, *roundedTime_);
         }
     }
 
@@ -62,7 +63,7 @@ public:
             cost.maxError = static_cast<double>(size) / resolution_;
         }
         if (inputTime_) {
-            const double shift = TimeShiftMs(*inputTime_, *roundedTime_, track, tick, placed);
+            const double shift = shifts_->Ms(track, tick, placed);
             cost.maxErrorMs = std::max(cost.maxErrorMs, shift < 0 ? -shift : shift);
         } else if (size * slowest_ > largestTimed_) {
             // |error| < 2^27 and a tempo < 2^24: the product fits.
@@ -88,6 +89,7 @@ private:
     std::int64_t largestTimed_ = 0;
     std::optional<TempoTimeline> inputTime_;
     std::optional<TempoTimeline> roundedTime_;
+    std::optional<TimeShifts> shifts_;
 };
 
 } // namespace quorvel

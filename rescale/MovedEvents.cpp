@@ -51,10 +51,13 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
     }
     TickPlanner planner(division, resolution, map);
     // Where tempo events move, an event's error is its move in time.
-    std::optional<std::pair<TempoTimeline, TempoTimeline>> timelines;
+    std::optional<TempoTimeline> inputTime;
+    std::optional<TempoTimeline> roundedTime;
+    std::optional<TimeShifts> timeShifts;
     if (TempoMoves(map, division, resolution)) {
-        timelines.emplace(TempoTimeline(map, division),
-                          TempoTimeline(RoundedTempoMap(map, division, resolution), resolution));
+        inputTime.emplace(map, division);
+        roundedTime.emplace(RoundedTempoMap(map, division, resolution), resolution);
+        timeShifts.emplace(*inputTime, *roundedTime);
     }
     NotePairing pairing(division, resolution);
     std::int32_t track = 0;
@@ -90,9 +93,8 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
             const double ticks = static_cast<double>(error < 0 ? -error : error) / resolution;
             if (const std::uint32_t tempo = map.At(track, event.tick); tempo != 0) {
                 move.errorMs = TempoMap::Milliseconds(ticks, division, tempo);
-                if (timelines) {
-                    const double shift = TimeShiftMs(timelines->first, timelines->second, track,
-                                                     event.tick, placed.tick);
+                if (timeShifts) {
+                    const double shift = timeShifts->Ms(track, event.tick, placed.tick);
                     move.errorMs = shift < 0 ? -shift : shift;
                 }
             }

@@ -246,7 +246,8 @@ public:
         if (TempoMoves(tempos, division, resolution)) {
             if (auto found = ReadTempoMap(written); std::holds_alternative<TempoMap>(found)) {
                 inputTime_.emplace(tempos, division);
-                writtenTime_.emplace(std::get<TempoMap>(found), resolution);
+                writtenTime_.emplace(std::move(std::get<TempoMap>(found)), resolution);
+                shifts_.emplace(*inputTime_, *writtenTime_);
             }
         }
     }
@@ -463,7 +464,7 @@ private:
             cost_.maxError = static_cast<double>(size) / resolution_;
         }
         if (inputTime_) {
-            const double shift = TimeShiftMs(*inputTime_, *writtenTime_, track_, a.tick, placed);
+            const double shift = shifts_->Ms(track_, a.tick, placed);
             cost_.maxErrorMs = std::max(cost_.maxErrorMs, shift < 0 ? -shift : shift);
         } else if (size * slowest_ > largestTimed_) {
             // |error| < 2^27 and a tempo < 2^24: the product fits.
@@ -489,6 +490,7 @@ private:
     std::int64_t slowest_;
     std::optional<TempoTimeline> inputTime_;
     std::optional<TempoTimeline> writtenTime_;
+    std::optional<TimeShifts> shifts_;
     RoundingCost& cost_;
     std::int64_t largest_ = 0;
     std::int64_t largestTimed_ = 0;

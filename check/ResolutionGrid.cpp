@@ -179,6 +179,7 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
                                        map.Changes()[static_cast<std::size_t>(segment)].tempo});
     }
     std::vector<double> errors(static_cast<std::size_t>(division_), 0.0);
+    SegmentShifts shifts;
     for (const std::int32_t resolution : resolutions) {
         GridRow row;
         row.resolution = resolution;
@@ -206,7 +207,7 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
         }
         // Where the row moves tempo events, each event moves in time by its
         // own move and by what the changes before it moved.
-        const SegmentShifts shifts = drift.At(resolution);
+        drift.At(resolution, shifts);
         if (shifts.Drifts()) {
             // Each residue's error, in ticks of the division: a file of a
             // million tempo changes has as many residues by change.

@@ -186,6 +186,11 @@ TempoDrift::TempoDrift(const TempoMap& map, std::int32_t division,
 
 SegmentShifts TempoDrift::At(std::int32_t resolution) const {
     SegmentShifts shifts;
+    At(resolution, shifts);
+    return shifts;
+}
+
+void TempoDrift::At(std::int32_t resolution, SegmentShifts& shifts) const {
     shifts.drift_ = this;
     shifts.resolution_ = resolution;
     const auto error = [&](std::int32_t r) {
@@ -195,8 +200,9 @@ SegmentShifts TempoDrift::At(std::int32_t resolution) const {
     };
     shifts.drifts_ = std::any_of(movingResidues_.begin(), movingResidues_.end(),
                                  [&](std::int32_t r) { return error(r) != 0; });
+    shifts.offsets_.clear();
     if (!shifts.drifts_) {
-        return shifts;
+        return;
     }
     // Each change moved by delta ticks (of the division) leaves the tempo
     // before it in force over those ticks instead of its own, or its own
@@ -215,7 +221,6 @@ SegmentShifts TempoDrift::At(std::int32_t resolution) const {
         }
         shifts.offsets_[b] = offset;
     }
-    return shifts;
 }
 
 double SegmentShifts::Microseconds(std::int32_t segment, double error) const {

@@ -129,14 +129,6 @@ public:
                        ? static_cast<std::int32_t>(next_ - 1)
                        : -1;
         }
-        // The next change of the sequence after the last tick looked up, as
-        // its place in Changes(); -1 where there is none.
-        std::int32_t NextSegment() const {
-            return next_ < map_->changes_.size() &&
-                           map_->SequenceOf(map_->changes_[next_]) == sequence_
-                       ? static_cast<std::int32_t>(next_)
-                       : -1;
-        }
 
     private:
         const TempoMap* map_;

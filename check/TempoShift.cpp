@@ -184,12 +184,6 @@ TempoDrift::TempoDrift(const TempoMap& map, std::int32_t division,
     }
 }
 
-SegmentShifts TempoDrift::At(std::int32_t resolution) const {
-    SegmentShifts shifts;
-    At(resolution, shifts);
-    return shifts;
-}
-
 void TempoDrift::At(std::int32_t resolution, SegmentShifts& shifts) const {
     shifts.drift_ = this;
     shifts.resolution_ = resolution;

@@ -112,9 +112,8 @@ class TempoDrift {
 public:
     // map must outlive this, and stay as it is.
     TempoDrift(const TempoMap& map, std::int32_t division, std::vector<std::int32_t> segments);
-    SegmentShifts At(std::int32_t resolution) const;
-    // The same into shifts, whose memory a walk over every row reuses: a
-    // million changes are megabytes a row.
+    // The offsets of a row into shifts, whose memory a walk over every row
+    // reuses: a million changes are megabytes a row.
     void At(std::int32_t resolution, SegmentShifts& shifts) const;
 
 private:

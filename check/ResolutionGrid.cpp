@@ -229,7 +229,7 @@ std::vector<GridRow> ResolutionGrid::Rows(std::span<const std::int32_t> resoluti
                     error * timed.tempo / division_;
                 largest = std::max(largest, shift < 0 ? -shift : shift);
             }
-            row.maxErrorMs = largest / 1000.0;
+            row.maxErrorMs = std::max(largest, shifts.LargestTempoEventMicroseconds()) / 1000.0;
         }
         AddNoteLengthCosts(row, shortNotes_.CostsAt(resolution, shifts));
         // Only an event that moves has an error to tell in milliseconds.

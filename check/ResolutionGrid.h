@@ -136,6 +136,10 @@ public:
                 grid_.NoteMetaEvent(event.type, event.dataOffset, event.length, event.tick)) {
                 tempoUntil_ = event.tick; // look again from this event on
             }
+            // A Set Tempo event's own move in time is the rows' to tell, by
+            // the tempo changes (TempoDrift): it comes in no residue by change.
+            const bool setsTempo =
+                meta && event.type == smf::kSetTempoType && event.length == smf::kSetTempoLength;
             if (event.tick >= tempoUntil_) {
                 tempo_ = grid_.TempoAt(event.tick, tempo_, tempoUntil_, segment_);
             }
@@ -155,14 +159,17 @@ public:
             const std::uint64_t seen = std::uint64_t{static_cast<std::uint32_t>(track_)} << 32 |
                                        static_cast<std::uint32_t>(segment_ + 1);
             if (counts.seen != seen) {
-                if (counts.seen == Residue::kNever ||
+                // Tracks count from 1: track 0 is no first event yet.
+                if (counts.first.track == 0 ||
                     std::tie(event.tick, track_) <
                         std::tie(counts.first.tick, counts.first.track)) {
                     counts.first = {track_, event.tick};
                 }
                 counts.slowestTempo = std::max(counts.slowestTempo, tempo_);
-                counts.seen = seen;
-                grid_.segmentResidues_.push_back({segment_, residue_});
+                if (!setsTempo) {
+                    counts.seen = seen;
+                    grid_.segmentResidues_.push_back({segment_, residue_});
+                }
             }
         }
 
@@ -238,10 +245,11 @@ private:
         // The earliest event in time, ties to the lowest track.
         GridPosition first;
         std::uint32_t slowestTempo = 0; // µs per quarter note
-        // The track and tempo the last event here met, kNever before the
-        // first: the earliest event and the slowest tempo can change only
-        // where they do (ticks only grow within a track), so most events need
-        // one comparison for both, and one count for their kind. Together 8 %
+        // The track and tempo change the last event here met (a Set Tempo
+        // event left out), kNever before the first: the earliest event, the
+        // slowest tempo and the residue's changes can change only where they
+        // do (ticks only grow within a track), so most events need one
+        // comparison for all three, and one count for their kind. Together 8 %
         // fewer instructions for --grid, and 9 to 13 % less time in memory on
         // running-status notes (bench/); held against the plain count in
         // tests/ResolutionGridTest.cpp.

@@ -139,47 +139,16 @@ TempoDrift::TempoDrift(const TempoMap& map, std::int32_t division,
     std::erase_if(segments_, [&](std::int32_t segment) {
         return segment < 0 || static_cast<std::size_t>(segment) >= changes.size();
     });
-    // The drops of the block being gathered, by residue, and which it has.
-    std::vector<double> drops(static_cast<std::size_t>(division), 0.0);
-    std::vector<std::uint8_t> inBlock(static_cast<std::size_t>(division), 0);
-    std::vector<std::int32_t> touched;
+    residues_.resize(changes.size());
     std::vector<std::uint8_t> moving(static_cast<std::size_t>(division), 0);
-    std::size_t next = 0; // the next segment to end a block at
-    bool fresh = false;
-    for (std::size_t k = 0; k < changes.size() && next < segments_.size(); ++k) {
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        const auto r = static_cast<std::int32_t>(changes[k].tick % division);
+        residues_[k] = r;
         const bool first = k == 0 || map.SequenceOf(changes[k - 1]) != map.SequenceOf(changes[k]);
-        if (first && k > 0) {
-            // What the sequence before moved moves nothing after it.
-            for (const std::int32_t r : touched) {
-                drops[static_cast<std::size_t>(r)] = 0;
-                inBlock[static_cast<std::size_t>(r)] = 0;
-            }
-            touched.clear();
-            fresh = true;
-        }
         const std::uint32_t before = first ? TempoMap::kDefaultTempo : changes[k - 1].tempo;
-        if (changes[k].tempo != before) {
-            const auto r = static_cast<std::int32_t>(changes[k].tick % division);
-            if (inBlock[static_cast<std::size_t>(r)] == 0) {
-                inBlock[static_cast<std::size_t>(r)] = 1;
-                touched.push_back(r);
-            }
-            drops[static_cast<std::size_t>(r)] += static_cast<double>(before) - changes[k].tempo;
-            if (moving[static_cast<std::size_t>(r)] == 0) {
-                moving[static_cast<std::size_t>(r)] = 1;
-                movingResidues_.push_back(r);
-            }
-        }
-        if (static_cast<std::size_t>(segments_[next]) == k) {
-            blocks_.push_back({entries_.size(), fresh});
-            fresh = false;
-            for (const std::int32_t r : touched) {
-                entries_.push_back({r, drops[static_cast<std::size_t>(r)]});
-                drops[static_cast<std::size_t>(r)] = 0;
-                inBlock[static_cast<std::size_t>(r)] = 0;
-            }
-            touched.clear();
-            ++next;
+        if (changes[k].tempo != before && moving[static_cast<std::size_t>(r)] == 0) {
+            moving[static_cast<std::size_t>(r)] = 1;
+            movingResidues_.push_back(r);
         }
     }
 }
@@ -187,6 +156,8 @@ TempoDrift::TempoDrift(const TempoMap& map, std::int32_t division,
 void TempoDrift::At(std::int32_t resolution, SegmentShifts& shifts) const {
     shifts.drift_ = this;
     shifts.resolution_ = resolution;
+    shifts.offsets_.clear();
+    shifts.tempoEvents_ = 0;
     const auto error = [&](std::int32_t r) {
         return static_cast<double>(NearestTick(r, resolution, division_) * division_ -
                                    std::int64_t{r} * resolution) /
@@ -194,27 +165,44 @@ void TempoDrift::At(std::int32_t resolution, SegmentShifts& shifts) const {
     };
     shifts.drifts_ = std::any_of(movingResidues_.begin(), movingResidues_.end(),
                                  [&](std::int32_t r) { return error(r) != 0; });
-    shifts.offsets_.clear();
     if (!shifts.drifts_) {
         return;
+    }
+    std::vector<double>& errors = shifts.errors_;
+    errors.resize(static_cast<std::size_t>(division_));
+    for (std::int32_t r = 0; r < division_; ++r) {
+        errors[static_cast<std::size_t>(r)] = error(r);
     }
     // Each change moved by delta ticks (of the division) leaves the tempo
     // before it in force over those ticks instead of its own, or its own
     // over ticks the one before held: every later event of the sequence
-    // moves by delta × (the tempo before − its own) ÷ the division.
-    shifts.offsets_.resize(blocks_.size());
+    // moves by delta × (the tempo before − its own) ÷ the division. The Set
+    // Tempo event itself moves by what the changes before it moved and by
+    // its delta at the tempo before it.
+    shifts.offsets_.resize(segments_.size());
+    const TempoMap& map = *map_;
+    const auto changes = map.Changes();
     double offset = 0;
-    for (std::size_t b = 0; b < blocks_.size(); ++b) {
-        if (blocks_[b].fresh) {
+    double largest = 0;
+    std::uint32_t before = TempoMap::kDefaultTempo;
+    std::size_t next = 0; // the next segment whose offset is wanted
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        if (k > 0 && map.SequenceOf(changes[k - 1]) != map.SequenceOf(changes[k])) {
             offset = 0;
+            before = TempoMap::kDefaultTempo;
         }
-        const std::size_t end =
-            b + 1 < blocks_.size() ? blocks_[b + 1].firstEntry : entries_.size();
-        for (std::size_t e = blocks_[b].firstEntry; e < end; ++e) {
-            offset += error(entries_[e].residue) * entries_[e].drop / division_;
+        const std::uint32_t tempo = changes[k].tempo;
+        if (const double delta = errors[static_cast<std::size_t>(residues_[k])]; delta != 0) {
+            const double own = offset + delta * before / division_;
+            largest = std::max(largest, own < 0 ? -own : own);
+            offset += delta * (static_cast<double>(before) - tempo) / division_;
         }
-        shifts.offsets_[b] = offset;
+        if (next < segments_.size() && static_cast<std::size_t>(segments_[next]) == k) {
+            shifts.offsets_[next++] = offset;
+        }
+        before = tempo;
     }
+    shifts.tempoEvents_ = largest;
 }
 
 double SegmentShifts::Microseconds(std::int32_t segment, double error) const {

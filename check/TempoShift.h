@@ -104,10 +104,12 @@ struct TempoPlace {
 // this does not follow.
 class SegmentShifts;
 
-// What every row's offsets need, gathered once: for each segment some event
-// stands in (ascending, each once), the tempo drops of the changes since the
-// segment before it, summed by tick modulo the division; a row then costs
-// the residues those changes fall on, not the changes.
+// What every row's offsets need, gathered once: each change's tick modulo
+// the division, and the segments some event stands in (ascending, each
+// once). A row then walks the changes once: the offset after each, and each
+// Set Tempo event's own move, which the walk over the events leaves to it
+// (a file of a million tempo changes would give it a million residues by
+// change to time at every row).
 class TempoDrift {
 public:
     // map must outlive this, and stay as it is.
@@ -118,19 +120,10 @@ public:
 
 private:
     friend class SegmentShifts;
-    struct Entry {
-        std::int32_t residue = 0;
-        double drop = 0; // µs a quarter note: the tempo before less its own, summed
-    };
-    struct Block {
-        std::size_t firstEntry = 0;
-        bool fresh = false; // a sequence of its own starts before it (format 2)
-    };
     const TempoMap* map_;
     std::int32_t division_;
     std::vector<std::int32_t> segments_;
-    std::vector<Block> blocks_; // one a segment, with entries up to the next's
-    std::vector<Entry> entries_;
+    std::vector<std::int32_t> residues_; // of each change's tick
     // The residues of changes whose tempo differs from the one before.
     std::vector<std::int32_t> movingResidues_;
 };
@@ -146,6 +139,9 @@ public:
     // given) move every event after them by, in microseconds; 0 where
     // nothing drifts.
     double Offset(std::size_t index) const { return offsets_.empty() ? 0.0 : offsets_[index]; }
+    // The largest move in time of a Set Tempo event the row moves, in
+    // microseconds; 0 where nothing drifts.
+    double LargestTempoEventMicroseconds() const { return tempoEvents_; }
     // The move of an event put one tick of the resolution after its nearest
     // tick, error ticks of the division after its own tick (a note off put
     // later, an End of Track pushed): where the next change rounds to that
@@ -159,6 +155,8 @@ private:
     std::int32_t resolution_ = 0;
     bool drifts_ = false;
     std::vector<double> offsets_; // by TempoDrift's segments
+    double tempoEvents_ = 0;
+    std::vector<double> errors_; // by residue, in ticks of the division
 };
 
 } // namespace quorvel

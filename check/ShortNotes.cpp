@@ -56,10 +56,7 @@ void ShortNotes::AddPlace(std::int32_t kind, bool end, std::int64_t tick) {
     // change may have joined it since the event, or may join it later.
     const std::int32_t sequence = tempos_->SequenceOfTrack(track_);
     const auto next =
-        std::partition_point(changes.begin(), changes.end(), [&](const TempoMap::Change& change) {
-            const std::int32_t of = tempos_->SequenceOf(change);
-            return of < sequence || (of == sequence && change.tick <= tick);
-        });
+        changes.begin() + static_cast<std::ptrdiff_t>(tempos_->PlaceAfter(track_, tick));
     TempoPlace place;
     if (next != changes.begin() && tempos_->SequenceOf(*std::prev(next)) == sequence) {
         place.segment = static_cast<std::int32_t>(std::prev(next) - changes.begin());

@@ -80,6 +80,12 @@ public:
     // The first tick after tick where the tempo of track may change; the
     // largest tick there is when it never does.
     std::int64_t NextChangeAfter(std::int32_t track, std::int64_t tick) const;
+    // The place in Changes() of the first change past tick of track's
+    // sequence, or of the first of a later sequence, or the end. The map must
+    // be Ordered().
+    std::size_t PlaceAfter(std::int32_t track, std::int64_t tick) const {
+        return static_cast<std::size_t>(After(track, tick) - changes_.begin());
+    }
 
     // Lookups at ticks that never go back within one track, as a walk makes
     // them: each moves on from where the last one stopped instead of

@@ -92,11 +92,9 @@ ForEachMovedEvent(std::span<const std::uint8_t> file, std::int32_t resolution,
             move.newTick = static_cast<double>(placed.tick) * division / resolution;
             const double ticks = static_cast<double>(error < 0 ? -error : error) / resolution;
             if (const std::uint32_t tempo = map.At(track, event.tick); tempo != 0) {
-                move.errorMs = TempoMap::Milliseconds(ticks, division, tempo);
-                if (timeShifts) {
-                    const double shift = timeShifts->Ms(track, event.tick, placed.tick);
-                    move.errorMs = shift < 0 ? -shift : shift;
-                }
+                const double shift = timeShifts ? timeShifts->Ms(track, event.tick, placed.tick)
+                                                : TempoMap::Milliseconds(ticks, division, tempo);
+                move.errorMs = shift < 0 ? -shift : shift;
             }
             const bool later = PlacedLater(placed.tick, event.tick, resolution, division);
             move.lengthened = later && (event.status & 0xE0) == 0x80 && !IsNoteOn(event);
